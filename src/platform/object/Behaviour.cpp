@@ -1,0 +1,121 @@
+#include "platform/object/Behaviour.h"
+
+#include <algorithm>
+#include <typeinfo>
+
+#include "platform/object/Log.h"
+#include "platform/object/World.h"
+
+namespace velmora {
+
+Behaviour::Behaviour() = default;
+Behaviour::~Behaviour() = default;
+
+const std::string& Behaviour::name() const {
+  static const std::string empty;
+  return object_ ? object_->name : empty;
+}
+
+void Behaviour::SetEnabled(bool on) {
+  if (enabled_ == on) return;
+  enabled_ = on;
+  if (object_ && !IsDestroyPending())
+    if (auto* w = World::Current()) w->Refresh(this);
+}
+
+void Behaviour::Update() { unusedHooks_ |= kUpdate; }
+void Behaviour::LateUpdate() { unusedHooks_ |= kLateUpdate; }
+void Behaviour::FixedUpdate() { unusedHooks_ |= kFixedUpdate; }
+
+RoutineHandle Behaviour::StartRoutine(Routine routine) {
+  if (!object_ || !object_->activeInHierarchy() || IsDestroyPending()) {
+    Log::Warning("Routine couldn't be started because the object '", name(), "' is inactive");
+    return {};
+  }
+  return World::Current()->routines.Start(Id().Key(), std::move(routine));
+}
+
+void Behaviour::StopRoutine(RoutineHandle h) {
+  if (auto* w = World::Current()) w->routines.Stop(h);
+}
+
+void Behaviour::StopAllRoutines() {
+  if (auto* w = World::Current())
+    w->routines.StopAll(Id().Key(), RoutineScheduler::Filter::Routines);
+}
+
+Routine Behaviour::InvokeRoutine(float delay, float rate, std::function<void()> fn) {
+  co_await Wait(delay);
+  fn();
+  while (rate >= 0.f) {
+    co_await Wait(rate);
+    fn();
+  }
+}
+
+void Behaviour::Invoke(const std::string& name, float delay) {
+  for (auto& [n, fn] : messages_)
+    if (n == name) {
+      auto call = fn;
+      Invoke(name, delay, [call] { call(std::any{}); });
+      return;
+    }
+  Log::Error("Trying to Invoke method: ", typeid(*this).name(), ".", name, " couldn't be called.");
+}
+
+void Behaviour::Invoke(const std::string& name, float delay, std::function<void()> fn) {
+  if (auto* w = World::Current())
+    w->routines.Start(Id().Key(), InvokeRoutine(delay, -1.f, std::move(fn)), name);
+}
+
+void Behaviour::InvokeRepeating(const std::string& name, float delay, float rate) {
+  for (auto& [n, fn] : messages_)
+    if (n == name) {
+      auto call = fn;
+      if (auto* w = World::Current())
+        w->routines.Start(Id().Key(),
+                          InvokeRoutine(delay, std::max(rate, 0.f), [call] { call(std::any{}); }),
+                          name);
+      return;
+    }
+  Log::Error("Trying to Invoke method: ", typeid(*this).name(), ".", name, " couldn't be called.");
+}
+
+void Behaviour::CancelInvoke() {
+  if (auto* w = World::Current())
+    w->routines.StopAll(Id().Key(), RoutineScheduler::Filter::DelayedCalls);
+}
+
+void Behaviour::CancelInvoke(const std::string& name) {
+  if (auto* w = World::Current()) w->routines.StopNamed(Id().Key(), name);
+}
+
+bool Behaviour::IsInvoking(const std::string& name) const {
+  auto* w = World::Current();
+  return w && w->routines.IsRunningNamed(Id().Key(), name);
+}
+
+void Behaviour::RegisterMessage(const std::string& name, std::function<void(const std::any&)> fn) {
+  for (auto& [n, f] : messages_)
+    if (n == name) {
+      f = std::move(fn);
+      return;
+    }
+  messages_.emplace_back(name, std::move(fn));
+}
+
+void Behaviour::RegisterMessage(const std::string& name, std::function<void()> fn) {
+  RegisterMessage(name, [f = std::move(fn)](const std::any&) { f(); });
+}
+
+bool Behaviour::ReceiveMessage(const std::string& name, const std::any& arg) {
+  for (auto& [n, fn] : messages_)
+    if (n == name) {
+      auto call = fn;  // the receiver may register more messages while it runs
+      call(arg);
+      return true;
+    }
+  return false;
+}
+
+}  // namespace velmora

@@ -1,0 +1,59 @@
+#include "Layers.h"
+
+#include <array>
+
+#include "platform/object/Log.h"
+
+namespace velmora {
+namespace {
+std::array<std::string, Layers::kCount>& Names() {
+  static std::array<std::string, Layers::kCount> names = [] {
+    std::array<std::string, Layers::kCount> n;
+    n[0] = "Default";
+    n[1] = "TransparentFX";
+    n[2] = "Ignore Raycast";
+    n[4] = "Water";
+    n[5] = "UI";
+    return n;
+  }();
+  return names;
+}
+}  // namespace
+
+void Layers::Define(int layer, const std::string& name) {
+  if (layer < 0 || layer >= kCount) {
+    Log::Error("Layers: layer index out of range: ", layer);
+    return;
+  }
+  Names()[size_t(layer)] = name;
+}
+
+int Layers::NameToLayer(const std::string& name) {
+  auto& n = Names();
+  for (int i = 0; i < kCount; ++i)
+    if (!name.empty() && n[size_t(i)] == name) return i;
+  return -1;
+}
+
+std::string Layers::LayerToName(int layer) {
+  if (layer < 0 || layer >= kCount) return {};
+  return Names()[size_t(layer)];
+}
+
+LayerMask LayerMask::Of(std::initializer_list<int> layers) {
+  uint32_t v = 0;
+  for (int l : layers)
+    if (l >= 0 && l < 32) v |= 1u << l;
+  return LayerMask(v);
+}
+
+LayerMask LayerMask::GetMask(std::initializer_list<const char*> names) {
+  uint32_t v = 0;
+  for (const char* n : names) {
+    const int l = Layers::NameToLayer(n);
+    if (l >= 0) v |= 1u << l;
+  }
+  return LayerMask(v);
+}
+
+}  // namespace velmora

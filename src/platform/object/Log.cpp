@@ -1,0 +1,102 @@
+#include "Log.h"
+
+#include <cstdio>
+#include <map>
+
+namespace velmora {
+namespace {
+struct LogState {
+  std::mutex mutex;
+  FILE* file = nullptr;
+  bool toStderr = true;
+  int nextSink = 1;
+  std::map<int, Log::Sink> sinks;
+};
+LogState& State() {
+  static LogState s;
+  return s;
+}
+const char* Prefix(LogLevel l) {
+  switch (l) {
+    case LogLevel::Warning: return "[warning] ";
+    case LogLevel::Error: return "[error] ";
+    default: return "";
+  }
+}
+}  // namespace
+
+void Log::Write(LogLevel level, std::string_view text) {
+  std::map<int, Sink> sinks;
+  {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    if (s.toStderr) std::fprintf(stderr, "%s%.*s\n", Prefix(level), int(text.size()), text.data());
+    if (s.file) {
+      std::fprintf(s.file, "%s%.*s\n", Prefix(level), int(text.size()), text.data());
+      std::fflush(s.file);
+    }
+    sinks = s.sinks;
+  }
+  for (auto& [id, sink] : sinks) sink(level, text);
+}
+
+void Log::SetFile(const std::string& path) {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  if (s.file) std::fclose(s.file);
+  s.file = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
+}
+
+void Log::SetStderr(bool on) {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  s.toStderr = on;
+}
+
+int Log::AddSink(Sink sink) {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  const int id = s.nextSink++;
+  s.sinks[id] = std::move(sink);
+  return id;
+}
+
+void Log::RemoveSink(int id) {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  s.sinks.erase(id);
+}
+
+LogCapture::LogCapture() {
+  sink_ = Log::AddSink([this](LogLevel l, std::string_view t) {
+    std::lock_guard lock(mutex_);
+    lines_.push_back({l, std::string(t)});
+  });
+}
+LogCapture::~LogCapture() { Log::RemoveSink(sink_); }
+
+std::vector<LogCapture::Line> LogCapture::Lines() const {
+  std::lock_guard lock(mutex_);
+  return lines_;
+}
+bool LogCapture::Contains(std::string_view f) const { return Count(f) > 0; }
+int LogCapture::Count(std::string_view f) const {
+  std::lock_guard lock(mutex_);
+  int n = 0;
+  for (auto& l : lines_)
+    if (l.text.find(f) != std::string::npos) ++n;
+  return n;
+}
+int LogCapture::ErrorCount() const {
+  std::lock_guard lock(mutex_);
+  int n = 0;
+  for (auto& l : lines_)
+    if (l.level == LogLevel::Error) ++n;
+  return n;
+}
+void LogCapture::Clear() {
+  std::lock_guard lock(mutex_);
+  lines_.clear();
+}
+
+}  // namespace velmora

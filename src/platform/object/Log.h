@@ -1,0 +1,70 @@
+#pragma once
+// The engine log: plain, warning and error lines to stderr, to the log file in the data folder,
+// and to any capture a test installs.
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora {
+
+enum class LogLevel { Info, Warning, Error };
+
+class Log {
+ public:
+  template <class... A>
+  static void Info(const A&... parts) { Write(LogLevel::Info, Join(parts...)); }
+  template <class... A>
+  static void Warning(const A&... parts) { Write(LogLevel::Warning, Join(parts...)); }
+  template <class... A>
+  static void Error(const A&... parts) { Write(LogLevel::Error, Join(parts...)); }
+
+  static void Write(LogLevel level, std::string_view text);
+  /// Opens (appends to) the log file; an empty path closes it.
+  static void SetFile(const std::string& path);
+  static void SetStderr(bool on);
+
+  using Sink = std::function<void(LogLevel, std::string_view)>;
+  static int AddSink(Sink sink);
+  static void RemoveSink(int id);
+
+ private:
+  template <class... A>
+  static std::string Join(const A&... parts) {
+    if constexpr (sizeof...(A) == 1 && (std::is_convertible_v<A, std::string_view> && ...)) {
+      return std::string(std::string_view(parts...));
+    } else {
+      std::ostringstream s;
+      (s << ... << parts);
+      return s.str();
+    }
+  }
+};
+
+/// Records every log line while alive; tests read what the game logged.
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  struct Line {
+    LogLevel level;
+    std::string text;
+  };
+  std::vector<Line> Lines() const;
+  bool Contains(std::string_view fragment) const;
+  int Count(std::string_view fragment) const;
+  int ErrorCount() const;
+  void Clear();
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Line> lines_;
+  int sink_ = -1;
+};
+
+}  // namespace velmora

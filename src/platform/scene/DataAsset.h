@@ -1,0 +1,7 @@
+#pragma once
+// JSON record mapping for data assets: a record names its fields once; missing keys keep the
+// record's defaults and unknown keys are ignored.
+#include <nlohmann/json.hpp>
+
+/// Maps a record's fields by name, both ways (use inside the record's struct).
+#define VELMORA_RECORD(Type, ...) NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(Type, __VA_ARGS__)

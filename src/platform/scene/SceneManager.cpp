@@ -1,0 +1,140 @@
+#include "platform/scene/SceneManager.h"
+
+#include <chrono>
+
+#include "platform/object/Log.h"
+#include "platform/object/World.h"
+
+namespace velmora {
+namespace {
+struct Entry {
+  std::string name;
+  SceneManager::Builder builder;
+};
+std::map<int, Entry>& Registry() {
+  static std::map<int, Entry> r;
+  return r;
+}
+SceneManager* g_current = nullptr;
+}  // namespace
+
+void SceneManager::Register(int buildIndex, const std::string& name, Builder builder) {
+  Registry()[buildIndex] = {name, std::move(builder)};
+}
+void SceneManager::ClearRegistry() { Registry().clear(); }
+int SceneManager::sceneCountInBuildSettings() {
+  return Registry().empty() ? 0 : Registry().rbegin()->first + 1;
+}
+std::string SceneManager::NameOf(int i) {
+  auto it = Registry().find(i);
+  return it == Registry().end() ? std::string() : it->second.name;
+}
+int SceneManager::IndexOf(const std::string& name) {
+  for (auto& [i, e] : Registry())
+    if (e.name == name) return i;
+  return -1;
+}
+
+SceneManager::SceneManager(World& world) : world_(world) {
+  if (!g_current) g_current = this;
+}
+SceneManager::~SceneManager() {
+  if (g_current == this) g_current = nullptr;
+}
+SceneManager* SceneManager::Current() { return g_current; }
+void SceneManager::MakeCurrent() { g_current = this; }
+
+Scene* SceneManager::GetActiveScene() const { return world_.activeScene(); }
+
+void SceneManager::Begin(int buildIndex, bool unlimited) {
+  auto it = Registry().find(buildIndex);
+  if (it == Registry().end()) {
+    Log::Error("Scene with build index ", buildIndex, " couldn't be loaded: it is not registered");
+    return;
+  }
+  if (build_) {
+    Log::Warning("Scene load of '", loading_->name(), "' abandoned for build index ", buildIndex);
+    world_.UnloadScene(loading_);
+    if (op_) op_->isDone = true;
+  }
+  loading_ = world_.BeginLoadingScene(it->second.name, buildIndex);
+  loadingIndex_ = buildIndex;
+  build_ = std::make_unique<SceneBuild>(*loading_);
+  auto builder = it->second.builder;
+  build_->Step([builder, b = build_.get()](Scene&) {
+    if (builder) builder(*b);
+  });
+  unlimited_ = unlimited;
+  op_ = std::make_shared<AsyncOperation>();
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex) {
+  Begin(buildIndex, false);
+  return build_ ? op_ : std::make_shared<AsyncOperation>(AsyncOperation{0.f, true, true});
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& name) {
+  const int i = IndexOf(name);
+  if (i < 0) {
+    Log::Error("Scene '", name, "' couldn't be loaded: it is not registered");
+    return std::make_shared<AsyncOperation>(AsyncOperation{0.f, true, true});
+  }
+  return LoadSceneAsync(i);
+}
+
+void SceneManager::LoadScene(int buildIndex) { Begin(buildIndex, true); }
+void SceneManager::LoadScene(const std::string& name) {
+  const int i = IndexOf(name);
+  if (i < 0) {
+    Log::Error("Scene '", name, "' couldn't be loaded: it is not registered");
+    return;
+  }
+  LoadScene(i);
+}
+
+void SceneManager::LoadSceneImmediate(int buildIndex) {
+  Begin(buildIndex, true);
+  Tick(0.0);
+}
+
+void SceneManager::Tick(double budget) {
+  if (!build_) return;
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  world_.SetCreationScene(loading_);
+  bool first = true;
+  while (!build_->steps_.empty()) {
+    if (!first && !unlimited_ &&
+        std::chrono::duration<double>(Clock::now() - start).count() >= budget)
+      break;
+    first = false;
+    auto step = std::move(build_->steps_.front());
+    build_->steps_.pop_front();
+    step(*loading_);
+    ++build_->done_;
+  }
+  world_.SetCreationScene(nullptr);
+  op_->progress = build_->total_ ? float(build_->done_) / float(build_->total_) : 1.f;
+  if (build_->steps_.empty() && op_->allowSceneActivation) Activate();
+}
+
+void SceneManager::Activate() {
+  Scene* next = loading_;
+  auto op = op_;
+  build_.reset();
+  loading_ = nullptr;
+  // Every other scene ends; persistent objects live in their own scene and survive.
+  std::vector<Scene*> old;
+  for (auto& s : world_.scenes())
+    if (s.get() != next) old.push_back(s.get());
+  for (Scene* s : old) world_.UnloadScene(s);
+  world_.SetActiveScene(next);
+  Time::SetLevelLoadTime(world_.time.time);
+  // The whole scene exists now: creation and activation hooks run; start hooks next frame.
+  world_.FinishLoading(next);
+  op->progress = 1.f;
+  op->isDone = true;
+  sceneLoaded.Invoke(next);
+}
+
+}  // namespace velmora

@@ -1,0 +1,56 @@
+#include "support/TestRuntime.h"
+
+#include <random>
+
+#include "platform/app/Application.h"
+#include "platform/app/Settings.h"
+#include "platform/object/Random.h"
+#include "platform/scene/Resources.h"
+
+namespace velmora::test {
+
+TempDir::TempDir() {
+  std::random_device rd;
+  auto base = std::filesystem::temp_directory_path();
+  for (;;) {
+    auto p = base / ("velmora-test-" + std::to_string(rd()));
+    std::error_code ec;
+    if (std::filesystem::create_directory(p, ec)) {
+      path_ = p.string();
+      break;
+    }
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void RuntimeFixture::SetUp() {
+  log = std::make_unique<LogCapture>();
+  dataDir = std::make_unique<TempDir>();
+  Application::Init({dataDir->path(), true});
+  Resources::SetRoot(VELMORA_RESOURCE_DIR);
+  Settings::Load(VELMORA_RESOURCE_DIR, dataDir->path());
+  Random::InitState(12345);
+  RuntimeOptions o;
+  o.headless = true;
+  o.seed = 12345;
+  o.seedSet = true;
+  runtime = std::make_unique<Runtime>(o);
+}
+
+void RuntimeFixture::TearDown() {
+  runtime.reset();
+  Log::SetFile("");
+  Application::ClearQuitRequest();
+  dataDir.reset();
+  log.reset();
+}
+
+void RuntimeFixture::Frames(int n, float dt) {
+  for (int i = 0; i < n; ++i) runtime->Frame(dt > 0.f ? dt : frameTime);
+}
+
+}  // namespace velmora::test

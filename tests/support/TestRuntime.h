@@ -1,0 +1,51 @@
+#pragma once
+// A headless runtime for tests: temporary data folder, fixed frame time, seeded random source,
+// log capture. Booting a registered scene is up to the test.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/object/Log.h"
+#include "platform/runtime/Runtime.h"
+
+namespace velmora::test {
+
+/// A fresh temporary folder, removed with the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+class RuntimeFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  /// Runs n frames of frameTime seconds each.
+  void Frames(int n, float dt = -1.f);
+  /// Runs frames until the predicate holds or maxSeconds of frame time passed; true if it held.
+  template <class P>
+  bool RunUntil(P pred, float maxSeconds = 10.f) {
+    for (float t = 0.f; t <= maxSeconds; t += frameTime) {
+      if (pred()) return true;
+      Frames(1);
+    }
+    return pred();
+  }
+
+  World& world() { return runtime->world(); }
+
+  float frameTime = 1.f / 60.f;
+  std::unique_ptr<TempDir> dataDir;
+  std::unique_ptr<Runtime> runtime;
+  std::unique_ptr<LogCapture> log;
+};
+
+}  // namespace velmora::test
