@@ -1,7 +1,9 @@
 // velmora: parses flags, builds the runtime, registers the game, runs the loop.
 #include <cstdio>
 
+#include "app/Platform.h"
 #include "content/Content.h"
+#include "content/demos/Demos.h"
 #include "platform/app/Application.h"
 #include "platform/app/Settings.h"
 #include "platform/object/Log.h"
@@ -30,8 +32,18 @@ int main(int argc, char** argv) {
   Settings::Load(resources, Application::persistentDataPath());
 
   Runtime runtime(*options);
+  app::InstallPlatformSystems(runtime);
   content::RegisterAll();
-  runtime.Boot(0);
+  if (!options->demo.empty()) {
+    const int index = content::RegisterDemos(options->demo);
+    if (index < 0) {
+      Log::Error("velmora: no demo named '", options->demo, "'");
+      return 2;
+    }
+    runtime.Boot(index);
+  } else {
+    runtime.Boot(0);
+  }
   const int code = runtime.Run();
   Log::SetFile("");
   return code;

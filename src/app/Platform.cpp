@@ -1,0 +1,12 @@
+#include "app/Platform.h"
+
+#include "platform/runtime/SdlEvents.h"
+
+namespace velmora::app {
+
+void InstallPlatformSystems(Runtime& runtime) {
+  if (!runtime.headless()) runtime.AddSystem(std::make_unique<SdlEventPump>());
+  // Window and renderer, input and audio systems are added here as they land.
+}
+
+}  // namespace velmora::app
