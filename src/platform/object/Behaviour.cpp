@@ -5,6 +5,7 @@
 
 #include "platform/object/Log.h"
 #include "platform/object/World.h"
+#include "platform/time/Time.h"
 
 namespace velmora {
 
@@ -45,10 +46,13 @@ void Behaviour::StopAllRoutines() {
 }
 
 Routine Behaviour::InvokeRoutine(float delay, float rate, std::function<void()> fn) {
+  // Repeats keep to their schedule rather than drifting by a frame each period.
+  double due = Time::State().time + double(delay);
   co_await Wait(delay);
   fn();
   while (rate >= 0.f) {
-    co_await Wait(rate);
+    due += double(rate);
+    co_await Wait(float(due - Time::State().time));
     fn();
   }
 }

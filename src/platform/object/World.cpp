@@ -291,6 +291,7 @@ void World::RaiseDestroyHooks(SceneObject* root) {
         b->OnDisable();
       }
     }
+  std::vector<uint64_t> owners;
   for (SceneObject* o : order)
     for (size_t i = 0; i < o->behaviours_.size(); ++i) {
       Behaviour* b = o->behaviours_[i].get();
@@ -298,7 +299,13 @@ void World::RaiseDestroyHooks(SceneObject* root) {
       b->destroyPending_ = true;
       if (b->awoken_) b->OnDestroy();
       Forget(b);
+      owners.push_back(b->Id().Key());
     }
+  // Their routines end now, so no coroutine frame outlives the objects it serves.
+  if (routines.Count() > 0) {
+    std::sort(owners.begin(), owners.end());
+    routines.StopOwners(owners);
+  }
 }
 
 void World::DestroyObjectNow(SceneObject* o) {
@@ -321,6 +328,7 @@ void World::DestroyBehaviourNow(Behaviour* b) {
   b->destroyPending_ = true;
   if (b->awoken_) b->OnDestroy();
   Forget(b);
+  routines.StopAll(b->Id().Key());
   auto& list = b->object_->behaviours_;
   auto it = std::find_if(list.begin(), list.end(), [b](auto& p) { return p.get() == b; });
   if (it != list.end()) list.erase(it);

@@ -158,6 +158,16 @@ void RoutineScheduler::StopNamed(uint64_t owner, const std::string& name) {
   Collect();
 }
 
+void RoutineScheduler::StopOwners(const std::vector<uint64_t>& sorted) {
+  if (sorted.empty()) return;
+  for (auto& t : tasks_)
+    if (!t->cancelled && std::binary_search(sorted.begin(), sorted.end(), t->owner)) {
+      t->cancelled = true;
+      needsCollect_ = true;
+    }
+  Collect();
+}
+
 bool RoutineScheduler::IsRunningNamed(uint64_t owner, const std::string& name) const {
   for (auto& t : tasks_)
     if (t->owner == owner && !t->cancelled && t->name == name) return true;

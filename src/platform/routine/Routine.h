@@ -116,6 +116,8 @@ class RoutineScheduler {
   enum class Filter { All, Routines, DelayedCalls };
   void StopAll(uint64_t owner, Filter filter = Filter::All);
   void StopNamed(uint64_t owner, const std::string& name);
+  /// Ends every routine of these owners (objects being destroyed) in one pass.
+  void StopOwners(const std::vector<uint64_t>& sortedOwners);
   bool IsRunningNamed(uint64_t owner, const std::string& name) const;
   int CountForOwner(uint64_t owner) const;
   size_t Count() const;

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "platform/scene/DataAsset.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/SceneManager.h"
+#include "support/TestRuntime.h"
+
+namespace velmora {
+namespace {
+
+struct Counter : Behaviour {
+  int value = 1;
+  int starts = 0;
+  void Start() override { ++starts; }
+};
+
+class SceneTest : public test::RuntimeFixture {
+ protected:
+  void SetUp() override {
+    RuntimeFixture::SetUp();
+    SceneManager::Register(0, "Boot", [](SceneBuild& b) { b.scene().CreateObject("boot"); });
+    // Ten steps of about 3 ms each: more than one frame's budget.
+    SceneManager::Register(1, "Slow", [](SceneBuild& b) {
+      for (int i = 0; i < 10; ++i)
+        b.Step([i](Scene& s) {
+          const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3);
+          while (std::chrono::steady_clock::now() < until) {
+          }
+          s.CreateObject("slow" + std::to_string(i))->AddBehaviour<Counter>();
+        });
+    });
+  }
+  void TearDown() override {
+    RuntimeFixture::TearDown();
+    SceneManager::ClearRegistry();
+    Resources::ResetAll();
+  }
+};
+
+TEST_F(SceneTest, AsyncLoadReportsProgressAndSwapsAtTheEndOfAFrame) {
+  runtime->Boot(0);
+  ASSERT_NE(world().Find("boot"), nullptr);
+  SceneObject* keeper = CreateObject("keeper");
+  DontDestroyOnLoad(keeper);
+  Ref<SceneObject> keep(keeper);
+  Ref<SceneObject> boot(world().Find("boot"));
+
+  auto op = runtime->scenes().LoadSceneAsync(1);
+  std::vector<float> seen;
+  while (!op->isDone && seen.size() < 100) {
+    Frames(1);
+    seen.push_back(op->progress);
+    if (!op->isDone) {
+      EXPECT_TRUE(boot);  // the old scene lives until the new one is ready
+      EXPECT_EQ(world().Find("slow0"), nullptr);  // nothing of a loading scene is findable
+    }
+  }
+  ASSERT_TRUE(op->isDone);
+  EXPECT_GT(seen.size(), 2u);  // spread over several frames by the budget
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_FLOAT_EQ(seen.back(), 1.f);
+  EXPECT_FALSE(boot);
+  EXPECT_TRUE(keep);
+  EXPECT_EQ(runtime->scenes().GetActiveScene()->name(), "Slow");
+  EXPECT_NE(world().Find("slow9"), nullptr);
+  Frames(1);
+  EXPECT_EQ(world().Find("slow9")->GetBehaviour<Counter>()->starts, 1);
+}
+
+TEST_F(SceneTest, SceneActivationCanBeHeldBack) {
+  runtime->Boot(0);
+  auto op = runtime->scenes().LoadSceneAsync(1);
+  op->allowSceneActivation = false;
+  Frames(30);
+  EXPECT_FLOAT_EQ(op->progress, 1.f);
+  EXPECT_FALSE(op->isDone);
+  EXPECT_EQ(runtime->scenes().GetActiveScene()->name(), "Boot");
+  op->allowSceneActivation = true;
+  Frames(1);
+  EXPECT_TRUE(op->isDone);
+  EXPECT_EQ(runtime->scenes().GetActiveScene()->name(), "Slow");
+}
+
+TEST_F(SceneTest, UnknownSceneIsLoggedAndIgnored) {
+  runtime->Boot(0);
+  auto op = runtime->scenes().LoadSceneAsync(42);
+  EXPECT_TRUE(op->isDone);
+  EXPECT_TRUE(log->Contains("build index 42"));
+  Frames(2);
+  EXPECT_EQ(runtime->scenes().GetActiveScene()->name(), "Boot");
+}
+
+TEST_F(SceneTest, TemplatesAreSharedAndCarryModifications) {
+  int builds = 0;
+  Resources::RegisterTemplate("Prefabs/Thing", [&](SceneObject& root) {
+    ++builds;
+    root.AddBehaviour<Counter>();
+    root.CreateChild("part")->SetLocalPosition({0, 1, 0});
+  });
+  auto t1 = Resources::LoadTemplate("Prefabs/Thing");
+  auto t2 = Resources::LoadTemplate("Prefabs/Thing");
+  ASSERT_TRUE(t1);
+  EXPECT_EQ(t1, t2);
+
+  SceneObject* a = t1->Instantiate({5, 0, 0}, math::Euler(0, 90, 0));
+  EXPECT_EQ(a->name, "Thing");
+  EXPECT_EQ(a->GetBehaviour<Counter>()->value, 1);
+  EXPECT_NEAR(glm::distance(a->Find("part")->position(), Vec3(5, 1, 0)), 0.f, 1e-5f);
+
+  t2->Modify<Counter>([](Counter& c) { c.value = 7; });
+  SceneObject* parent = CreateObject("parent");
+  parent->SetPosition({0, 10, 0});
+  SceneObject* b = t1->Instantiate(parent);
+  EXPECT_EQ(b->parent(), parent);
+  EXPECT_EQ(b->GetBehaviour<Counter>()->value, 7);
+  EXPECT_EQ(a->GetBehaviour<Counter>()->value, 1);  // earlier instances keep theirs
+  EXPECT_NEAR(glm::distance(b->position(), Vec3(0, 10, 0)), 0.f, 1e-5f);
+  EXPECT_EQ(builds, 2);
+
+  EXPECT_EQ(Resources::LoadTemplate("Prefabs/Missing"), nullptr);
+  EXPECT_TRUE(log->Contains("Prefabs/Missing"));
+}
+
+struct RideRecord {
+  int fare = 10;
+  float range = 2.5f;
+  std::string label = "none";
+  std::vector<int> stops;
+  VELMORA_RECORD(RideRecord, fare, range, label, stops)
+};
+
+TEST_F(SceneTest, DataAssetsKeepDefaultsIgnoreUnknownKeysAndAreShared) {
+  Resources::SetJson("Prefabs/Ride", nlohmann::json{{"fare", 25}, {"bogus", true}, {"stops", {1, 2}}});
+  auto a = Resources::Load<RideRecord>("Prefabs/Ride");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->fare, 25);
+  EXPECT_FLOAT_EQ(a->range, 2.5f);
+  EXPECT_EQ(a->label, "none");
+  EXPECT_EQ(a->stops, (std::vector<int>{1, 2}));
+  auto b = Resources::Load<RideRecord>("Prefabs/Ride");
+  EXPECT_EQ(a.get(), b.get());
+  a->fare = 99;  // every holder sees the one instance
+  EXPECT_EQ(b->fare, 99);
+}
+
+TEST_F(SceneTest, MalformedOrMissingDataAssetsReadAbsentWithAnErrorLog) {
+  struct Case {
+    const char* path;
+    nlohmann::json json;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"Bad/WrongType", nlohmann::json{{"fare", "lots"}}, "malformed"},
+      {"Bad/NotObject", nlohmann::json::array({1, 2}), "malformed"},
+  };
+  for (const auto& c : cases) {
+    Resources::SetJson(c.path, c.json);
+    EXPECT_EQ(Resources::Load<RideRecord>(c.path), nullptr) << c.path;
+    EXPECT_TRUE(log->Contains(c.logged)) << c.path;
+  }
+  EXPECT_EQ(Resources::Load<RideRecord>("Bad/DoesNotExist"), nullptr);
+  EXPECT_TRUE(log->Contains("no data asset at 'Bad/DoesNotExist'"));
+  EXPECT_EQ(Resources::Load<RideRecord>("../etc/passwd"), nullptr);
+}
+
+TEST_F(SceneTest, DataAssetFilesAreReadFromTheResourceFolder) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir.path() + "/Prefabs");
+  std::ofstream(dir.path() + "/Prefabs/FromFile.json") << R"({"fare": 3, "label": "file"})";
+  std::ofstream(dir.path() + "/Prefabs/Broken.json") << R"({"fare": )";
+  Resources::SetRoot(dir.path());
+  auto r = Resources::Load<RideRecord>("Prefabs/FromFile");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->fare, 3);
+  EXPECT_EQ(r->label, "file");
+  EXPECT_EQ(Resources::Load<RideRecord>("Prefabs/Broken"), nullptr);
+  EXPECT_TRUE(log->Contains("not valid JSON"));
+}
+
+}  // namespace
+}  // namespace velmora
