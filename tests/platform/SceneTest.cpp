@@ -14,6 +14,12 @@ namespace {
 struct Counter : Behaviour {
   int value = 1;
   int starts = 0;
+  int valueInAwake = -1;
+  bool sawPartInAwake = false;
+  void Awake() override {
+    valueInAwake = value;
+    sawPartInAwake = sceneObject()->Find("part") != nullptr;
+  }
   void Start() override { ++starts; }
 };
 
@@ -116,6 +122,9 @@ TEST_F(SceneTest, TemplatesAreSharedAndCarryModifications) {
   SceneObject* b = t1->Instantiate(parent);
   EXPECT_EQ(b->parent(), parent);
   EXPECT_EQ(b->GetBehaviour<Counter>()->value, 7);
+  // Creation hooks ran after the whole hierarchy and the modification were in place.
+  EXPECT_EQ(b->GetBehaviour<Counter>()->valueInAwake, 7);
+  EXPECT_TRUE(b->GetBehaviour<Counter>()->sawPartInAwake);
   EXPECT_EQ(a->GetBehaviour<Counter>()->value, 1);  // earlier instances keep theirs
   EXPECT_NEAR(glm::distance(b->position(), Vec3(0, 10, 0)), 0.f, 1e-5f);
   EXPECT_EQ(builds, 2);
