@@ -13,6 +13,30 @@ class Texture {
   Texture(int width, int height, std::vector<uint8_t> rgba, std::string name = {});
   static std::shared_ptr<Texture> Solid(uint32_t rgba, std::string name = {});
 
+  /// Largest width or height a decoded image may have.
+  static constexpr int kMaxImageSize = 4096;
+  /// Decodes a PNG or JPEG held in memory; any other format, a damaged file or an image
+  /// larger than kMaxImageSize is refused with an error log (nullptr).
+  static std::shared_ptr<Texture> FromImageMemory(const void* data, size_t size, std::string name = {});
+  /// Reads and decodes a PNG or JPEG file (same checks; at most 64 MB read).
+  static std::shared_ptr<Texture> FromImageFile(const std::string& path);
+  /// Fills width x height texels from fn(x, y) -> 0xRRGGBBAA.
+  template <class F>
+  static std::shared_ptr<Texture> Procedural(int width, int height, F fn, std::string name = {}) {
+    std::vector<uint8_t> p(size_t(width) * size_t(height) * 4);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const uint32_t c = fn(x, y);
+        uint8_t* t = &p[(size_t(y) * size_t(width) + size_t(x)) * 4];
+        t[0] = uint8_t(c >> 24), t[1] = uint8_t(c >> 16), t[2] = uint8_t(c >> 8), t[3] = uint8_t(c);
+      }
+    return std::make_shared<Texture>(width, height, std::move(p), std::move(name));
+  }
+  /// A white disc fading to transparent at its rim (blob shadows, soft particles).
+  static std::shared_ptr<Texture> SoftDisc(int size = 64, std::string name = "SoftDisc");
+  /// Two-colour checker of cells x cells squares.
+  static std::shared_ptr<Texture> Checker(int size, int cells, uint32_t a, uint32_t b, std::string name = "Checker");
+
   int width() const { return width_; }
   int height() const { return height_; }
   const std::vector<uint8_t>& pixels() const { return pixels_; }

@@ -1,0 +1,49 @@
+#include "platform/render/MeshRenderer.h"
+
+#include <algorithm>
+
+#include "platform/object/SceneObject.h"
+#include "platform/render/Camera.h"
+
+namespace velmora {
+namespace {
+std::vector<MeshRenderer*>& Enabled() {
+  static std::vector<MeshRenderer*> v;
+  return v;
+}
+}  // namespace
+
+const std::vector<MeshRenderer*>& MeshRenderer::All() { return Enabled(); }
+
+void MeshRenderer::OnEnable() { Enabled().push_back(this); }
+void MeshRenderer::OnDisable() {
+  auto& v = Enabled();
+  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+}
+
+const Bounds& MeshRenderer::bounds() const {
+  const SceneObject* o = sceneObject();
+  const Mesh* m = mesh.get();
+  if (!m) {
+    bounds_ = Bounds{o->position(), o->position()};
+    return bounds_;
+  }
+  // Cached until the object moves or the mesh changes.
+  if (o->transformStamp() != stamp_ || m != meshSeen_ || m->version() != meshVersion_) {
+    bounds_ = m->bounds().Transformed(o->localToWorldMatrix());
+    stamp_ = o->transformStamp();
+    meshSeen_ = m;
+    meshVersion_ = m->version();
+  }
+  return bounds_;
+}
+
+bool MeshRenderer::isVisible() const {
+  if (!isActiveAndEnabled() || !mesh || mesh->indices.empty()) return false;
+  const Bounds& b = bounds();
+  for (Camera* cam : Camera::allCameras())
+    if (cam->SeesLayer(sceneObject()->layer) && cam->Sees(b)) return true;
+  return false;
+}
+
+}  // namespace velmora

@@ -1,0 +1,35 @@
+#pragma once
+// Draws a mesh with a material at its object's transform.
+#include <vector>
+
+#include "platform/object/Behaviour.h"
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+
+namespace velmora {
+
+class MeshRenderer : public Behaviour {
+ public:
+  MeshRef mesh;
+  MaterialRef material;
+  bool castShadows = false;  // reserved: blob shadows stand in for shadow maps
+
+  /// Inside the view of any enabled camera that sees this object's layer (a frustum test of
+  /// bounds(), so it works headless). False while disabled or without a mesh.
+  bool isVisible() const;
+  /// World-space box around the mesh.
+  const Bounds& bounds() const;
+
+  /// Enabled renderers of active objects, in the order they were enabled.
+  static const std::vector<MeshRenderer*>& All();
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  mutable Bounds bounds_;
+  mutable uint64_t stamp_ = 0, meshVersion_ = 0;
+  mutable const Mesh* meshSeen_ = nullptr;
+};
+
+}  // namespace velmora

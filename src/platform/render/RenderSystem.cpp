@@ -1,0 +1,175 @@
+#include "platform/render/RenderSystem.h"
+
+#include <SDL.h>
+#include <stb_image_write.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "platform/app/Application.h"
+#include "platform/object/Log.h"
+#include "platform/render/GlRenderer.h"
+#include "platform/render/Screen.h"
+#include "platform/runtime/SdlEvents.h"
+
+namespace velmora {
+namespace {
+double Now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+RenderSystem::RenderSystem(const RuntimeOptions& options) : options_(options) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    Log::Error("Renderer: cannot start SDL video: ", SDL_GetError());
+    return;
+  }
+  // GL ES 3.0 everywhere, so the desktop draws what a phone draws.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow("Velmora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width, options_.height, flags);
+  if (!window_) {
+    Log::Error("Renderer: cannot open a window: ", SDL_GetError());
+    return;
+  }
+  context_ = SDL_GL_CreateContext(window_);
+  if (!context_) {
+    Log::Error("Renderer: cannot create a GL ES 3.0 context: ", SDL_GetError());
+    return;
+  }
+  SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+  // Adaptive vsync where the driver has it, else plain vsync, else our own limiter.
+  vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+  gl_ = std::make_unique<GlRenderer>();
+  std::string error;
+  if (!gl_->Init(error)) {
+    Log::Error("Renderer: shaders failed: ", error);
+    gl_.reset();
+    return;
+  }
+  fullscreen_ = options_.fullscreen;
+  Screen::SetFullScreenState(fullscreen_);
+  Screen::SetFullScreenHandler([this](bool on) { SetFullscreen(on); });
+  UpdateSize();
+  ready_ = true;
+  Log::Info("Renderer: ", reinterpret_cast<const char*>(glGetString(GL_VERSION)), " on ",
+            reinterpret_cast<const char*>(glGetString(GL_RENDERER)), ", ", width_, "x", height_, vsync_ ? ", vsync" : "");
+
+  listener_ = SdlEventPump::AddListener([this](const SDL_Event& e) {
+    if (e.type == SDL_WINDOWEVENT &&
+        (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED))
+      sizeDirty_ = true;
+    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) SetFullscreen(!fullscreen_);
+  });
+  Application::SetCaptureHandler([this](const std::string& path) {
+    // Game code names a file; a relative one lands in the data folder.
+    std::filesystem::path p(path);
+    if (p.is_relative()) p = std::filesystem::path(Application::persistentDataPath()) / p;
+    return Capture(p.string());
+  });
+}
+
+RenderSystem::~RenderSystem() {
+  if (listener_) SdlEventPump::RemoveListener(listener_);
+  if (ready_) {
+    Application::SetCaptureHandler(nullptr);
+    Screen::SetFullScreenHandler(nullptr);
+    Screen::Reset();
+  }
+  gl_.reset();
+  if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void RenderSystem::OnShutdown(Runtime&) {
+  for (auto& [n, path] : options_.screenshots)
+    if (n >= frameIndex_) Log::Warning("Renderer: frame ", n, " was never drawn; no screenshot '", path, "'");
+}
+
+void RenderSystem::UpdateSize() {
+  if (!window_) return;
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  if (w < 1 || h < 1) return;  // minimised: keep the last size
+  width_ = w;
+  height_ = h;
+  Screen::SetSize(w, h);
+  if (gl_) gl_->Resize(w, h);
+  sizeDirty_ = false;
+}
+
+void RenderSystem::SetFullscreen(bool on) {
+  if (!window_) return;
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    Log::Warning("Renderer: cannot switch fullscreen: ", SDL_GetError());
+    return;
+  }
+  fullscreen_ = on;
+  Screen::SetFullScreenState(on);
+  sizeDirty_ = true;
+}
+
+void RenderSystem::OnPlatformEvents(Runtime&) {
+  if (ready_ && sizeDirty_) UpdateSize();
+}
+
+void RenderSystem::Draw() {
+  if (!ready_) return;
+  if (sizeDirty_) UpdateSize();
+  gl_->RenderFrame(stats_);
+}
+
+void RenderSystem::Present() {
+  if (!ready_) return;
+  gl_->BlitToWindow();
+  SDL_GL_SwapWindow(window_);
+  // Without vsync keep a steady 60 Hz instead of spinning, unless frames are fixed (automation).
+  if (!vsync_ && options_.fixedFrameTime <= 0.f) {
+    const double next = lastPresent_ + 1.0 / 60.0;
+    const double now = Now();
+    if (now < next) std::this_thread::sleep_for(std::chrono::duration<double>(next - now));
+    lastPresent_ = std::max(next, Now() - 1.0 / 60.0);
+  }
+}
+
+void RenderSystem::Finish() {
+  if (ready_) glFinish();
+}
+
+void RenderSystem::OnRender(Runtime&) {
+  if (!ready_) return;
+  Draw();
+  for (auto& [n, path] : options_.screenshots)
+    if (n == frameIndex_) Capture(path);
+  ++frameIndex_;
+  Present();
+}
+
+bool RenderSystem::ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) {
+  return ready_ && gl_->ReadPixels(rgba, w, h);
+}
+
+bool RenderSystem::Capture(const std::string& path) {
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  if (!ReadPixels(px, w, h)) {
+    Log::Error("Renderer: cannot read the frame for '", path, "'");
+    return false;
+  }
+  if (!stbi_write_png(path.c_str(), w, h, 4, px.data(), w * 4)) {
+    Log::Error("Renderer: cannot write screenshot '", path, "'");
+    return false;
+  }
+  Log::Info("Renderer: screenshot ", w, "x", h, " written to '", path, "'");
+  return true;
+}
+
+}  // namespace velmora

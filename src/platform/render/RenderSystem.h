@@ -1,0 +1,76 @@
+#pragma once
+// The window and the GL ES 3.0 renderer. Created for windowed runs (also under SDL's
+// offscreen driver); headless runs have none, while visibility and screen maths still work.
+// Each frame: cameras by depth; per camera the sky, opaque geometry instanced by mesh and
+// material, then blob shadows, transparent geometry back to front and effects; then the UI
+// pass. The frame is drawn into an offscreen buffer that keeps it for screen capture.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/Runtime.h"
+
+struct SDL_Window;
+
+namespace velmora {
+
+struct RenderStats {
+  int cameras = 0;
+  int drawCalls = 0;
+  int instances = 0;        // objects drawn (instanced ones counted one by one)
+  int visibleRenderers = 0;
+  int culledRenderers = 0;
+  int64_t triangles = 0;
+  int uiCommands = 0;
+};
+
+class GlRenderer;
+
+class RenderSystem : public RuntimeSystem {
+ public:
+  explicit RenderSystem(const RuntimeOptions& options);
+  ~RenderSystem() override;
+
+  /// Window and GL context exist; false after a failed start (logged; the game goes on).
+  bool ready() const { return ready_; }
+  const RenderStats& stats() const { return stats_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  void OnPlatformEvents(Runtime& runtime) override;
+  void OnRender(Runtime& runtime) override;
+  void OnShutdown(Runtime& runtime) override;
+
+  /// Draws the scene and UI into the frame buffer without presenting (benchmarks).
+  void Draw();
+  /// Shows the drawn frame in the window (vsync, or a 60 Hz limiter without it).
+  void Present();
+  /// Waits until the GPU finished the frame (benchmarks measure whole frames with it).
+  void Finish();
+
+  /// Writes the last drawn frame to a PNG file at path; false (logged) on failure.
+  bool Capture(const std::string& path);
+  /// The last drawn frame as RGBA rows, top row first.
+  bool ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h);
+  void SetFullscreen(bool on);
+
+ private:
+  void UpdateSize();
+
+  RuntimeOptions options_;
+  ::SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  std::unique_ptr<GlRenderer> gl_;
+  bool ready_ = false;
+  bool vsync_ = false;
+  bool sizeDirty_ = true;
+  bool fullscreen_ = false;
+  int width_ = 0, height_ = 0;
+  int listener_ = 0;
+  int64_t frameIndex_ = 0;
+  double lastPresent_ = 0.0;
+  RenderStats stats_;
+};
+
+}  // namespace velmora
