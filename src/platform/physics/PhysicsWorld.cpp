@@ -1,0 +1,652 @@
+#include "platform/physics/PhysicsWorld.h"
+
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+
+#include <algorithm>
+
+#include "platform/object/Log.h"
+#include "platform/object/SceneObject.h"
+#include "platform/physics/BulletMath.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsSystem.h"
+#include "platform/physics/RigidBody.h"
+
+namespace velmora {
+
+using bt::FromBt;
+using bt::ToBt;
+
+namespace {
+
+// Steps exactly n sub-steps of h without Bullet's time accumulator, so one fixed step of the
+// game is always the same amount of simulation.
+class FixedStepWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void StepFixed(btScalar h, int n) {
+    saveKinematicState(h * btScalar(n));
+    applyGravity();
+    for (int i = 0; i < n; ++i) internalSingleStepSimulation(h);
+    clearForces();
+  }
+};
+
+struct ObjectInfo {
+  RigidBody* body = nullptr;  // owner or the body a lone collider rides on
+  Collider* lone = nullptr;
+  bool dynamic = false;
+  bool trigger = false;
+  int layer = 0;
+};
+
+ObjectInfo Info(const btCollisionObject* o) {
+  ObjectInfo i;
+  if (o->getUserIndex() == bt::kBody) {
+    i.body = static_cast<RigidBody*>(o->getUserPointer());
+    i.dynamic = !i.body->isKinematic();
+    i.layer = i.body->sceneObject()->layer;
+  } else if (o->getUserIndex() == bt::kLoneCollider) {
+    i.lone = static_cast<Collider*>(o->getUserPointer());
+    i.body = i.lone->attachedRigidbody();
+    i.trigger = i.lone->isTrigger();
+    i.layer = i.lone->sceneObject()->layer;
+  }
+  return i;
+}
+
+// Decides which pairs Bullet looks at: the layer matrix, never a body with itself, and only
+// pairs that can produce a response or a hook (a trigger needs a rigid body on one side, two
+// solid colliders need a dynamic body).
+struct PairFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    const ObjectInfo a = Info(static_cast<btCollisionObject*>(p0->m_clientObject));
+    const ObjectInfo b = Info(static_cast<btCollisionObject*>(p1->m_clientObject));
+    if (a.body && a.body == b.body) return false;
+    if (!Physics::LayersCollide(a.layer, b.layer)) return false;
+    if (a.trigger || b.trigger) return a.body || b.body;
+    return a.dynamic || b.dynamic;
+  }
+};
+
+void TickCallback(btDynamicsWorld* world, btScalar) {
+  static_cast<PhysicsWorld*>(world->getWorldUserInfo())->RecordContacts();
+}
+
+}  // namespace
+
+PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene) {
+  config_ = std::make_unique<btDefaultCollisionConfiguration>();
+  dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+  broadphase_ = std::make_unique<btDbvtBroadphase>();
+  solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+  world_ = std::make_unique<FixedStepWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                            config_.get());
+  filter_ = std::make_unique<PairFilter>();
+  broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(filter_.get());
+  // Only moving objects need their bounds refreshed; code moves update theirs on sync.
+  world_->setForceUpdateAllAabbs(false);
+  world_->setGravity(ToBt(Physics::gravity()));
+  world_->setInternalTickCallback(&TickCallback, this, false);
+  PhysicsSystem::EnsureInstalled();
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  // Objects of the scene are gone before its extensions; anything left is unhooked here.
+  for (auto* c : std::vector<Collider*>(colliders_)) Unregister(c);
+  for (auto* b : std::vector<RigidBody*>(bodies_)) Unregister(b);
+}
+
+void PhysicsWorld::RequestSubsteps(int n) { substeps_ = std::clamp(std::max(substeps_, n), 1, 16); }
+
+void PhysicsWorld::AddAction(btActionInterface* action) { world_->addAction(action); }
+void PhysicsWorld::RemoveAction(btActionInterface* action) { world_->removeAction(action); }
+
+// --- registration ---
+
+static RigidBody* FindBody(Collider* c, PhysicsWorld* w) {
+  for (SceneObject* o = c->sceneObject(); o; o = o->parent())
+    for (auto* rb : o->GetBehaviours<RigidBody>())
+      if (rb->physicsWorld() == w) return rb;
+  return nullptr;
+}
+
+void PhysicsWorld::Register(Collider* c) {
+  if (c->world_) return;
+  c->world_ = this;
+  c->layer_ = c->sceneObject()->layer;
+  auto it = std::lower_bound(colliders_.begin(), colliders_.end(), c,
+                             [](Collider* a, Collider* b) { return a->serial_ < b->serial_; });
+  colliders_.insert(it, c);
+  RigidBody* rb = FindBody(c, this);
+  if (rb && !c->isTrigger_ && (c->CanBeDynamic() || rb->isKinematic())) {
+    c->owner_ = rb;
+    auto jt = std::lower_bound(rb->colliders_.begin(), rb->colliders_.end(), c,
+                               [](Collider* a, Collider* b) { return a->serial_ < b->serial_; });
+    rb->colliders_.insert(jt, c);
+    RebuildCompound(rb);
+    return;
+  }
+  if (rb && !c->isTrigger_)
+    Log::Warning("MeshCollider on '", c->sceneObject()->name,
+                 "' is static; it follows its dynamic body without being part of it");
+  AddLone(c, rb);
+}
+
+void PhysicsWorld::Unregister(Collider* c) {
+  if (c->world_ != this) return;
+  PurgePairs(c);
+  if (RigidBody* rb = c->owner_) {
+    auto& v = rb->colliders_;
+    v.erase(std::remove(v.begin(), v.end(), c), v.end());
+    c->owner_ = nullptr;
+    if (rb->world_ == this) RebuildCompound(rb);
+  } else {
+    RemoveLone(c);
+  }
+  colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), c), colliders_.end());
+  c->world_ = nullptr;
+  c->riding_ = nullptr;
+  c->childIndex_ = -1;
+}
+
+void PhysicsWorld::AddLone(Collider* c, RigidBody* riding) {
+  c->riding_ = riding;
+  const Vec3 scale = c->WorldScale();
+  if (!c->shape_ || c->builtScale_ != scale) {
+    c->shape_ = c->BuildShape(scale);
+    c->builtScale_ = scale;
+  }
+  c->object_ = std::make_unique<btCollisionObject>();
+  auto* o = c->object_.get();
+  o->setCollisionShape(c->shape_.get());
+  o->setUserPointer(c);
+  o->setUserIndex(bt::kLoneCollider);
+  int flags = btCollisionObject::CF_STATIC_OBJECT;
+  if (c->isTrigger_) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  o->setCollisionFlags(flags);
+  o->setWorldTransform(bt::Pose(c->WorldCenter(), c->sceneObject()->rotation()));
+  // Resting statics sleep: Bullet skips their bounds and pairs of two sleepers.
+  o->setActivationState(riding ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+  world_->addCollisionObject(o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+  c->stamp_ = c->sceneObject()->transformStamp();
+}
+
+void PhysicsWorld::RemoveLone(Collider* c) {
+  if (!c->object_) return;
+  world_->removeCollisionObject(c->object_.get());
+  c->object_.reset();
+}
+
+void PhysicsWorld::Register(RigidBody* b) {
+  if (b->world_) return;
+  b->world_ = this;
+  bodies_.push_back(b);
+  SceneObject* obj = b->sceneObject();
+  b->compound_ = std::make_unique<btCompoundShape>(true);
+  btRigidBody::btRigidBodyConstructionInfo info(b->mass_, nullptr, b->compound_.get());
+  b->body_ = std::make_unique<btRigidBody>(info);
+  b->body_->setUserPointer(b);
+  b->body_->setUserIndex(bt::kBody);
+  const Quat q = obj->rotation();
+  const btTransform t = bt::Pose(obj->position() + q * b->centerOfMass_, q);
+  b->body_->setWorldTransform(t);
+  b->body_->setInterpolationWorldTransform(t);
+  b->stamp_ = obj->transformStamp();
+  b->layer_ = obj->layer;
+  b->teleport_ = false;
+  // Adopt colliders already registered below this body.
+  for (Collider* c : obj->GetBehavioursInChildren<Collider>()) {
+    if (c->world_ != this || FindBody(c, this) != b) continue;
+    Unregister(c);
+    Register(c);
+  }
+  RebuildCompound(b);
+  b->ApplyMassProperties();
+  b->ApplyDamping();
+  world_->addRigidBody(b->body_.get(), btBroadphaseProxy::DefaultFilter,
+                       btBroadphaseProxy::AllFilter);
+}
+
+void PhysicsWorld::Unregister(RigidBody* b) {
+  if (b->world_ != this) return;
+  world_->removeRigidBody(b->body_.get());
+  bodies_.erase(std::remove(bodies_.begin(), bodies_.end(), b), bodies_.end());
+  b->world_ = nullptr;
+  // Its colliders fall back to static (or to a body further up).
+  std::vector<Collider*> moved;
+  for (Collider* c : colliders_)
+    if (c->owner_ == b || c->riding_ == b) moved.push_back(c);
+  for (Collider* c : moved) {
+    Unregister(c);
+    Register(c);
+  }
+  b->body_.reset();
+  b->compound_.reset();
+}
+
+void PhysicsWorld::Readd(RigidBody* b) {
+  if (b->world_ != this) return;
+  world_->removeRigidBody(b->body_.get());
+  b->ApplyMassProperties();
+  world_->addRigidBody(b->body_.get(), btBroadphaseProxy::DefaultFilter,
+                       btBroadphaseProxy::AllFilter);
+}
+
+void PhysicsWorld::RebuildCompound(RigidBody* b) {
+  if (!b->body_) return;
+  SceneObject* bo = b->sceneObject();
+  const Quat bq = glm::inverse(bo->rotation());
+  const Vec3 bp = bo->position();
+  auto compound = std::make_unique<btCompoundShape>(true, int(b->colliders_.size()));
+  for (size_t i = 0; i < b->colliders_.size(); ++i) {
+    Collider* c = b->colliders_[i];
+    const Vec3 scale = c->WorldScale();
+    if (!c->shape_ || c->builtScale_ != scale) {
+      c->shape_ = c->BuildShape(scale);
+      c->builtScale_ = scale;
+    }
+    const Quat rq = bq * c->sceneObject()->rotation();
+    const Vec3 rp = bq * (c->WorldCenter() - bp) - b->centerOfMass_;
+    compound->addChildShape(bt::Pose(rp, rq), c->shape_.get());
+    c->childIndex_ = int(i);
+  }
+  btRigidBody* body = b->body_.get();
+  body->setCollisionShape(compound.get());
+  b->compound_ = std::move(compound);
+  if (body->getBroadphaseHandle()) {
+    broadphase_->getOverlappingPairCache()->cleanProxyFromPairs(body->getBroadphaseHandle(),
+                                                                dispatcher_.get());
+    world_->updateSingleAabb(body);
+  }
+  b->ApplyMassProperties();
+}
+
+// --- per step ---
+
+void PhysicsWorld::SyncLone(Collider* c) {
+  SceneObject* o = c->sceneObject();
+  btCollisionObject* co = c->object_.get();
+  if (!co) return;
+  const Vec3 scale = c->WorldScale();
+  if (scale != c->builtScale_) {
+    c->shape_ = c->BuildShape(scale);
+    c->builtScale_ = scale;
+    co->setCollisionShape(c->shape_.get());
+  }
+  co->setWorldTransform(bt::Pose(c->WorldCenter(), o->rotation()));
+  if (co->getActivationState() == ISLAND_SLEEPING) co->setActivationState(ACTIVE_TAG);
+  world_->updateSingleAabb(co);
+  c->stamp_ = o->transformStamp();
+}
+
+void PhysicsWorld::SyncTransforms() {
+  auto* cache = broadphase_->getOverlappingPairCache();
+  for (Collider* c : colliders_) {
+    if (!c->object_) continue;
+    SceneObject* o = c->sceneObject();
+    if (o->layer != c->layer_) {
+      c->layer_ = o->layer;
+      cache->cleanProxyFromPairs(c->object_->getBroadphaseHandle(), dispatcher_.get());
+    }
+    if (o->transformStamp() != c->stamp_) SyncLone(c);
+  }
+  for (RigidBody* b : bodies_) {
+    SceneObject* o = b->sceneObject();
+    btRigidBody* body = b->body_.get();
+    if (o->layer != b->layer_) {
+      b->layer_ = o->layer;
+      cache->cleanProxyFromPairs(body->getBroadphaseHandle(), dispatcher_.get());
+    }
+    if (o->transformStamp() == b->stamp_ && !b->teleport_) continue;
+    const Quat q = o->rotation();
+    const btTransform t = bt::Pose(o->position() + q * b->centerOfMass_, q);
+    body->setWorldTransform(t);
+    // A kinematic body moved by code keeps its old interpolation pose, so Bullet derives
+    // its velocity from the move; anything else is a teleport.
+    const bool move = b->isKinematic() && !b->teleport_ &&
+                      (FromBt(t.getOrigin()) - FromBt(body->getInterpolationWorldTransform().getOrigin()))
+                              .length() < 10.f;
+    if (!move) body->setInterpolationWorldTransform(t);
+    body->activate(true);
+    world_->updateSingleAabb(body);
+    b->stamp_ = o->transformStamp();
+    b->teleport_ = false;
+  }
+}
+
+void PhysicsWorld::Migrate() {
+  std::vector<RigidBody*> bodies;
+  std::vector<Collider*> colliders;
+  for (RigidBody* b : bodies_)
+    if (b->sceneObject()->scene() != &scene_) bodies.push_back(b);
+  for (Collider* c : colliders_)
+    if (c->sceneObject()->scene() != &scene_) colliders.push_back(c);
+  if (bodies.empty() && colliders.empty()) return;
+  for (Collider* c : colliders) Unregister(c);
+  for (RigidBody* b : bodies) Unregister(b);
+  for (RigidBody* b : bodies)
+    if (Scene* s = b->sceneObject()->scene()) s->Extension<PhysicsWorld>().Register(b);
+  for (Collider* c : colliders)
+    if (Scene* s = c->sceneObject()->scene()) s->Extension<PhysicsWorld>().Register(c);
+}
+
+Collider* PhysicsWorld::ColliderOf(const btCollisionObject* o, int childIndex) const {
+  if (o->getUserIndex() == bt::kLoneCollider) return static_cast<Collider*>(o->getUserPointer());
+  if (o->getUserIndex() != bt::kBody) return nullptr;
+  auto* b = static_cast<RigidBody*>(o->getUserPointer());
+  if (b->colliders_.empty()) return nullptr;
+  if (childIndex < 0 || childIndex >= int(b->colliders_.size())) return b->colliders_.front();
+  return b->colliders_[size_t(childIndex)];
+}
+
+void PhysicsWorld::RecordContacts() {
+  const int n = dispatcher_->getNumManifolds();
+  for (int i = 0; i < n; ++i) {
+    btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+    const int nc = m->getNumContacts();
+    if (nc == 0) continue;
+    const btCollisionObject* o0 = m->getBody0();
+    const btCollisionObject* o1 = m->getBody1();
+    for (int j = 0; j < nc; ++j) {
+      const btManifoldPoint& pt = m->getContactPoint(j);
+      Collider* c0 = ColliderOf(o0, pt.m_index0);
+      Collider* c1 = ColliderOf(o1, pt.m_index1);
+      if (!c0 || !c1 || c0 == c1) continue;
+      if (!Physics::LayersCollide(c0->sceneObject()->layer, c1->sceneObject()->layer)) continue;
+      const uint64_t key = Key(c0->serial_, c1->serial_);
+      auto [it, inserted] = stepPairs_.try_emplace(key);
+      Pair& p = it->second;
+      const bool zeroIsA = c0->serial_ < c1->serial_;
+      if (inserted) {
+        p.a = zeroIsA ? c0->serial_ : c1->serial_;
+        p.b = zeroIsA ? c1->serial_ : c0->serial_;
+        p.ida = zeroIsA ? c0->Id() : c1->Id();
+        p.idb = zeroIsA ? c1->Id() : c0->Id();
+        p.trigger = c0->isTrigger_ || c1->isTrigger_;
+      }
+      // Contact details only matter for the step a collision begins.
+      if (p.trigger || p.contacts.size() >= 8 || pairs_.count(key)) continue;
+      ContactPoint cp;
+      cp.point = (FromBt(pt.getPositionWorldOnA()) + FromBt(pt.getPositionWorldOnB())) * 0.5f;
+      const Vec3 nB = FromBt(pt.m_normalWorldOnB);  // from body1 toward body0
+      cp.normal = zeroIsA ? nB : -nB;
+      cp.separation = pt.getDistance();
+      p.contacts.push_back(cp);
+      p.impulse += pt.getAppliedImpulse();
+    }
+  }
+}
+
+void PhysicsWorld::Step(float dt) {
+  Migrate();
+  SyncTransforms();
+  for (RigidBody* b : bodies_) b->preStepVelocity_ = FromBt(b->body_->getLinearVelocity());
+  stepPairs_.clear();
+  static_cast<FixedStepWorld*>(world_.get())->StepFixed(dt / float(substeps_), substeps_);
+  for (RigidBody* b : bodies_) {
+    btRigidBody* body = b->body_.get();
+    if (b->isKinematic() || !body->isActive()) continue;
+    const btTransform& t = body->getWorldTransform();
+    const Quat q = FromBt(t.getRotation());
+    b->sceneObject()->SetPositionAndRotation(FromBt(t.getOrigin()) - q * b->centerOfMass_, q);
+    b->stamp_ = b->sceneObject()->transformStamp();
+  }
+  // Triggers riding a body follow it at once, so queries after the step see them in place.
+  for (Collider* c : colliders_)
+    if (c->riding_ && c->object_ && c->sceneObject()->transformStamp() != c->stamp_) SyncLone(c);
+
+  auto velOf = [](ObjectId id) {
+    auto* c = static_cast<Collider*>(ObjectTable::Resolve(id));
+    RigidBody* rb = c ? c->attachedRigidbody() : nullptr;
+    return rb ? rb->preStepVelocity_ : Vec3(0.f);
+  };
+  std::vector<PendingEvent> exits, enters, hits;
+  for (auto& [key, p] : pairs_)
+    if (p.trigger && !stepPairs_.count(key)) exits.push_back({PendingEvent::TriggerExit, p});
+  for (auto& [key, p] : stepPairs_) {
+    if (pairs_.count(key)) continue;
+    if (p.trigger) {
+      enters.push_back({PendingEvent::TriggerEnter, p});
+    } else {
+      PendingEvent e{PendingEvent::CollisionEnter, p};
+      e.velA = velOf(p.ida);
+      e.velB = velOf(p.idb);
+      hits.push_back(std::move(e));
+    }
+  }
+  auto order = [](const PendingEvent& x, const PendingEvent& y) {
+    return std::tie(x.pair.a, x.pair.b) < std::tie(y.pair.a, y.pair.b);
+  };
+  std::sort(exits.begin(), exits.end(), order);
+  std::sort(enters.begin(), enters.end(), order);
+  std::sort(hits.begin(), hits.end(), order);
+  for (auto* v : {&exits, &enters, &hits})
+    for (auto& e : *v) events_.push_back(std::move(e));
+  pairs_.swap(stepPairs_);
+  stepPairs_.clear();
+  for (auto& [key, p] : pairs_) p.contacts.clear();
+}
+
+void PhysicsWorld::PurgePairs(Collider* c) {
+  std::vector<PendingEvent> exits;
+  for (auto it = pairs_.begin(); it != pairs_.end();) {
+    if (it->second.a == c->serial_ || it->second.b == c->serial_) {
+      if (it->second.trigger) exits.push_back({PendingEvent::TriggerExit, it->second});
+      it = pairs_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = stepPairs_.begin(); it != stepPairs_.end();)
+    it = (it->second.a == c->serial_ || it->second.b == c->serial_) ? stepPairs_.erase(it) : ++it;
+  if (exits.empty()) return;
+  std::sort(exits.begin(), exits.end(), [](const PendingEvent& x, const PendingEvent& y) {
+    return std::tie(x.pair.a, x.pair.b) < std::tie(y.pair.a, y.pair.b);
+  });
+  // Deactivation raises the exits now; the collider still exists until the end of the frame.
+  Deliver(exits);
+}
+
+void PhysicsWorld::DeliverEvents() {
+  std::vector<PendingEvent> events;
+  events.swap(events_);
+  Deliver(events);
+}
+
+namespace {
+// Both the collider's object and, when different, its body's object hear about it.
+template <class F>
+void ForReceivers(Collider* c, F&& f) {
+  SceneObject* objs[2] = {c->sceneObject(), nullptr};
+  if (RigidBody* rb = c->attachedRigidbody(); rb && rb->sceneObject() != objs[0])
+    objs[1] = rb->sceneObject();
+  for (SceneObject* o : objs) {
+    if (!o) continue;
+    std::vector<Behaviour*> list;
+    list.reserve(o->behaviours().size());
+    for (auto& b : o->behaviours()) list.push_back(b.get());
+    for (Behaviour* b : list)
+      if (b->isActiveAndEnabled() && !b->IsDestroyPending()) f(*b);
+  }
+}
+}  // namespace
+
+void PhysicsWorld::Deliver(std::vector<PendingEvent>& events) {
+  for (auto& e : events) {
+    auto* a = static_cast<Collider*>(ObjectTable::Resolve(e.pair.ida));
+    auto* b = static_cast<Collider*>(ObjectTable::Resolve(e.pair.idb));
+    if (!a || !b) continue;
+    switch (e.kind) {
+      case PendingEvent::TriggerEnter:
+        ForReceivers(a, [&](Behaviour& r) { r.OnTriggerEnter(*b); });
+        ForReceivers(b, [&](Behaviour& r) { r.OnTriggerEnter(*a); });
+        break;
+      case PendingEvent::TriggerExit:
+        ForReceivers(a, [&](Behaviour& r) { r.OnTriggerExit(*b); });
+        ForReceivers(b, [&](Behaviour& r) { r.OnTriggerExit(*a); });
+        break;
+      case PendingEvent::CollisionEnter: {
+        Collision ca;
+        ca.collider = b;
+        ca.rigidbody = b->attachedRigidbody();
+        ca.sceneObject = b->sceneObject();
+        ca.relativeVelocity = e.velA - e.velB;
+        ca.impulse = e.pair.impulse;
+        ca.contacts = e.pair.contacts;
+        Collision cb = ca;
+        cb.collider = a;
+        cb.rigidbody = a->attachedRigidbody();
+        cb.sceneObject = a->sceneObject();
+        cb.relativeVelocity = -ca.relativeVelocity;
+        for (auto& p : cb.contacts) p.normal = -p.normal;
+        ForReceivers(a, [&](Behaviour& r) { r.OnCollisionEnter(ca); });
+        ForReceivers(b, [&](Behaviour& r) { r.OnCollisionEnter(cb); });
+        break;
+      }
+    }
+  }
+}
+
+// --- queries ---
+
+namespace {
+
+bool Accept(const Collider* c, LayerMask mask, bool triggers) {
+  return c && mask.Contains(c->sceneObject()->layer) && (triggers || !c->isTrigger());
+}
+
+struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
+  ClosestRay(const btVector3& from, const btVector3& to, LayerMask m, bool t,
+             const PhysicsWorld* w)
+      : ClosestRayResultCallback(from, to), mask(m), triggers(t), world(w) {}
+  LayerMask mask;
+  bool triggers;
+  const PhysicsWorld* world;
+  Collider* hit = nullptr;
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (o->getUserIndex() == bt::kLoneCollider)
+      return Accept(static_cast<Collider*>(o->getUserPointer()), mask, triggers);
+    return o->getUserIndex() == bt::kBody;
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override;
+};
+
+Collider* RayCollider(const btCollisionWorld::LocalRayResult& r) {
+  const btCollisionObject* o = r.m_collisionObject;
+  if (o->getUserIndex() == bt::kLoneCollider) return static_cast<Collider*>(o->getUserPointer());
+  if (o->getUserIndex() != bt::kBody) return nullptr;
+  auto* b = static_cast<RigidBody*>(o->getUserPointer());
+  if (b->colliders().empty()) return nullptr;
+  const int i = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
+  if (i < 0 || i >= int(b->colliders().size())) return b->colliders().front();
+  return b->colliders()[size_t(i)];
+}
+
+btScalar ClosestRay::addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) {
+  Collider* c = RayCollider(r);
+  if (!Accept(c, mask, triggers)) return m_closestHitFraction;
+  hit = c;
+  return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+}
+
+struct AllRay : btCollisionWorld::RayResultCallback {
+  AllRay(LayerMask m, bool t) : mask(m), triggers(t) {}
+  LayerMask mask;
+  bool triggers;
+  struct Hit {
+    Collider* c;
+    float fraction;
+    Vec3 normal;
+  };
+  std::vector<Hit> hits;
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (o->getUserIndex() == bt::kLoneCollider)
+      return Accept(static_cast<Collider*>(o->getUserPointer()), mask, triggers);
+    return o->getUserIndex() == bt::kBody;
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+    Collider* c = RayCollider(r);
+    if (!Accept(c, mask, triggers)) return 1.f;
+    btVector3 n = normalInWorld ? r.m_hitNormalLocal
+                                : r.m_collisionObject->getWorldTransform().getBasis() *
+                                      r.m_hitNormalLocal;
+    hits.push_back({c, r.m_hitFraction, FromBt(n)});
+    m_closestHitFraction = 1.f;  // keep every hit
+    m_collisionObject = r.m_collisionObject;
+    return 1.f;
+  }
+};
+
+constexpr float kMaxRay = 1e5f;
+
+}  // namespace
+
+bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDistance,
+                           LayerMask mask, bool hitTriggers, RaycastHit& hit) {
+  const Vec3 d = math::Normalized(dir);
+  if (d == Vec3(0.f) || !(maxDistance > 0.f)) return false;
+  SyncTransforms();
+  const float len = std::min(maxDistance, kMaxRay);
+  const btVector3 from = ToBt(origin), to = ToBt(origin + d * len);
+  ClosestRay cb(from, to, mask, hitTriggers, this);
+  world_->rayTest(from, to, cb);
+  if (!cb.hasHit() || !cb.hit) return false;
+  hit.point = FromBt(cb.m_hitPointWorld);
+  hit.normal = math::Normalized(FromBt(cb.m_hitNormalWorld));
+  hit.distance = cb.m_closestHitFraction * len;
+  hit.collider = cb.hit;
+  hit.rigidbody = cb.hit->attachedRigidbody();
+  return true;
+}
+
+void PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3& dir, float maxDistance,
+                              LayerMask mask, bool hitTriggers, std::vector<RaycastHit>& out) {
+  const Vec3 d = math::Normalized(dir);
+  if (d == Vec3(0.f) || !(maxDistance > 0.f)) return;
+  SyncTransforms();
+  const float len = std::min(maxDistance, kMaxRay);
+  AllRay cb(mask, hitTriggers);
+  world_->rayTest(ToBt(origin), ToBt(origin + d * len), cb);
+  for (auto& h : cb.hits) {
+    RaycastHit r;
+    r.distance = h.fraction * len;
+    r.point = origin + d * r.distance;
+    r.normal = math::Normalized(h.normal);
+    r.collider = h.c;
+    r.rigidbody = h.c->attachedRigidbody();
+    out.push_back(r);
+  }
+}
+
+namespace {
+struct AabbCollect : btBroadphaseAabbCallback {
+  std::vector<btCollisionObject*> objects;
+  bool process(const btBroadphaseProxy* proxy) override {
+    objects.push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    return true;
+  }
+};
+}  // namespace
+
+void PhysicsWorld::OverlapSphere(const Vec3& center, float radius, LayerMask mask,
+                                 bool hitTriggers, std::vector<Collider*>& out) {
+  if (!(radius >= 0.f)) return;
+  SyncTransforms();
+  AabbCollect cb;
+  const btVector3 r(radius, radius, radius);
+  broadphase_->aabbTest(ToBt(center) - r, ToBt(center) + r, cb);
+  for (btCollisionObject* o : cb.objects) {
+    auto test = [&](Collider* c) {
+      if (Accept(c, mask, hitTriggers) && c->IntersectsSphere(center, radius)) out.push_back(c);
+    };
+    if (o->getUserIndex() == bt::kLoneCollider) {
+      test(static_cast<Collider*>(o->getUserPointer()));
+    } else if (o->getUserIndex() == bt::kBody) {
+      for (Collider* c : static_cast<RigidBody*>(o->getUserPointer())->colliders()) test(c);
+    }
+  }
+}
+
+}  // namespace velmora

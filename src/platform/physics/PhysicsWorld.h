@@ -1,0 +1,119 @@
+#pragma once
+// One Bullet world per running scene (Scene::Extension<PhysicsWorld>()). Collider and
+// RigidBody register themselves; the PhysicsSystem steps the world once per fixed step.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/object/Layers.h"
+#include "platform/object/Object.h"
+#include "platform/object/Scene.h"
+#include "platform/physics/Collision.h"
+#include "platform/physics/Physics.h"
+
+class btDiscreteDynamicsWorld;
+class btCollisionObject;
+class btBroadphaseInterface;
+class btCollisionDispatcher;
+class btDefaultCollisionConfiguration;
+class btConstraintSolver;
+class btActionInterface;
+struct btOverlapFilterCallback;
+class btDynamicsWorld;
+
+namespace velmora {
+
+class Collider;
+class RigidBody;
+
+class PhysicsWorld : public SceneExtension {
+ public:
+  explicit PhysicsWorld(Scene& scene);
+  ~PhysicsWorld() override;
+
+  Scene& scene() const { return scene_; }
+  btDiscreteDynamicsWorld* bullet() const { return world_.get(); }
+
+  /// Bullet sub-steps inside one fixed step; the highest request wins (vehicles ask for 4).
+  int substeps() const { return substeps_; }
+  void RequestSubsteps(int n);
+
+  /// One fixed step of dt seconds: syncs code-moved objects, steps Bullet, writes poses back
+  /// and records the trigger and collision changes.
+  void Step(float dt);
+  /// Delivers what the last Step recorded to the behaviours of both objects.
+  void DeliverEvents();
+  /// Pushes poses of objects moved by code into Bullet.
+  void SyncTransforms();
+
+  // Queries on this world alone (Physics:: merges the running worlds).
+  bool Raycast(const Vec3& origin, const Vec3& dir, float maxDistance, LayerMask mask,
+               bool hitTriggers, RaycastHit& hit);
+  void RaycastAll(const Vec3& origin, const Vec3& dir, float maxDistance, LayerMask mask,
+                  bool hitTriggers, std::vector<RaycastHit>& out);
+  void OverlapSphere(const Vec3& center, float radius, LayerMask mask, bool hitTriggers,
+                     std::vector<Collider*>& out);
+
+  /// Registered colliders and bodies (tests and tools).
+  size_t colliderCount() const { return colliders_.size(); }
+  size_t bodyCount() const { return bodies_.size(); }
+
+  // Registration (Collider and RigidBody call these).
+  void Register(Collider* c);
+  void Unregister(Collider* c);
+  void Register(RigidBody* b);
+  void Unregister(RigidBody* b);
+  /// Re-adds a body after a kinematic or mass change.
+  void Readd(RigidBody* b);
+  void RebuildCompound(RigidBody* b);
+
+  /// Runs after every Bullet sub-step (vehicle controllers add their actions here).
+  void AddAction(btActionInterface* action);
+  void RemoveAction(btActionInterface* action);
+
+  /// Called from Bullet's tick callback; records contacts, never calls game code.
+  void RecordContacts();
+
+ private:
+  struct Pair {
+    uint64_t a = 0, b = 0;  // collider serials, a < b
+    ObjectId ida, idb;
+    bool trigger = false;
+    // Collision data, as seen from a (normal points from b toward a).
+    std::vector<ContactPoint> contacts;
+    float impulse = 0.f;
+  };
+  struct PendingEvent {
+    enum Kind { TriggerEnter, TriggerExit, CollisionEnter } kind;
+    Pair pair;
+    Vec3 velA{0.f}, velB{0.f};
+  };
+  static uint64_t Key(uint64_t a, uint64_t b) { return a < b ? (a << 32) ^ b : (b << 32) ^ a; }
+
+  void AddLone(Collider* c, RigidBody* riding);
+  void RemoveLone(Collider* c);
+  void SyncLone(Collider* c);
+  void Migrate();
+  void PurgePairs(Collider* c);
+  void Deliver(std::vector<PendingEvent>& events);
+  Collider* ColliderOf(const btCollisionObject* o, int childIndex) const;
+
+  Scene& scene_;
+  std::unique_ptr<btDefaultCollisionConfiguration> config_;
+  std::unique_ptr<btCollisionDispatcher> dispatcher_;
+  std::unique_ptr<btBroadphaseInterface> broadphase_;
+  std::unique_ptr<btConstraintSolver> solver_;
+  std::unique_ptr<btDiscreteDynamicsWorld> world_;
+  std::unique_ptr<btOverlapFilterCallback> filter_;
+  int substeps_ = 1;
+  std::vector<Collider*> colliders_;
+  std::vector<RigidBody*> bodies_;
+  std::unordered_map<uint64_t, Pair> pairs_;     // touching after the last step
+  std::unordered_map<uint64_t, Pair> stepPairs_;  // seen during the running step
+  std::vector<PendingEvent> events_;
+  int delivering_ = 0;
+};
+
+}  // namespace velmora
