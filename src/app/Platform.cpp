@@ -1,11 +1,13 @@
 #include "app/Platform.h"
 
+#include "platform/render/RenderSystem.h"
 #include "platform/runtime/SdlEvents.h"
 
 namespace velmora::app {
 
 void InstallPlatformSystems(Runtime& runtime) {
   if (!runtime.headless()) runtime.AddSystem(std::make_unique<SdlEventPump>());
+  if (!runtime.headless()) runtime.AddSystem(std::make_unique<RenderSystem>(runtime.options()));
   // Window and renderer, input and audio systems are added here as they land.
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 
+#include "content/demos/RenderDemo.h"
 #include "platform/scene/SceneManager.h"
 
 namespace velmora::content {
@@ -11,7 +12,7 @@ namespace velmora::content {
 using DemoBuilder = SceneManager::Builder;
 static std::map<std::string, DemoBuilder> DemoTable() {
   std::map<std::string, DemoBuilder> demos;
-  // demos["render"] = BuildRenderDemo;   (added as the demos land)
+  demos["render"] = BuildRenderDemo;
   return demos;
 }
 

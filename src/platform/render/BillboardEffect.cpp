@@ -52,7 +52,7 @@ void BillboardEffect::Emit(int n) {
     const float tilt = Rand() * math::Clamp01(spread) * 0.5f * math::kPi;
     const Vec3 dir(std::sin(tilt) * std::cos(yaw), std::cos(tilt), std::sin(tilt) * std::sin(yaw));
     Particle p;
-    p.position = origin;
+    p.position = origin + emitExtents * Vec3(Rand() * 2.f - 1.f, Rand() * 2.f - 1.f, Rand() * 2.f - 1.f);
     p.velocity = dir * speed * (0.6f + 0.4f * Rand());
     p.lifetime = std::max(0.01f, lifetime * (1.f - math::Clamp01(lifetimeJitter) * Rand()));
     particles_.push_back(p);

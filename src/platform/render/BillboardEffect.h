@@ -30,6 +30,7 @@ class BillboardEffect : public Behaviour {
   float speed = 3.f;
   float spread = 1.f;          // 0: straight up, 1: the whole upper hemisphere
   Vec3 gravity{0.f, -4.f, 0.f};
+  Vec3 emitExtents{0.f};       // particles start anywhere in this box around the object (snowfall)
   Vec4 startColor{1.f, 0.9f, 0.3f, 1.f};
   Vec4 endColor{1.f, 0.5f, 0.1f, 0.f};
   float startSize = 0.6f;
