@@ -1,0 +1,281 @@
+#include "core/ProfileSerializer.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+#include <type_traits>
+
+namespace velmora::profile {
+
+namespace {
+
+class Writer {
+ public:
+  explicit Writer(std::vector<uint8_t>& out) : out_(out) {}
+  void U32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) out_.push_back(uint8_t(v >> (8 * i)));
+  }
+  void I32(int32_t v) { U32(uint32_t(v)); }
+  void F32(float v) { U32(std::bit_cast<uint32_t>(v)); }
+  void Bool(bool v) { out_.push_back(v ? 1 : 0); }
+  void Str(const std::string& s) {
+    U32(uint32_t(s.size()));
+    out_.insert(out_.end(), s.begin(), s.end());
+  }
+  void Bools(const std::vector<bool>& v) {
+    U32(uint32_t(v.size()));
+    for (bool b : v) Bool(b);
+  }
+  void Ints(const std::vector<int>& v) {
+    U32(uint32_t(v.size()));
+    for (int i : v) I32(i);
+  }
+
+ private:
+  std::vector<uint8_t>& out_;
+};
+
+class Reader {
+ public:
+  Reader(const uint8_t* p, size_t n) : p_(p), end_(p + n) {}
+  bool ok() const { return ok_; }
+  bool atEnd() const { return p_ == end_; }
+  const std::string& error() const { return error_; }
+
+  uint32_t U32() {
+    if (!Need(4)) return 0;
+    uint32_t v = uint32_t(p_[0]) | uint32_t(p_[1]) << 8 | uint32_t(p_[2]) << 16 | uint32_t(p_[3]) << 24;
+    p_ += 4;
+    return v;
+  }
+  int32_t I32() { return int32_t(U32()); }
+  float F32() { return std::bit_cast<float>(U32()); }
+  bool Bool() {
+    if (!Need(1)) return false;
+    const uint8_t b = *p_++;
+    if (b > 1) Fail("a flag holds " + std::to_string(b));
+    return b == 1;
+  }
+  uint32_t Length() {
+    const uint32_t n = U32();
+    if (n > kMaxArrayLength) Fail("an array length of " + std::to_string(n));
+    return ok_ ? n : 0;
+  }
+  std::string Str() {
+    const uint32_t n = Length();
+    if (!Need(n)) return {};
+    std::string s(reinterpret_cast<const char*>(p_), n);
+    p_ += n;
+    return s;
+  }
+  std::vector<bool> Bools() {
+    const uint32_t n = Length();
+    std::vector<bool> v;
+    if (!Need(n)) return v;
+    v.reserve(n);
+    for (uint32_t i = 0; i < n && ok_; ++i) v.push_back(Bool());
+    return v;
+  }
+  std::vector<int> Ints() {
+    const uint32_t n = Length();
+    std::vector<int> v;
+    if (!Need(size_t(n) * 4)) return v;
+    v.reserve(n);
+    for (uint32_t i = 0; i < n; ++i) v.push_back(I32());
+    return v;
+  }
+  template <class E>
+  E Enum(int lo, int hi) {
+    const int v = I32();
+    if (v < lo || v > hi) Fail("an enumeration holds " + std::to_string(v));
+    return E(v);
+  }
+  void Fail(std::string why) {
+    if (ok_) error_ = std::move(why);
+    ok_ = false;
+  }
+
+ private:
+  bool Need(size_t n) {
+    if (!ok_) return false;
+    if (size_t(end_ - p_) < n) {
+      Fail("the record ends early");
+      return false;
+    }
+    return true;
+  }
+  const uint8_t* p_;
+  const uint8_t* end_;
+  bool ok_ = true;
+  std::string error_;
+};
+
+void WriteTime(Writer& w, const DateTime& t) {
+  for (int v : {t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond, t.dayOfWeek})
+    w.I32(v);
+}
+
+DateTime ReadTime(Reader& r) {
+  DateTime t;
+  t.year = r.I32();
+  t.month = r.I32();
+  t.day = r.I32();
+  t.hour = r.I32();
+  t.minute = r.I32();
+  t.second = r.I32();
+  t.millisecond = r.I32();
+  t.dayOfWeek = r.I32();
+  const bool valid = t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.hour >= 0 &&
+                     t.hour < 24 && t.minute >= 0 && t.minute < 60 && t.second >= 0 &&
+                     t.second < 61 && t.millisecond >= 0 && t.millisecond < 1000 &&
+                     t.dayOfWeek >= 0 && t.dayOfWeek < 7;
+  if (!valid) r.Fail("the time stamp is not a date");
+  return t;
+}
+
+void WritePayload(Writer& w, const Prefs& p) {
+  w.F32(p.gameAudio);
+  w.F32(p.gameMusic);
+  w.Bool(p.gameVibration);
+  for (int v : {p.cash, p.experience, p.playerLevel, p.highScore, p.difficulty, p.lastPlayedScene,
+                p.lastPlayedBGAudio, p.analytic_RidesIndex, p.analytic_RidesStarted,
+                p.analytic_RidesCompleted, p.analytic_RidesFailed, p.analytic_SideMissionStarted,
+                p.analytic_SideMissionComplete, p.analytic_SideMissionFailed,
+                p.analytic_PeopleInjured, p.dailyRewardDay})
+    w.I32(v);
+  w.I32(int(p.lastSelectedPlayerObjType));
+  w.I32(int(p.lastSelectedMode));
+  w.I32(p.lastSelectedLevel);
+  w.I32(p.lastSelectedPlayerObjVal);
+  w.Bool(p.fbLoggedIn);
+  w.Bool(p.firstRun);
+  w.Bool(p.tutorialShowed);
+  w.Bool(p.appRated);
+  for (float v : {p.vehicleSpawnPointPositionX, p.vehicleSpawnPointPositionY,
+                  p.vehicleSpawnPointPositionZ, p.vehicleSpawnPointRotationX,
+                  p.vehicleSpawnPointRotationY, p.vehicleSpawnPointRotationZ})
+    w.F32(v);
+  w.U32(uint32_t(p.gameMode.size()));
+  for (const GameMode& m : p.gameMode) {
+    w.Str(m.name);
+    w.Bools(m.levelUnlocked);
+    w.Ints(m.levelStars);
+  }
+  w.Bools(p.playerObjectBought);
+  w.Bools(p.sideMissionCompleted);
+  WriteTime(w, p.lastDailyRewardTime);
+}
+
+void ReadPayload(Reader& r, Prefs& p) {
+  p.gameAudio = r.F32();
+  p.gameMusic = r.F32();
+  p.gameVibration = r.Bool();
+  for (int* v : {&p.cash, &p.experience, &p.playerLevel, &p.highScore, &p.difficulty,
+                 &p.lastPlayedScene, &p.lastPlayedBGAudio, &p.analytic_RidesIndex,
+                 &p.analytic_RidesStarted, &p.analytic_RidesCompleted, &p.analytic_RidesFailed,
+                 &p.analytic_SideMissionStarted, &p.analytic_SideMissionComplete,
+                 &p.analytic_SideMissionFailed, &p.analytic_PeopleInjured, &p.dailyRewardDay})
+    *v = r.I32();
+  p.lastSelectedPlayerObjType = r.Enum<PlayerType>(0, 1);
+  p.lastSelectedMode = r.Enum<Mode>(0, 1);
+  p.lastSelectedLevel = r.I32();
+  p.lastSelectedPlayerObjVal = r.I32();
+  p.fbLoggedIn = r.Bool();
+  p.firstRun = r.Bool();
+  p.tutorialShowed = r.Bool();
+  p.appRated = r.Bool();
+  for (float* v : {&p.vehicleSpawnPointPositionX, &p.vehicleSpawnPointPositionY,
+                   &p.vehicleSpawnPointPositionZ, &p.vehicleSpawnPointRotationX,
+                   &p.vehicleSpawnPointRotationY, &p.vehicleSpawnPointRotationZ})
+    *v = r.F32();
+  const uint32_t modes = r.Length();
+  p.gameMode.clear();
+  for (uint32_t i = 0; i < modes && r.ok(); ++i) {
+    GameMode m;
+    m.name = r.Str();
+    m.levelUnlocked = r.Bools();
+    m.levelStars = r.Ints();
+    p.gameMode.push_back(std::move(m));
+  }
+  p.playerObjectBought = r.Bools();
+  p.sideMissionCompleted = r.Bools();
+  p.lastDailyRewardTime = ReadTime(r);
+}
+
+void PutU32(uint8_t* at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) at[i] = uint8_t(v >> (8 * i));
+}
+uint32_t GetU32(const uint8_t* at) {
+  return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+}
+
+}  // namespace
+
+uint32_t Crc32(const uint8_t* data, size_t size) {
+  static const std::array<uint32_t, 256> table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+void Serialize(const Prefs& prefs, std::vector<uint8_t>& out) {
+  out.assign(kHeaderBytes, 0);
+  Writer w(out);
+  WritePayload(w, prefs);
+  const size_t payload = out.size() - kHeaderBytes;
+  PutU32(out.data(), kMagic);
+  PutU32(out.data() + 4, kFormatVersion);
+  PutU32(out.data() + 8, uint32_t(payload));
+  PutU32(out.data() + 12, Crc32(out.data() + kHeaderBytes, payload));
+}
+
+std::vector<uint8_t> Serialize(const Prefs& prefs) {
+  std::vector<uint8_t> out;
+  Serialize(prefs, out);
+  return out;
+}
+
+bool Deserialize(const uint8_t* data, size_t size, Prefs& out, std::string& error) {
+  if (size < kHeaderBytes) {
+    error = size == 0 ? "the file is empty" : "the file is shorter than its header";
+    return false;
+  }
+  if (GetU32(data) != kMagic) {
+    error = "the file is not a profile";
+    return false;
+  }
+  if (const uint32_t v = GetU32(data + 4); v != kFormatVersion) {
+    error = "unknown profile format version " + std::to_string(v);
+    return false;
+  }
+  const uint32_t length = GetU32(data + 8);
+  if (length != size - kHeaderBytes) {
+    error = "the file holds " + std::to_string(size - kHeaderBytes) + " bytes of " +
+            std::to_string(length);
+    return false;
+  }
+  if (Crc32(data + kHeaderBytes, length) != GetU32(data + 12)) {
+    error = "the checksum does not match";
+    return false;
+  }
+  Reader r(data + kHeaderBytes, length);
+  Prefs p;
+  ReadPayload(r, p);
+  if (r.ok() && !r.atEnd()) r.Fail("bytes follow the record");
+  if (!r.ok()) {
+    error = r.error();
+    return false;
+  }
+  out = std::move(p);
+  return true;
+}
+
+}  // namespace velmora::profile
