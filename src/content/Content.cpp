@@ -1,8 +1,11 @@
 #include "content/Content.h"
 
+#include "content/audio/GameClips.h"
 #include "core/DB.h"
 #include "core/Toolbox.h"
 #include "flow/GameManager.h"
+#include "flow/SoundManager.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/object/Log.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
@@ -15,7 +18,14 @@ static void BuildServices(Scene& scene) {
   SceneObject* services = scene.CreateObject("Services");
   services->AddBehaviour<Toolbox>();
   services->AddBehaviour<GameManager>();
+  auto* sound = services->AddBehaviour<SoundManager>();
   DB* db = services->AddBehaviour<DB>();
+  services->AddBehaviour<GameClips>();
+  // Effects overlap on one source; the music loops on its own child so the two volumes stay apart.
+  sound->audioo = services->CreateChild("Effects")->AddBehaviour<AudioSource>();
+  auto* music = services->CreateChild("Music")->AddBehaviour<AudioSource>();
+  music->loop = true;
+  sound->bgMusicSource = music;
   if (auto profile = Resources::Load<Prefs>("DefaultProfile")) {
     db->prefs = *profile;
   } else {

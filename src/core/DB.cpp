@@ -7,6 +7,7 @@
 #include "core/ProfileFile.h"
 #include "core/ProfileSerializer.h"
 #include "platform/app/Application.h"
+#include "platform/input/Input.h"
 #include "platform/object/Log.h"
 #include "platform/time/Time.h"
 
@@ -19,7 +20,8 @@ DB::~DB() = default;
 void DB::Awake() { Load_Binary_Prefs(); }
 
 void DB::Update() {
-  // Filled in by the input hook-up below.
+  // Function keys only exist on a desktop keyboard; on a phone this never fires.
+  HandleDebugKeys(Input::GetKeyDown(Key::F1), Input::GetKeyDown(Key::F3), Input::GetKeyDown(Key::F4));
 }
 
 std::string DB::Get_FilePath() const { return Application::persistentDataPath() + "/file"; }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
 
 #include "platform/object/Log.h"
@@ -111,7 +112,10 @@ void Flusher::Request(const std::string& path) {
 
 void Flusher::WaitIdle() {
   std::unique_lock lock(mutex_);
+  ++waiters_;
+  wake_.notify_all();
   idle_.wait(lock, [this] { return !pending_ && !busy_; });
+  --waiters_;
 }
 
 int Flusher::flushesDone() const {
@@ -133,8 +137,11 @@ void Flusher::Run() {
     const bool ok = FsyncPath(path, O_RDONLY) && FsyncPath(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
     if (!ok) Log::Warning("Profile: could not flush ", path, " to storage: ", Reason());
     lock.lock();
-    busy_ = false;
     ++done_;
+    // A burst of saves (cash counting up) shares one later flush instead of queueing fsyncs
+    // that contend with the main thread's rename.
+    wake_.wait_for(lock, std::chrono::milliseconds(kCoalesceMs), [this] { return stop_ || waiters_ > 0; });
+    busy_ = false;
     if (!pending_) idle_.notify_all();
   }
 }

@@ -43,6 +43,8 @@ class Flusher {
   bool busy_ = false;
   bool stop_ = false;
   int done_ = 0;
+  int waiters_ = 0;
+  static constexpr int kCoalesceMs = 50;
 };
 
 }  // namespace velmora::profile

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "content/audio/GameClips.h"
+#include "content/audio/Synth.h"
+#include "core/Toolbox.h"
+#include "flow/SoundManager.h"
+#include "platform/audio/AudioListener.h"
+#include "support/GameFixture.h"
+
+namespace velmora {
+namespace {
+
+class SoundManagerTest : public test::GameFixture {
+ protected:
+  SoundManager& sound() { return *Toolbox::Soundmanager(); }
+  static AudioClipPtr Clip(const std::string& name) {
+    return AudioClip::FromSamples(name, std::vector<float>(480, 0.1f), 1, 48000);
+  }
+  float EffectsLoudness() { return sound().audioo->volume * AudioListener::volume(); }
+  float MusicLoudness() { return sound().bgMusicSource->volume * AudioListener::volume(); }
+};
+
+TEST_F(SoundManagerTest, EffectiveVolumesFollowBothProfileSettings) {
+  struct Case {
+    float audio, music, effects, musicHeard;
+  };
+  const Case cases[] = {
+      {0.f, 1.f, 0.f, 0.f},      // no sound at all, music included
+      {1.f, 0.f, 1.f, 0.f},      // effects only
+      {0.5f, 0.8f, 0.25f, 0.4f},  // effects at audio², music at music × audio
+  };
+  for (const Case& c : cases) {
+    prefs().SetGameAudio(c.audio);
+    prefs().SetGameMusic(c.music);
+    sound().UpdateMusicStatus();
+    sound().UpdateAudioStatus();
+    EXPECT_FLOAT_EQ(EffectsLoudness(), c.effects) << c.audio << " / " << c.music;
+    EXPECT_FLOAT_EQ(MusicLoudness(), c.musicHeard) << c.audio << " / " << c.music;
+  }
+}
+
+TEST_F(SoundManagerTest, StartAppliesTheStoredVolumes) {
+  Prefs p = DefaultProfile();
+  p.gameAudio = 0.3f;
+  p.gameMusic = 0.9f;
+  WriteStoredProfile(p);
+  Restart();
+  Frames(1);
+  EXPECT_FLOAT_EQ(sound().audioo->volume, 0.3f);
+  EXPECT_FLOAT_EQ(sound().bgMusicSource->volume, 0.9f);
+  EXPECT_FLOAT_EQ(AudioListener::volume(), 0.3f);
+}
+
+TEST_F(SoundManagerTest, PauseSilencesEverythingUntilUnpaused) {
+  Frames(1);
+  prefs().SetGameAudio(0.6f);
+  sound().UpdateAudioStatus();
+  sound().PlayBGSound(Clip("music"));
+  sound().Pause_All();
+  EXPECT_TRUE(sound().audioo->isPaused());
+  EXPECT_TRUE(sound().bgMusicSource->isPaused());
+  EXPECT_FLOAT_EQ(AudioListener::volume(), 0.f);
+  sound().PlaySound(Clip("click"));  // started while paused: heard at volume 0
+  EXPECT_FLOAT_EQ(EffectsLoudness(), 0.f);
+  sound().UnPause_All();
+  EXPECT_FALSE(sound().audioo->isPaused());
+  EXPECT_FALSE(sound().bgMusicSource->isPaused());
+  EXPECT_FLOAT_EQ(AudioListener::volume(), 0.6f);
+}
+
+TEST_F(SoundManagerTest, MusicLoopsTheGivenClipAndAbsentEffectsAreSilent) {
+  auto track = Clip("track");
+  sound().PlayBGSound(track);
+  EXPECT_EQ(sound().bgMusicSource->clip, track);
+  EXPECT_TRUE(sound().bgMusicSource->loop);
+  sound().PlaySound(nullptr);
+  EXPECT_EQ(log->ErrorCount(), 0);
+}
+
+TEST_F(SoundManagerTest, TrackRotationCyclesWrapsAndIsRemembered) {
+  sound().gameBG = {Clip("a"), Clip("b"), Clip("c")};
+  prefs().lastPlayedBGAudio = 0;
+  const char* played[] = {"a", "b", "c", "a", "b"};
+  const int stored[] = {1, 2, 0, 1, 2};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(sound().GetGameBG()->name(), played[i]) << i;
+    EXPECT_EQ(prefs().lastPlayedBGAudio, stored[i]) << i;
+  }
+  // The position outlives the run once a save point is reached.
+  db().Save_Binary_Prefs();
+  Restart();
+  sound().gameBG = {Clip("a"), Clip("b"), Clip("c")};
+  EXPECT_EQ(sound().GetGameBG()->name(), "c");
+
+  // A stored position past a shorter list starts again at the first track.
+  prefs().lastPlayedBGAudio = 7;
+  EXPECT_EQ(sound().GetGameBG()->name(), "a");
+  EXPECT_EQ(prefs().lastPlayedBGAudio, 1);
+  sound().gameBG.clear();
+  EXPECT_EQ(sound().GetGameBG(), nullptr);
+}
+
+TEST_F(SoundManagerTest, TheBootstrapGivesEveryRoleAClipAndLoopableMusic) {
+  auto* clips = Toolbox::Soundmanager()->GetBehaviour<content::GameClips>();
+  ASSERT_TRUE(clips);
+  clips->WaitForAll();
+  EXPECT_TRUE(clips->complete());
+  for (auto& [role, slot] : sound().EffectClips()) {
+    ASSERT_TRUE(*slot) << role;
+    EXPECT_GT((*slot)->length(), 0.05f) << role;
+    EXPECT_LT((*slot)->length(), 2.f) << role;
+  }
+  ASSERT_TRUE(sound().menuBG);
+  ASSERT_GE(sound().gameBG.size(), 3u);
+  std::vector<AudioClipPtr> music = sound().gameBG;
+  music.push_back(sound().menuBG);
+  for (const AudioClipPtr& m : music) {
+    EXPECT_GE(m->length(), 30.f) << m->name();
+    EXPECT_LE(m->length(), 90.f) << m->name();
+    // Seamless at the wrap: no step between the last and first sample.
+    const auto& s = m->samples();
+    EXPECT_LT(std::abs(s.back() - s.front()), 0.1f) << m->name();
+  }
+}
+
+TEST(SynthTest, EffectsAreAudibleAndNeverClip) {
+  for (const std::string& name : content::synth::EffectNames()) {
+    const auto pcm = content::synth::Effect(name);
+    float peak = 0.f;
+    double energy = 0.0;
+    for (float s : pcm.samples) {
+      peak = std::max(peak, std::abs(s));
+      energy += double(s) * s;
+    }
+    EXPECT_LE(peak, 1.f) << name;
+    EXPECT_GT(peak, 0.3f) << name;
+    EXPECT_GT(std::sqrt(energy / double(pcm.samples.size())), 0.02) << name;
+    EXPECT_LT(std::abs(pcm.samples.back()), 0.01f) << name << " ends in a click";
+  }
+  EXPECT_TRUE(content::synth::Effect("no such role").samples.empty());
+}
+
+TEST(SynthTest, VoicesDifferInRegister) {
+  // A crude pitch measure: zero crossings per second of the voiced part.
+  auto crossings = [](const content::synth::Pcm& p) {
+    int n = 0;
+    for (size_t i = 1; i < p.samples.size(); ++i)
+      if ((p.samples[i - 1] < 0.f) != (p.samples[i] < 0.f)) ++n;
+    return n;
+  };
+  EXPECT_GT(crossings(content::synth::Effect("female_letsGo")),
+            crossings(content::synth::Effect("male_letsGo")));
+}
+
+}  // namespace
+}  // namespace velmora
