@@ -65,7 +65,7 @@ MeshRef Faceted(MeshRef m) {
 void BuildStreet(Scene& scene, DemoParts& p) {
   SceneObject* city = scene.CreateObject("Street");
   auto* combiner = city->AddBehaviour<MeshCombiner>();
-  combiner->cellSize = 60.f;
+  combiner->cellSize = 0.f;  // one short street: a mesh per material is cheapest
   const MeshRef box = primitives::Box();
   const float length = 260.f, z0 = -30.f, zc = z0 + length * 0.5f;
 

@@ -20,7 +20,8 @@ void BillboardEffect::OnEnable() {
   Enabled().push_back(this);
   // Its own random stream: effects never shift the game's seeded sequence.
   rng_ = 0x9E3779B9u ^ Id().index * 2654435761u;
-  if (playOnEnable) Play();
+  // Deferred to the next update, so fields set right after the behaviour is added count.
+  autoPlayPending_ = true;
 }
 
 void BillboardEffect::OnDisable() {
@@ -31,6 +32,7 @@ void BillboardEffect::OnDisable() {
 }
 
 void BillboardEffect::Play() {
+  autoPlayPending_ = false;
   playing_ = true;
   cycleTime_ = 0.f;
   emitCarry_ = 0.f;
@@ -60,6 +62,8 @@ void BillboardEffect::Emit(int n) {
 }
 
 void BillboardEffect::Update() {
+  if (autoPlayPending_ && playOnEnable) Play();
+  autoPlayPending_ = false;
   const float dt = Time::deltaTime();
   for (auto& p : particles_) {
     p.age += dt;

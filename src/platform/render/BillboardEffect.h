@@ -24,7 +24,7 @@ class BillboardEffect : public Behaviour {
   float emissionRate = 0.f;    // further particles per second while playing
   float duration = 1.f;        // one cycle; with loop the burst repeats every cycle
   bool loop = false;
-  bool playOnEnable = true;
+  bool playOnEnable = true;    // starts at the first frame after activation
   float lifetime = 1.f;
   float lifetimeJitter = 0.25f;  // 0..1 of lifetime, random per particle
   float speed = 3.f;
@@ -58,6 +58,7 @@ class BillboardEffect : public Behaviour {
   float Rand();
   std::vector<Particle> particles_;
   bool playing_ = false;
+  bool autoPlayPending_ = false;
   float cycleTime_ = 0.f;
   float emitCarry_ = 0.f;
   uint32_t rng_ = 0x9E3779B9u;

@@ -68,7 +68,9 @@ void Mesh::MakeFaceted() {
   idx.reserve(indices.size());
   for (size_t i = 0; i + 2 < indices.size(); i += 3) {
     MeshVertex a = vertices[indices[i]], b = vertices[indices[i + 1]], c = vertices[indices[i + 2]];
-    const Vec3 n = math::Normalized(glm::cross(b.position - a.position, c.position - a.position));
+    const Vec3 cr = glm::cross(b.position - a.position, c.position - a.position);
+    if (glm::dot(cr, cr) < 1e-14f) continue;  // collapsed triangles have no face to shade
+    const Vec3 n = glm::normalize(cr);
     a.normal = b.normal = c.normal = n;
     for (auto* v : {&a, &b, &c}) {
       idx.push_back(uint32_t(out.size()));

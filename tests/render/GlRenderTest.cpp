@@ -1,0 +1,215 @@
+// The GL ES renderer on the offscreen driver: pixels read back from real frames.
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <filesystem>
+
+#include "GlFixture.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Light.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderSettings.h"
+#include "platform/render/Screen.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/render/UiDrawList.h"
+
+namespace velmora {
+namespace {
+
+using test::B;
+using test::G;
+using test::R;
+
+class GlRenderTest : public test::GlFixture {
+ protected:
+  void SetUp() override {
+    GlFixture::SetUp();
+    if (HasFatalFailure()) return;
+    runtime->world().CreateScene("Test", 1);
+    camObj = CreateObject("Camera");
+    camObj->tag = "MainCamera";
+    cam = camObj->AddBehaviour<Camera>();
+    cam->clearFlags = CameraClear::SolidColor;
+    cam->backgroundColor = {1.f, 0.f, 0.f, 1.f};
+  }
+  MeshRenderer* Box(const Vec3& pos, const MaterialRef& m, const Vec3& size = Vec3(1.f)) {
+    SceneObject* o = CreateObject("Box");
+    o->SetPosition(pos);
+    auto* r = o->AddBehaviour<MeshRenderer>();
+    r->mesh = primitives::Box(size);
+    r->material = m;
+    return r;
+  }
+  static MaterialRef Unlit(uint32_t rgba, BlendMode blend = BlendMode::Opaque) {
+    auto m = Material::Create("Unlit", Rgba(rgba), blend);
+    m->unlit = true;
+    m->fog = false;
+    return m;
+  }
+  SceneObject* camObj = nullptr;
+  Camera* cam = nullptr;
+};
+
+TEST_F(GlRenderTest, ClearsDrawsFrontFacesAndOrdersCamerasByDepth) {
+  Box({0, 0, 5}, Unlit(0x00FF00FFu));
+  Frames(1);
+  EXPECT_EQ(Pixel(2, 2), 0xFF0000FFu);    // background
+  EXPECT_EQ(Pixel(80, 45), 0x00FF00FFu);  // the box's front face survives back-face culling
+  // A second camera drawn later covers the right half with its own clear colour.
+  auto* overlay = CreateObject("Overlay")->AddBehaviour<Camera>();
+  overlay->rect = {0.5f, 0.f, 0.5f, 1.f};
+  overlay->depth = 1.f;
+  overlay->clearFlags = CameraClear::SolidColor;
+  overlay->backgroundColor = {0.f, 0.f, 1.f, 1.f};
+  cam->depth = 2.f;  // ... unless it draws first
+  Frames(1);
+  EXPECT_EQ(Pixel(150, 45), 0xFF0000FFu);
+  cam->depth = 0.f;
+  Frames(1);
+  EXPECT_EQ(Pixel(150, 45), 0x0000FFFFu);
+  EXPECT_EQ(render->stats().cameras, 2);
+}
+
+TEST_F(GlRenderTest, TransparentGeometryBlendsOverOpaque) {
+  Box({0, 0, 10}, Unlit(0x000000FFu), {20, 20, 1});
+  Box({0, 0, 5}, Unlit(0xFFFFFF80u, BlendMode::AlphaBlend));
+  Frames(1);
+  const uint32_t c = Pixel(80, 45);
+  EXPECT_NEAR(R(c), 128, 3);
+  EXPECT_NEAR(G(c), 128, 3);
+}
+
+TEST_F(GlRenderTest, LightingFollowsTheSunAndLocalLights) {
+  RenderSettings& rs = runtime->world().activeScene()->Extension<RenderSettings>();
+  rs.ambientSky = rs.ambientGround = Vec3(0.f);
+  rs.fog = false;
+  auto lit = Material::Create("Grey", Rgba(0x808080FFu));
+  Box({0, 0, 5}, lit, {3, 3, 1});
+  Frames(1);
+  EXPECT_LT(R(Pixel(80, 45)), 3);  // no light: black
+  SceneObject* sunObj = CreateObject("Sun");
+  sunObj->SetEulerAngles({0.f, 0.f, 0.f});  // shining along +Z, onto the face towards the camera
+  auto* sun = sunObj->AddBehaviour<Light>();
+  Frames(1);
+  EXPECT_NEAR(R(Pixel(80, 45)), 128, 3);
+  sun->SetEnabled(false);
+  SceneObject* lampObj = CreateObject("Lamp");
+  lampObj->SetPosition({0, 0, 3.5f});
+  auto* lamp = lampObj->AddBehaviour<Light>();
+  lamp->type = LightType::Point;
+  lamp->range = 3.f;
+  lamp->intensity = 4.f;
+  Frames(1);
+  const int near = R(Pixel(80, 45));
+  EXPECT_GT(near, 40);  // the lamp a unit in front lights the face
+  lampObj->SetPosition({0, 0, -2});
+  Frames(1);
+  EXPECT_LT(R(Pixel(80, 45)), 3);  // out of range
+}
+
+TEST_F(GlRenderTest, IdenticalObjectsAreOneInstancedDrawCall) {
+  auto mat = Unlit(0x00FF00FFu);
+  MeshRef mesh = primitives::Box(Vec3(0.2f));
+  for (int i = 0; i < 100; ++i) {
+    SceneObject* o = CreateObject("Box");
+    o->SetPosition({float(i % 10) - 4.5f, float(i / 10) * 0.5f - 2.f, 10.f});
+    auto* r = o->AddBehaviour<MeshRenderer>();
+    r->mesh = mesh;
+    r->material = mat;
+  }
+  Box({0, 0, -10}, mat);  // behind the camera: culled
+  Frames(1);
+  EXPECT_EQ(render->stats().drawCalls, 1);
+  EXPECT_EQ(render->stats().instances, 100);
+  EXPECT_EQ(render->stats().culledRenderers, 1);
+}
+
+TEST_F(GlRenderTest, TextureChangesReachTheGpu) {
+  auto tex = Texture::Solid(0x0000FFFFu);
+  auto mat = Unlit(0xFFFFFFFFu);
+  mat->texture = tex;
+  Box({0, 0, 5}, mat);
+  Frames(1);
+  EXPECT_EQ(Pixel(80, 45), 0x0000FFFFu);
+  tex->mutablePixels() = {255, 255, 0, 255};
+  tex->MarkDirty();
+  Frames(1);
+  EXPECT_EQ(Pixel(80, 45), 0xFFFF00FFu);
+  EXPECT_EQ(tex->uploadedVersion, tex->version());
+}
+
+TEST_F(GlRenderTest, SpritesAreColouredWorldQuads) {
+  SceneObject* o = CreateObject("Bar");
+  o->SetPosition({0, 0, 5});
+  o->SetEulerAngles({0.f, 180.f, 0.f});  // seen from behind: sprites have two sides
+  auto* s = o->AddBehaviour<SpriteRenderer>();
+  s->color = {0.f, 1.f, 0.f, 1.f};
+  s->size = {2.f, 1.f};
+  s->pivot = {0.f, 0.5f};  // grows to one side of its object, like a fill bar
+  Frames(1);
+  // Turned round, the bar grows towards screen left.
+  EXPECT_EQ(Pixel(60, 45), 0x00FF00FFu);
+  EXPECT_EQ(Pixel(100, 45), 0xFF0000FFu);
+}
+
+TEST_F(GlRenderTest, UiPassDrawsPixelCommandsWithTextureAndClip) {
+  const int id = UiPassSources::Add([](UiDrawList& out, int w, int h) {
+    EXPECT_EQ(w, 160);
+    EXPECT_EQ(h, 90);
+    auto quad = [&](float x0, float y0, float x1, float y1, uint32_t rgba, UiClipRect clip, TextureRef tex) {
+      const uint32_t base = uint32_t(out.vertices.size());
+      out.vertices.push_back({x0, y0, 0, 0, rgba});
+      out.vertices.push_back({x1, y0, 1, 0, rgba});
+      out.vertices.push_back({x1, y1, 1, 1, rgba});
+      out.vertices.push_back({x0, y1, 0, 1, rgba});
+      const uint32_t first = uint32_t(out.indices.size());
+      out.indices.insert(out.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+      out.commands.push_back({tex, clip, first, 6});
+    };
+    quad(0, 0, 40, 20, 0x00FF00FFu, {}, nullptr);                            // top-left, green
+    quad(100, 0, 160, 90, 0xFFFFFFFFu, {120, 0, 40, 90}, Texture::Solid(0x0000FFFFu));  // clipped
+    out.commands.push_back({nullptr, {}, 1000, 6});                          // out of range: skipped
+  });
+  Frames(1);
+  UiPassSources::Remove(id);
+  EXPECT_EQ(Pixel(5, 5), 0x00FF00FFu);
+  EXPECT_EQ(Pixel(5, 60), 0xFF0000FFu);
+  EXPECT_EQ(Pixel(110, 45), 0xFF0000FFu);  // outside the clip
+  EXPECT_EQ(Pixel(130, 45), 0x0000FFFFu);
+  EXPECT_EQ(render->stats().uiCommands, 2);
+}
+
+TEST_F(GlRenderTest, CaptureWritesTheLastFrameAsPng) {
+  Box({0, 0, 5}, Unlit(0x00FF00FFu));
+  Frames(2);
+  // Game code names a file; it lands in the data folder.
+  ASSERT_TRUE(Application::CaptureScreenshot("Screenshots_0.png"));
+  const std::string path = dataDir->path() + "/Screenshots_0.png";
+  int w = 0, h = 0, n = 0;
+  unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 4);
+  ASSERT_NE(px, nullptr);
+  EXPECT_EQ(w, 160);
+  EXPECT_EQ(h, 90);
+  EXPECT_EQ(px[(45 * 160 + 80) * 4 + 1], 255);  // green centre
+  EXPECT_EQ(px[0], 255);                        // red corner
+  stbi_image_free(px);
+  EXPECT_FALSE(Application::CaptureScreenshot(dataDir->path() + "/no/such/folder/x.png"));
+  EXPECT_TRUE(log->Contains("cannot write screenshot"));
+  runtime.reset();  // without a renderer nothing can capture
+  EXPECT_FALSE(Application::CaptureScreenshot("after.png"));
+}
+
+TEST_F(GlRenderTest, WindowSizeAndFullscreenKey) {
+  EXPECT_EQ(Screen::width(), 160);
+  EXPECT_EQ(Screen::height(), 90);
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = SDLK_F11;
+  SdlEventPump::Dispatch(*runtime, e);
+  Frames(1);
+  // The offscreen driver may refuse fullscreen; then it says so and nothing changes.
+  EXPECT_TRUE(Screen::fullScreen() || log->Contains("cannot switch fullscreen"));
+}
+
+}  // namespace
+}  // namespace velmora
