@@ -1,6 +1,7 @@
 #include "platform/physics/PhysicsWorld.h"
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
 
@@ -511,6 +512,9 @@ void PhysicsWorld::Deliver(std::vector<PendingEvent>& events) {
 
 namespace {
 
+// GJK stays precise against large boxes (a city block), where the default cast drifts.
+constexpr unsigned kRayFlags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+
 bool Accept(const Collider* c, LayerMask mask, bool triggers) {
   return c && mask.Contains(c->sceneObject()->layer) && (triggers || !c->isTrigger());
 }
@@ -518,7 +522,9 @@ bool Accept(const Collider* c, LayerMask mask, bool triggers) {
 struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
   ClosestRay(const btVector3& from, const btVector3& to, LayerMask m, bool t,
              const PhysicsWorld* w)
-      : ClosestRayResultCallback(from, to), mask(m), triggers(t), world(w) {}
+      : ClosestRayResultCallback(from, to), mask(m), triggers(t), world(w) {
+    m_flags = kRayFlags;
+  }
   LayerMask mask;
   bool triggers;
   const PhysicsWorld* world;
@@ -551,7 +557,7 @@ btScalar ClosestRay::addSingleResult(btCollisionWorld::LocalRayResult& r, bool n
 }
 
 struct AllRay : btCollisionWorld::RayResultCallback {
-  AllRay(LayerMask m, bool t) : mask(m), triggers(t) {}
+  AllRay(LayerMask m, bool t) : mask(m), triggers(t) { m_flags = kRayFlags; }
   LayerMask mask;
   bool triggers;
   struct Hit {

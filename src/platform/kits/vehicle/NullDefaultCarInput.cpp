@@ -1,0 +1,9 @@
+// Used while the platform input library is not part of the build.
+#include "platform/kits/vehicle/CarInput.h"
+
+namespace velmora {
+
+CarInput KeyboardCarInput::Read() { return {}; }
+std::shared_ptr<CarInputSource> MakeDefaultCarInput() { return std::make_shared<NullCarInput>(); }
+
+}  // namespace velmora

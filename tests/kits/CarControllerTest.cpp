@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "physics/PhysicsFixture.h"
+#include "platform/kits/vehicle/CarController.h"
+
+namespace velmora::test {
+namespace {
+
+class CarTest : public PhysicsFixture {
+ protected:
+  // A 1200 kg car whose wheels rest on the ground below y = pos.y - 0.7.
+  CarController* Car(const Vec3& pos, const Quat& rot = math::Identity()) {
+    SceneObject* o = world().CreateObject("Car");
+    o->SetPositionAndRotation(pos, rot);
+    auto* rb = o->AddBehaviour<RigidBody>();
+    rb->SetMass(1200.f);
+    rb->SetCenterOfMass(Vec3(0, -0.25f, 0));
+    auto* box = o->AddBehaviour<BoxCollider>();
+    box->SetSize(Vec3(1.8f, 0.6f, 4.2f));
+    box->SetCenter(Vec3(0, 0.1f, 0));
+    auto* car = o->AddBehaviour<CarController>();
+    car->externalController = true;
+    return car;
+  }
+  void Drive(CarController* car, float throttle, float brake, float steer, float handbrake,
+             int steps) {
+    car->SetInput({throttle, brake, steer, handbrake});
+    Frames(steps);
+  }
+  // Brakes until the car reads under 1 km/h (before the gearbox would pick reverse).
+  bool BrakeToStop(CarController* car) {
+    car->SetInput({0, 1, 0, 0});
+    for (int i = 0; i < 500; ++i) {
+      Frames(1);
+      if (car->speed() < 1.f) return true;
+    }
+    return false;
+  }
+  static float Yaw(CarController* car) { return car->sceneObject()->eulerAngles().y; }
+};
+
+TEST_F(CarTest, ReachesSixtyWithinTenSecondsWithoutALaunchSpike) {
+  Ground(2000.f);
+  CarController* car = Car(Vec3(0, 0.75f, 0));
+  Frames(50);
+  car->SetInput({1, 0, 0, 0});
+  float prev = car->sceneObject()->GetBehaviour<RigidBody>()->velocity().z;
+  float maxAccel = 0.f, maxVertical = 0.f, reachedAt = -1.f;
+  for (int i = 1; i <= 500 && reachedAt < 0.f; ++i) {
+    Frames(1);
+    const Vec3 v = car->sceneObject()->GetBehaviour<RigidBody>()->velocity();
+    maxAccel = std::max(maxAccel, (v.z - prev) / 0.02f);
+    maxVertical = std::max(maxVertical, std::fabs(v.y));
+    prev = v.z;
+    if (car->speed() >= 60.f) reachedAt = float(i) * 0.02f;
+  }
+  EXPECT_GT(reachedAt, 0.f) << "speed after 10 s: " << car->speed();
+  EXPECT_LE(reachedAt, 10.f);
+  EXPECT_LT(maxAccel, 1.3f * 9.81f);
+  EXPECT_LT(maxVertical, 0.5f);
+  EXPECT_GT(car->sceneObject()->position().z, 20.f) << "drives toward +Z";
+  EXPECT_NEAR(car->sceneObject()->position().x, 0.f, 0.5f);
+  Drive(car, 1, 0, 0, 0, 250);
+  EXPECT_GT(car->gear(), 1) << "the gearbox shifted up";
+  EXPECT_LT(car->rpm(), car->maxRpm);
+}
+
+TEST_F(CarTest, StopsUnderBrakeThenReversesWithSwappedPedals) {
+  Ground(2000.f);
+  CarController* car = Car(Vec3(0, 0.75f, 0));
+  Frames(50);
+  Drive(car, 1, 0, 0, 0, 300);
+  ASSERT_GT(car->speed(), 40.f);
+  EXPECT_TRUE(BrakeToStop(car));
+  // Still holding the brake: the gearbox selects reverse and the brake drives backwards.
+  Drive(car, 0, 1, 0, 0, 150);
+  EXPECT_TRUE(car->reversing());
+  EXPECT_LT(car->forwardSpeed(), -5.f);
+  const float back = car->forwardSpeed();
+  // In reverse the throttle brakes.
+  Drive(car, 1, 0, 0, 0, 5);
+  EXPECT_GT(car->forwardSpeed(), back);
+  EXPECT_TRUE(car->reversing());
+  Drive(car, 1, 0, 0, 0, 200);
+  EXPECT_FALSE(car->reversing());
+  EXPECT_GT(car->forwardSpeed(), 5.f);
+}
+
+TEST_F(CarTest, TurnsHarderWithTheHandbrake) {
+  float yawChange[2];
+  for (int hand = 0; hand < 2; ++hand) {
+    Ground(2000.f);
+    CarController* car = Car(Vec3(0, 0.75f, 0));
+    Frames(50);
+    Drive(car, 1, 0, 0, 0, 200);
+    ASSERT_GT(car->speed(), 35.f);
+    const float start = Yaw(car);
+    Drive(car, 0, 0, 1, float(hand), 60);
+    yawChange[hand] = math::DeltaAngle(start, Yaw(car));
+    for (auto& r : std::vector<SceneObject*>{world().Find("Car"), world().Find("Ground")}) Destroy(r);
+    Frames(1);
+  }
+  EXPECT_GT(yawChange[0], 5.f) << "steering right turns right";
+  EXPECT_GT(yawChange[1], yawChange[0] * 1.2f) << yawChange[0] << " vs " << yawChange[1];
+}
+
+// The stop test of the ride logic: one report per transition below 5 km/h.
+TEST_F(CarTest, SpeedHookSeesEachStopOnce) {
+  Ground(2000.f);
+  CarController* car = Car(Vec3(0, 0.75f, 0));
+  int stops = 0, hookCalls = 0;
+  bool stopped = false;
+  car->onSpeedUpdate.Add([&](float kmh) {
+    ++hookCalls;
+    EXPECT_FLOAT_EQ(kmh, car->speed());
+    if (!stopped && kmh < 5.f) {
+      stopped = true;
+      ++stops;
+    } else if (stopped && kmh > 5.f) {
+      stopped = false;
+    }
+  });
+  Frames(100);
+  EXPECT_EQ(hookCalls, 100) << "once per physics step";
+  EXPECT_EQ(stops, 1);
+  for (int lap = 0; lap < 2; ++lap) {
+    Drive(car, 1, 0, 0, 0, 150);
+    ASSERT_TRUE(BrakeToStop(car));
+    Drive(car, 0, 0, 0, 1, 200);  // parked with the handbrake for 4 s
+  }
+  EXPECT_EQ(stops, 3);
+}
+
+// A parked car must read at rest and stay put (the stock raycast vehicle creeps).
+TEST_F(CarTest, ParkedCarStaysAtRest) {
+  struct Case {
+    const char* name;
+    float slopePercent;
+    float handbrake;
+  } cases[] = {{"flat, no input", 0.f, 0.f}, {"10 % slope, handbrake", 10.f, 1.f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const float angle = std::atan(c.slopePercent / 100.f) * math::kRad2Deg;
+    const Quat tilt = math::Euler(-angle, 0.f, 0.f);  // nose up the slope
+    SceneObject* ground = Box("Ground", Vec3(0.f), Vec3(400, 1, 400));
+    ground->SetRotation(tilt);
+    ground->SetPosition(tilt * Vec3(0, -0.5f, 0));
+    CarController* car = Car(tilt * Vec3(0, 0.75f, 0), tilt);
+    car->SetInput({0, 0, 0, c.handbrake});
+    Frames(100);  // settle on the springs
+    const Vec3 start = car->sceneObject()->position();
+    float maxSpeed = 0.f;
+    for (int i = 0; i < 500; ++i) {
+      Frames(1);
+      maxSpeed = std::max(maxSpeed, car->speed());
+    }
+    EXPECT_LT(maxSpeed, 1.f);
+    EXPECT_LT(glm::length(car->sceneObject()->position() - start), 0.01f);
+    Destroy(car->sceneObject());
+    Destroy(ground);
+    Frames(1);
+  }
+}
+
+TEST_F(CarTest, WithoutControlTheHandbrakeHoldsTheCar) {
+  Ground(2000.f);
+  CarController* car = Car(Vec3(0, 0.75f, 0));
+  car->canControl = false;
+  Drive(car, 1, 0, 1, 0, 200);
+  EXPECT_EQ(car->input().throttle, 0.f);
+  EXPECT_EQ(car->input().steer, 0.f);
+  EXPECT_EQ(car->input().handbrake, 1.f);
+  EXPECT_LT(car->speed(), 1.f);
+}
+
+TEST_F(CarTest, DirectResetCarKeepsHeadingAndLiftsThreeUnits) {
+  Ground(2000.f);
+  CarController* car = Car(Vec3(0, 0.75f, 0));
+  Frames(20);
+  SceneObject* o = car->sceneObject();
+  o->SetRotation(math::Euler(20.f, 70.f, 160.f));
+  const Vec3 before = o->position();
+  const float yaw = o->eulerAngles().y;
+  car->DirectResetCar();
+  EXPECT_NEAR(o->position().y, before.y + 3.f, 1e-4f);
+  const Vec3 e = o->eulerAngles();
+  EXPECT_NEAR(math::DeltaAngle(0.f, e.x), 0.f, 1e-3f);
+  EXPECT_NEAR(math::DeltaAngle(0.f, e.z), 0.f, 1e-3f);
+  EXPECT_NEAR(math::DeltaAngle(yaw, e.y), 0.f, 1e-3f);
+  Frames(150);
+  EXPECT_LT(car->speed(), 1.f) << "lands and settles";
+}
+
+TEST_F(CarTest, CollisionHookRunsBeforeCrashHandling) {
+  Ground(2000.f);
+  Box("Wall", Vec3(0, 1, 40), Vec3(20, 2, 1));
+  CarController* car = Car(Vec3(0, 0.75f, 0));
+  std::vector<std::string> order;
+  car->onCollision.Add([&](const Collision& c) { order.push_back("collision " + c.sceneObject->name); });
+  car->onCrash.Add([&](float s) {
+    order.push_back("crash");
+    EXPECT_GT(s, 0.f);
+    EXPECT_LE(s, 1.f);
+  });
+  Frames(50);
+  Drive(car, 1, 0, 0, 0, 400);
+  ASSERT_GE(order.size(), 2u);
+  EXPECT_EQ(order[0], "collision Wall");
+  EXPECT_EQ(order[1], "crash");
+}
+
+TEST_F(CarTest, HazardIndicatorsToggleAndBlink) {
+  Ground(2000.f);
+  CarController* car = Car(Vec3(0, 0.75f, 0));
+  SceneObject* lamp = car->sceneObject()->CreateChild("Lamp");
+  car->hazardLights.push_back(lamp);
+  lamp->SetActive(false);
+  std::vector<bool> changes;
+  car->onHazardChanged.Add([&](bool on) { changes.push_back(on); });
+  car->ToggleHazardIndicators();
+  EXPECT_TRUE(car->hazardOn());
+  int flips = 0;
+  bool last = lamp->activeSelf();
+  for (int i = 0; i < 100; ++i) {  // 2 s
+    Frames(1);
+    if (lamp->activeSelf() != last) ++flips;
+    last = lamp->activeSelf();
+  }
+  EXPECT_GE(flips, 3);
+  car->ToggleHazardIndicators();
+  EXPECT_FALSE(car->hazardOn());
+  EXPECT_FALSE(lamp->activeSelf());
+  EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+}
+
+}  // namespace
+}  // namespace velmora::test
