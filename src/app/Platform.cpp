@@ -1,5 +1,6 @@
 #include "app/Platform.h"
 
+#include "platform/audio/AudioSystem.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/runtime/SdlEvents.h"
 
@@ -8,6 +9,7 @@ namespace velmora::app {
 void InstallPlatformSystems(Runtime& runtime) {
   if (!runtime.headless()) runtime.AddSystem(std::make_unique<SdlEventPump>());
   if (!runtime.headless()) runtime.AddSystem(std::make_unique<RenderSystem>(runtime.options()));
+  runtime.AddSystem(std::make_unique<AudioSystem>(runtime.headless() ? AudioOutput::Null : AudioOutput::Device));
   // Window and renderer, input and audio systems are added here as they land.
 }
 

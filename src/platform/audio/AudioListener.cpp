@@ -1,11 +1,10 @@
 #include "platform/audio/AudioListener.h"
 
+#include "platform/audio/AudioMixer.h"
+
 namespace velmora {
 
-namespace {
-float gVolume = 1.f;
-}
-void AudioListener::SetVolume(float v) { gVolume = v; }
-float AudioListener::volume() { return gVolume; }
+void AudioListener::SetVolume(float v) { AudioMixer::Current().SetMasterVolume(v); }
+float AudioListener::volume() { return AudioMixer::Current().masterVolume(); }
 
 }  // namespace velmora

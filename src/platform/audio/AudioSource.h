@@ -51,13 +51,21 @@ class AudioSource : public Behaviour {
 
  private:
   friend class AudioMixer;
+  friend class AudioSystem;
+  struct VoiceState {
+    uint32_t id;
+    bool paused;
+  };
+  AudioMixer& Mixer();
+  bool CanPlay(const char* what) const;
   void ForgetVoice(uint32_t voice);
+  /// Sends changed volume, pitch, loop and mute to the playing voices.
   void SyncParams();
 
   AudioMixer* mixer_ = nullptr;
   uint32_t handle_ = 0;
   uint32_t mainVoice_ = 0;
-  std::vector<uint32_t> voices_;
+  std::vector<VoiceState> voices_;
   bool paused_ = false;
   float sentVolume_ = -1.f;
   float sentPitch_ = -1.f;

@@ -1,0 +1,67 @@
+#include "platform/audio/AudioSystem.h"
+
+#include <SDL.h>
+
+#include "platform/object/Log.h"
+
+namespace velmora {
+
+namespace {
+void SDLCALL AudioCallback(void* user, Uint8* stream, int len) {
+  auto* mixer = static_cast<AudioMixer*>(user);
+  mixer->Mix(reinterpret_cast<float*>(stream), len / int(sizeof(float) * AudioMixer::kChannels));
+}
+}  // namespace
+
+AudioSystem::AudioSystem(AudioOutput output) : output_(output) {
+  if (output_ == AudioOutput::Device) {
+    mixer_ = std::make_unique<AudioMixer>(AudioMixer::Clock::External);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      Log::Warning("Audio: no audio subsystem (", SDL_GetError(), "); playing silently");
+    } else {
+      sdlAudioInit_ = true;
+      SDL_AudioSpec want{};
+      want.freq = AudioMixer::kSampleRate;
+      want.format = AUDIO_F32SYS;
+      want.channels = AudioMixer::kChannels;
+      // About 10 ms: short enough for button clicks to feel immediate.
+      want.samples = 512;
+      want.callback = AudioCallback;
+      want.userdata = mixer_.get();
+      SDL_AudioSpec have{};
+      // SDL converts if the hardware wants another format, so the mixer always sees 48 kHz stereo.
+      device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+      if (device_ == 0) Log::Warning("Audio: cannot open the audio device (", SDL_GetError(), "); playing silently");
+    }
+    if (device_ == 0) {
+      output_ = AudioOutput::Null;
+      if (sdlAudioInit_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      sdlAudioInit_ = false;
+    }
+  }
+  if (!mixer_ || output_ == AudioOutput::Null)
+    mixer_ = std::make_unique<AudioMixer>(output_ == AudioOutput::Null ? AudioMixer::Clock::FrameTime
+                                                                      : AudioMixer::Clock::External);
+  mixer_->Install();
+  if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+}
+
+AudioSystem::~AudioSystem() { Close(); }
+
+void AudioSystem::OnLateFrame(Runtime&) { mixer_->Service(); }
+
+void AudioSystem::OnShutdown(Runtime&) { Close(); }
+
+void AudioSystem::Close() {
+  // The device thread stops before the mixer it reads goes away.
+  if (device_ != 0) {
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+  }
+  if (sdlAudioInit_) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdlAudioInit_ = false;
+  }
+}
+
+}  // namespace velmora

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/audio/AudioClip.h"
+#include "platform/object/Log.h"
+#include "support/TestRuntime.h"
+
+namespace velmora {
+namespace {
+
+struct WavSpec {
+  uint16_t format = 1;
+  uint16_t channels = 1;
+  uint32_t rate = 48000;
+  uint16_t bits = 16;
+  int blockAlignDelta = 0;
+};
+
+void Put16(std::vector<uint8_t>& b, uint16_t v) {
+  b.push_back(uint8_t(v));
+  b.push_back(uint8_t(v >> 8));
+}
+void Put32(std::vector<uint8_t>& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+void Tag(std::vector<uint8_t>& b, const char* t) {
+  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(t[i]));
+}
+
+std::vector<uint8_t> Wav(const WavSpec& w, const std::vector<uint8_t>& payload, bool withFmt = true,
+                         bool withData = true) {
+  std::vector<uint8_t> b;
+  Tag(b, "RIFF");
+  Put32(b, 0);
+  Tag(b, "WAVE");
+  // An unknown chunk first, odd-sized: readers must skip it and its pad byte.
+  Tag(b, "LIST");
+  Put32(b, 3);
+  for (uint8_t v : {1, 2, 3, 0}) b.push_back(v);
+  if (withFmt) {
+    Tag(b, "fmt ");
+    Put32(b, 16);
+    Put16(b, w.format);
+    Put16(b, w.channels);
+    Put32(b, w.rate);
+    const uint16_t align = uint16_t(w.channels * w.bits / 8 + w.blockAlignDelta);
+    Put32(b, w.rate * align);
+    Put16(b, align);
+    Put16(b, w.bits);
+  }
+  if (withData) {
+    Tag(b, "data");
+    Put32(b, uint32_t(payload.size()));
+    for (uint8_t v : payload) b.push_back(v);
+  }
+  const uint32_t riff = uint32_t(b.size() - 8);
+  std::memcpy(&b[4], &riff, 4);
+  return b;
+}
+
+class ClipTest : public test::RuntimeFixture {};
+
+TEST_F(ClipTest, DecodesEveryWavSampleFormat) {
+  struct Case {
+    const char* what;
+    WavSpec spec;
+    std::vector<uint8_t> payload;
+    std::vector<float> expected;
+  };
+  float half = 0.5f;
+  std::vector<uint8_t> f32(4);
+  std::memcpy(f32.data(), &half, 4);
+  const std::vector<Case> cases = {
+      {"8-bit", {1, 1, 22050, 8}, {128, 255, 0}, {0.f, 127.f / 128.f, -1.f}},
+      {"16-bit stereo", {1, 2, 44100, 16}, {0x00, 0x40, 0x00, 0xC0}, {0.5f, -0.5f}},
+      {"24-bit", {1, 1, 48000, 24}, {0x00, 0x00, 0xC0, 0x00, 0x00, 0x40}, {-0.5f, 0.5f}},
+      {"32-bit", {1, 1, 48000, 32}, {0x00, 0x00, 0x00, 0x40}, {0.5f}},
+      {"float", {3, 1, 48000, 32}, f32, {0.5f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto bytes = Wav(c.spec, c.payload);
+    auto clip = AudioClip::FromMemory("w", bytes.data(), bytes.size());
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->channels(), c.spec.channels);
+    EXPECT_EQ(clip->frequency(), int(c.spec.rate));
+    ASSERT_EQ(clip->samples().size(), c.expected.size());
+    for (std::size_t i = 0; i < c.expected.size(); ++i) EXPECT_NEAR(clip->samples()[i], c.expected[i], 1e-6f);
+  }
+  EXPECT_EQ(log->ErrorCount(), 0);
+}
+
+TEST_F(ClipTest, RejectsMalformedFilesWithAnError) {
+  const std::vector<uint8_t> two = {0, 0, 0, 0};
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* logged;
+  };
+  auto truncated = Wav({}, two);
+  truncated.resize(truncated.size() - 3);
+  std::vector<Case> cases = {
+      {"chunk past the end", truncated, "past the end"},
+      {"no format", Wav({}, two, false), "no format chunk"},
+      {"no data", Wav({}, two, true, false), "no data chunk"},
+      {"six channels", Wav({1, 6, 48000, 16}, two), "mono and stereo"},
+      {"bad block align", Wav({1, 2, 48000, 16, 2}, two), "block alignment"},
+      {"12-bit", Wav({1, 1, 48000, 12}, two), "unsupported sample format"},
+      {"compressed", Wav({2, 1, 48000, 4}, two), "unsupported sample format"},
+      {"rate zero", Wav({1, 1, 0, 16}, two), "sample rate"},
+      {"not audio", {'G', 'I', 'F', '8', '9', 'a'}, "not a WAV or OGG"},
+      {"broken ogg", {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0}, "OGG"},
+      {"too short", {'R', 'I'}, "truncated"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log->Clear();
+    EXPECT_FALSE(AudioClip::FromMemory("bad", c.bytes.data(), c.bytes.size()));
+    EXPECT_TRUE(log->Contains(c.logged)) << (log->Lines().empty() ? "" : log->Lines().back().text);
+    EXPECT_EQ(log->ErrorCount(), 1);
+  }
+}
+
+TEST_F(ClipTest, FromSamplesChecksShapeAndCleansValues) {
+  EXPECT_FALSE(AudioClip::FromSamples("odd", {0.f, 0.f, 0.f}, 2, 48000));
+  EXPECT_FALSE(AudioClip::FromSamples("surround", std::vector<float>(6), 6, 48000));
+  EXPECT_FALSE(AudioClip::FromSamples("slow", {0.f}, 1, 10));
+  auto c = AudioClip::FromSamples("wild", {2.f, -7.f, NAN, 0.25f}, 2, 32000);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->samples(), (std::vector<float>{1.f, -1.f, 0.f, 0.25f}));
+  EXPECT_EQ(c->frames(), 2u);
+  EXPECT_FLOAT_EQ(c->length(), 2.f / 32000.f);
+}
+
+TEST_F(ClipTest, LoadsAWavFileNamedAfterItsStem) {
+  auto bytes = Wav({1, 1, 16000, 16}, {0x00, 0x40});
+  const std::string path = dataDir->path() + "/horn.wav";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  auto clip = AudioClip::Load(path);
+  ASSERT_TRUE(clip);
+  EXPECT_EQ(clip->name(), "horn");
+  EXPECT_EQ(clip->frequency(), 16000);
+  EXPECT_FALSE(AudioClip::Load(dataDir->path() + "/missing.wav"));
+  EXPECT_TRUE(log->Contains("cannot read"));
+}
+
+}  // namespace
+}  // namespace velmora
