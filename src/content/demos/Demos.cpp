@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 
+#include "content/demos/AudioDemo.h"
 #include "content/demos/RenderDemo.h"
 #include "platform/scene/SceneManager.h"
 
@@ -13,6 +14,7 @@ using DemoBuilder = SceneManager::Builder;
 static std::map<std::string, DemoBuilder> DemoTable() {
   std::map<std::string, DemoBuilder> demos;
   demos["render"] = BuildRenderDemo;
+  demos["audio"] = BuildAudioDemo;
   return demos;
 }
 

@@ -1,0 +1,7 @@
+#pragma once
+// --demo audio: every clip of the game, one per key, with the sound manager's own calls.
+#include "platform/scene/SceneManager.h"
+
+namespace velmora::content {
+void BuildAudioDemo(SceneBuild& build);
+}
