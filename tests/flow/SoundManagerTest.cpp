@@ -7,6 +7,7 @@
 #include "core/Toolbox.h"
 #include "flow/SoundManager.h"
 #include "platform/audio/AudioListener.h"
+#include "platform/audio/AudioMixer.h"
 #include "support/GameFixture.h"
 
 namespace velmora {
@@ -152,6 +153,92 @@ TEST(SynthTest, VoicesDifferInRegister) {
   };
   EXPECT_GT(crossings(content::synth::Effect("female_letsGo")),
             crossings(content::synth::Effect("male_letsGo")));
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+/// The sound manager on a mixer the test pulls, to hear what a player would.
+class SoundPlaybackTest : public test::GameFixture {
+ protected:
+  void SetUp() override {
+    mixer = std::make_unique<AudioMixer>(AudioMixer::Clock::External);
+    mixer->Install();
+    GameFixture::SetUp();
+    Frames(1);
+    prefs().SetGameAudio(1.f);
+    prefs().SetGameMusic(1.f);
+    sound().UpdateAudioStatus();
+    sound().UpdateMusicStatus();
+  }
+  void TearDown() override {
+    GameFixture::TearDown();
+    mixer.reset();
+  }
+  SoundManager& sound() { return *Toolbox::Soundmanager(); }
+  /// Mean absolute level of the next frames (left channel), past the 5 ms volume glide.
+  float Level(int frames = 2400) {
+    mixer->Service();
+    std::vector<float> out(size_t(frames) * 2);
+    mixer->Mix(out.data(), 480);  // the glide
+    mixer->Mix(out.data(), frames);
+    double sum = 0.0;
+    for (int i = 0; i < frames; ++i) sum += std::abs(out[size_t(i) * 2]);
+    return float(sum / frames);
+  }
+  static AudioClipPtr Constant(const std::string& name, float value, float seconds = 1.f) {
+    return AudioClip::FromSamples(name, std::vector<float>(size_t(48000 * seconds), value), 1, 48000);
+  }
+  std::unique_ptr<AudioMixer> mixer;
+};
+
+TEST_F(SoundPlaybackTest, TwoEffectsInOneFrameBothSound) {
+  const float one = [&] {
+    sound().PlaySound(Constant("a", 0.1f));
+    return Level();
+  }();
+  sound().Stop_PlayingSound();
+  Level();
+  sound().PlaySound(Constant("a", 0.1f));
+  sound().PlaySound(Constant("b", 0.1f));
+  EXPECT_NEAR(Level(), 2.f * one, 0.1f * one);
+  EXPECT_EQ(mixer->activeVoices(), 2);
+}
+
+TEST_F(SoundPlaybackTest, NothingIsHeardWhilePausedAndMusicResumesAfter) {
+  sound().PlayBGSound(Constant("music", 0.2f, 5.f));
+  const float music = Level();
+  EXPECT_GT(music, 0.05f);
+  sound().Pause_All();
+  sound().PlaySound(Constant("click", 0.3f));
+  EXPECT_LT(Level(), 1e-4f);
+  sound().UnPause_All();
+  EXPECT_GT(Level(), music);  // the music goes on, with the click started during the pause
+}
+
+TEST_F(SoundPlaybackTest, GameAudioAtZeroSilencesMusicToo) {
+  sound().PlayBGSound(Constant("music", 0.2f, 5.f));
+  prefs().SetGameAudio(0.f);
+  sound().UpdateAudioStatus();
+  sound().PlaySound(Constant("click", 0.3f));
+  EXPECT_LT(Level(), 1e-4f);
+}
+
+TEST_F(SoundPlaybackTest, StopThenPlayRestartsTheTrackFromItsBeginning) {
+  // A ramp: the level tells where in the clip the music is.
+  std::vector<float> ramp(48000 * 2);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = float(i) / float(ramp.size());
+  auto track = AudioClip::FromSamples("ramp", ramp, 1, 48000);
+  sound().PlayBGSound(track);
+  Level(48000);
+  const float late = Level(2400);
+  sound().Stop_BGSound();
+  EXPECT_LT(Level(), 1e-4f);
+  sound().PlayBGSound(track);
+  EXPECT_LT(Level(2400), late * 0.2f);
 }
 
 }  // namespace
