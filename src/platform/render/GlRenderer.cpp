@@ -1,6 +1,7 @@
 #include "platform/render/GlRenderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -525,6 +526,8 @@ void GlRenderer::RenderCamera(Camera& cam, RenderStats& stats) {
   ++stats.cameras;
 
   // Culling and bucketing: opaque by (material, mesh) for instancing, transparent by distance.
+  using Clock = std::chrono::steady_clock;
+  const auto cullStart = Clock::now();
   const Frustum frustum = cam.frustum();
   const Vec3 camPos = cam.sceneObject()->position();
   for (auto& b : buckets_) b.instances.clear();
@@ -578,6 +581,10 @@ void GlRenderer::RenderCamera(Camera& cam, RenderStats& stats) {
     transparent_.push_back(std::move(t));
   }
 
+  std::stable_sort(transparent_.begin(), transparent_.end(), [](const Transparent& a, const Transparent& b) { return a.distance > b.distance; });
+  const auto cullEnd = Clock::now();
+  stats.cullMs += std::chrono::duration<double, std::milli>(cullEnd - cullStart).count();
+
   glUseProgram(litProgram_);
   SetFrameUniforms(cam);
   glEnable(GL_DEPTH_TEST);
@@ -630,7 +637,6 @@ void GlRenderer::RenderCamera(Camera& cam, RenderStats& stats) {
     }
   }
 
-  std::stable_sort(transparent_.begin(), transparent_.end(), [](const Transparent& a, const Transparent& b) { return a.distance > b.distance; });
   for (auto& t : transparent_) {
     SetMaterial(*t.material);
     DrawInstances(t.mesh, &t.instance, 1, stats);
@@ -670,6 +676,7 @@ void GlRenderer::RenderCamera(Camera& cam, RenderStats& stats) {
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
   glDisable(GL_SCISSOR_TEST);
+  stats.submitMs += std::chrono::duration<double, std::milli>(Clock::now() - cullEnd).count();
 }
 
 void GlRenderer::DrawUi(RenderStats& stats) {

@@ -23,6 +23,8 @@ struct RenderStats {
   int culledRenderers = 0;
   int64_t triangles = 0;
   int uiCommands = 0;
+  double cullMs = 0.0;    // CPU: culling, instancing buckets, transparent sort
+  double submitMs = 0.0;  // CPU: GL calls of the frame (on llvmpipe this includes vertex work)
 };
 
 class GlRenderer;
