@@ -232,15 +232,21 @@ TEST_F(ProfileStorageTest, DebugKeysCaptureNumberedScreenshotsAndSetTheTimeScale
     captured.push_back(p);
     return true;
   });
-  for (int i = 0; i < 3; ++i) db().HandleDebugKeys(true, false, false);
+  // Through the keyboard, as a developer presses it.
+  for (int i = 0; i < 3; ++i) {
+    input->Tap(Key::F1);
+    Frames(2);
+  }
   ASSERT_EQ(captured.size(), 3u);
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(captured[size_t(i)], dataDir->path() + "/Screenshots_" + std::to_string(i) + ".png");
   EXPECT_EQ(log->Count("Screenshot Captured!"), 3);
 
-  db().HandleDebugKeys(false, false, true);
+  input->Tap(Key::F4);
+  Frames(2);
   EXPECT_FLOAT_EQ(Time::timeScale(), 4.f);
-  db().HandleDebugKeys(false, true, false);
+  input->Tap(Key::F3);
+  Frames(2);
   EXPECT_FLOAT_EQ(Time::timeScale(), 1.f);
 
   // The counter belongs to the run: the next one overwrites from 0.

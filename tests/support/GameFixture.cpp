@@ -17,12 +17,14 @@ void GameFixture::SetUp() {
   start.hour = 10;
   start.dayOfWeek = 1;
   clock = std::make_unique<FakeClock>(start);
+  input = std::make_unique<InputSimulator>(*runtime);
   content::RegisterAll();
   if (bootOnSetUp) Boot();
 }
 
 void GameFixture::TearDown() {
   if (runtime) runtime->NotifyQuit();
+  input.reset();
   runtime.reset();
   clock.reset();
   RuntimeFixture::TearDown();
@@ -33,8 +35,10 @@ void GameFixture::Boot() { runtime->Boot(0); }
 void GameFixture::Restart() {
   runtime->NotifyQuit();
   RuntimeOptions o = runtime->options();
+  input.reset();
   runtime.reset();
   runtime = std::make_unique<Runtime>(o);
+  input = std::make_unique<InputSimulator>(*runtime);
   Boot();
 }
 

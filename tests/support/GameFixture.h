@@ -7,6 +7,7 @@
 
 #include "core/DB.h"
 #include "core/Prefs.h"
+#include "platform/input/InputSimulator.h"
 #include "platform/time/Clock.h"
 #include "support/TestRuntime.h"
 
@@ -36,6 +37,8 @@ class GameFixture : public RuntimeFixture {
 
   bool bootOnSetUp = true;
   std::unique_ptr<FakeClock> clock;
+  /// Keys, pointers and touches for the current run (replaced by Restart).
+  std::unique_ptr<InputSimulator> input;
 };
 
 }  // namespace velmora::test
