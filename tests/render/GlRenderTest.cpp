@@ -138,6 +138,23 @@ TEST_F(GlRenderTest, TextureChangesReachTheGpu) {
   EXPECT_EQ(tex->uploadedVersion, tex->version());
 }
 
+TEST_F(GlRenderTest, ABrokenMeshIsReportedAndSkipped) {
+  MeshRenderer* bad = Box({-2, 0, 5}, Unlit(0x0000FFFFu));
+  bad->mesh->indices.push_back(9999);
+  bad->mesh->indices.push_back(0);
+  bad->mesh->indices.push_back(1);
+  bad->mesh->MarkDirty();
+  Box({2, 0, 5}, Unlit(0x00FF00FFu));
+  Frames(2);
+  EXPECT_EQ(log->Count("has indices past its"), 1);  // once per change, not every frame
+  EXPECT_EQ(Pixel(50, 45), 0xFF0000FFu);
+  EXPECT_EQ(Pixel(110, 45), 0x00FF00FFu);
+  bad->mesh->indices.resize(bad->mesh->indices.size() - 3);
+  bad->mesh->MarkDirty();
+  Frames(1);
+  EXPECT_EQ(Pixel(50, 45), 0x0000FFFFu);  // mended, drawn again
+}
+
 TEST_F(GlRenderTest, SpritesAreColouredWorldQuads) {
   SceneObject* o = CreateObject("Bar");
   o->SetPosition({0, 0, 5});

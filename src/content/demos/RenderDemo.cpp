@@ -284,7 +284,7 @@ void RenderDemoLook::Update() {
   if (SceneObject* car = p.car.Get()) {
     const float speed = 4.f;
     Vec3 pos = car->position() + Vec3(0.f, 0.f, speed * dt);
-    if (pos.z > 150.f) pos.z = -10.f;
+    if (pos.z > 70.f) pos.z = -10.f;
     car->SetPosition(pos);
     wheelAngle_ = std::fmod(wheelAngle_ + speed * dt / 0.38f * math::kRad2Deg, 360.f);
     for (auto& w : p.wheels)

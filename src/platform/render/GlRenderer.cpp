@@ -330,6 +330,10 @@ GlRenderer::GpuMesh& GlRenderer::Upload(const MeshRef& mesh) {
     }
   }
   if (!sameOwner || g.version != mesh->version()) {
+    // An index past the vertices would make the GPU read outside the buffer.
+    const size_t nv = mesh->vertices.size();
+    g.valid = std::all_of(mesh->indices.begin(), mesh->indices.end(), [nv](uint32_t i) { return i < nv; });
+    if (!g.valid) Log::Error("Renderer: mesh '", mesh->name, "' has indices past its ", nv, " vertices; not drawn");
     glBindVertexArray(g.vao);
     const size_t vb = mesh->vertices.size() * sizeof(MeshVertex), ib = mesh->indices.size() * sizeof(uint32_t);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
@@ -469,6 +473,7 @@ void GlRenderer::SetFrameUniforms(const Camera& cam) {
 void GlRenderer::DrawInstances(const MeshRef& mesh, const Instance* instances, size_t count, RenderStats& stats) {
   if (!count || mesh->indices.empty()) return;
   GpuMesh& g = Upload(mesh);
+  if (!g.valid) return;
   glBindVertexArray(g.vao);
   const size_t bytes = count * sizeof(Instance);
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
@@ -682,6 +687,11 @@ void GlRenderer::RenderCamera(Camera& cam, RenderStats& stats) {
 void GlRenderer::DrawUi(RenderStats& stats) {
   UiPassSources::Build(ui_, width_, height_);
   if (ui_.commands.empty() || ui_.indices.empty()) return;
+  const size_t nv = ui_.vertices.size();
+  if (!std::all_of(ui_.indices.begin(), ui_.indices.end(), [nv](uint32_t i) { return i < nv; })) {
+    Log::Error("Renderer: UI draw list has indices past its ", nv, " vertices; UI pass skipped");
+    return;
+  }
   glViewport(0, 0, width_, height_);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
@@ -734,7 +744,10 @@ void GlRenderer::RenderFrame(RenderStats& stats) {
   glBindVertexArray(0);
   // Forget buckets of meshes and materials that are gone, now and then.
   if (++frames_ % 120 == 0) {
-    buckets_.erase(std::remove_if(buckets_.begin(), buckets_.end(), [](const Bucket& b) { return b.materialRef.use_count() <= 1 && b.mesh.use_count() <= 1; }),
+    buckets_.erase(std::remove_if(buckets_.begin(), buckets_.end(), [](const Bucket& b) {
+      // Only this bucket still holds the mesh or the material: no renderer uses the pair.
+      return b.materialRef.use_count() <= 1 || b.mesh.use_count() <= 1;
+    }),
                    buckets_.end());
     bucketIndex_.clear();
     for (size_t i = 0; i < buckets_.size(); ++i) bucketIndex_[BucketKey(buckets_[i].material, buckets_[i].mesh.get())] = i;

@@ -37,6 +37,7 @@ class GlRenderer {
     uint64_t version = 0;
     GLsizei indexCount = 0;
     size_t vboBytes = 0, eboBytes = 0;
+    bool valid = true;  // every index names a vertex
   };
   struct GpuTexture {
     std::weak_ptr<Texture> owner;
