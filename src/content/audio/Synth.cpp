@@ -13,6 +13,18 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kTwoPi = 2.f * kPi;
 
+/// Sine to about 1e-4, several times cheaper than std::sin; music renders tens of millions.
+inline float FastSin(float x) {
+  constexpr float kInvTwoPi = 1.f / (2.f * 3.14159265358979f);
+  float t = x * kInvTwoPi;
+  t -= std::floor(t + 0.5f);  // -0.5..0.5 turns
+  // sin(2 pi t) by an odd polynomial on [-0.25, 0.25] after folding.
+  if (t > 0.25f) t = 0.5f - t;
+  else if (t < -0.25f) t = -0.5f - t;
+  const float z = t * t;
+  return t * (6.28318531f + z * (-41.3417022f + z * (81.6052463f + z * (-76.7058597f + z * 42.0586939f))));
+}
+
 float Midi(float note) { return 440.f * std::pow(2.f, (note - 69.f) / 12.f); }
 
 /// Small deterministic noise source.
@@ -403,7 +415,12 @@ class Loop {
   Loop(float seconds, int rate) : rate_(rate), buf_(size_t(seconds * float(rate)), 0.f) {}
   size_t size() const { return buf_.size(); }
   int rate() const { return rate_; }
-  void Add(size_t at, float v) { buf_[at % buf_.size()] += v; }
+  void Add(size_t at, float v) {
+    const size_t n = buf_.size();
+    if (at >= n) at -= n;  // tails and echoes spill at most one lap; avoid a division per sample
+    if (at >= n) at %= n;
+    buf_[at] += v;
+  }
   std::vector<float>& data() { return buf_; }
 
  private:
@@ -417,7 +434,7 @@ void Kick(Loop& l, float at, float gain) {
   for (size_t i = 0; i < size_t(0.28f * float(l.rate())); ++i) {
     const float t = float(i) / float(l.rate());
     phase += kTwoPi * (48.f + 90.f * std::exp(-t / 0.03f)) / float(l.rate());
-    l.Add(first + i, gain * std::exp(-t / 0.09f) * std::sin(phase));
+    l.Add(first + i, gain * std::exp(-t / 0.09f) * FastSin(phase));
   }
 }
 
@@ -427,34 +444,42 @@ void Snare(Loop& l, float at, float gain, Noise& noise) {
   bp.Set(1800.f, 0.8f, l.rate());
   for (size_t i = 0; i < size_t(0.2f * float(l.rate())); ++i) {
     const float t = float(i) / float(l.rate());
-    const float body = 0.5f * std::exp(-t / 0.04f) * std::sin(kTwoPi * 190.f * t);
+    const float body = 0.5f * std::exp(-t / 0.04f) * FastSin(kTwoPi * 190.f * t);
     l.Add(first + i, gain * (body + std::exp(-t / 0.06f) * bp(noise()) * 1.6f));
   }
 }
 
 void Hat(Loop& l, float at, float gain, float decay, Noise& noise) {
   const size_t first = size_t(at * float(l.rate()));
-  float prev = 0.f;
+  const float step = std::exp(-1.f / (decay * float(l.rate())));
+  float prev = 0.f, env = 1.f;
   for (size_t i = 0; i < size_t(decay * 6.f * float(l.rate())); ++i) {
-    const float t = float(i) / float(l.rate());
     const float n = noise();
     const float hp = n - prev;  // crude high-pass: only the fizz is left
     prev = n;
-    l.Add(first + i, gain * std::exp(-t / decay) * hp);
+    l.Add(first + i, gain * env * hp);
+    env *= step;
   }
 }
 
 void BassNote(Loop& l, float at, float length, int note, float gain) {
   const size_t first = size_t(at * float(l.rate()));
   const float f = Midi(float(note));
-  LowPass lp(700.f, l.rate());
-  for (size_t i = 0; i < size_t((length + 0.03f) * float(l.rate())); ++i) {
-    const float t = float(i) / float(l.rate());
-    float saw = 0.f;
-    for (int h = 1; h <= 6; ++h) saw += std::sin(kTwoPi * f * float(h) * t) / float(h);
-    const float env = std::min(1.f, t / 0.005f) * (t < length ? 1.f : std::exp(-(t - length) / 0.01f)) *
-                      (0.7f + 0.3f * std::exp(-t / 0.08f));
-    l.Add(first + i, gain * env * lp(saw));
+  // A plain saw through two low-passes: at bass pitches the aliasing sits far above the cutoff.
+  LowPass lp1(700.f, l.rate()), lp2(900.f, l.rate());
+  const float dt = 1.f / float(l.rate());
+  const float pluckStep = std::exp(-dt / 0.08f), releaseStep = std::exp(-dt / 0.01f);
+  float phase = 0.f, pluck = 1.f, rel = 1.f;
+  const size_t count = size_t((length + 0.03f) * float(l.rate()));
+  for (size_t i = 0; i < count; ++i) {
+    const float t = float(i) * dt;
+    phase += f * dt;
+    if (phase >= 1.f) phase -= 1.f;
+    const float saw = 2.f * phase - 1.f;
+    const float env = std::min(1.f, t / 0.005f) * rel * (0.7f + 0.3f * pluck);
+    l.Add(first + i, gain * 1.6f * env * lp2(lp1(saw)));
+    pluck *= pluckStep;
+    if (t >= length) rel *= releaseStep;
   }
 }
 
@@ -463,12 +488,20 @@ void KeysNote(Loop& l, float at, float length, int note, float gain) {
   const size_t first = size_t(at * float(l.rate()));
   const float f = Midi(float(note));
   const float release = 0.12f;
-  for (size_t i = 0; i < size_t((length + release * 4.f) * float(l.rate())); ++i) {
-    const float t = float(i) / float(l.rate());
-    const float env = std::min(1.f, t / 0.003f) * std::exp(-t / 0.6f) *
-                      (t < length ? 1.f : std::exp(-(t - length) / release));
-    const float index = 1.2f * std::exp(-t / 0.15f);
-    l.Add(first + i, gain * env * std::sin(kTwoPi * f * t + index * std::sin(kTwoPi * f * t)));
+  const float dt = 1.f / float(l.rate());
+  // Exponential envelopes as per-sample factors instead of an exp per sample.
+  const float bodyStep = std::exp(-dt / 0.6f), indexStep = std::exp(-dt / 0.15f),
+              releaseStep = std::exp(-dt / release);
+  float body = 1.f, index = 1.2f, rel = 1.f;
+  const float w = kTwoPi * f;
+  const size_t count = size_t((length + release * 4.f) * float(l.rate()));
+  for (size_t i = 0; i < count; ++i) {
+    const float t = float(i) * dt;
+    const float env = std::min(1.f, t / 0.003f) * body * rel;
+    l.Add(first + i, gain * env * FastSin(w * t + index * FastSin(w * t)));
+    body *= bodyStep;
+    index *= indexStep;
+    if (t >= length) rel *= releaseStep;
   }
 }
 
@@ -479,8 +512,8 @@ void PadNote(Loop& l, float at, float length, int note, float gain) {
   for (size_t i = 0; i < size_t((length + 0.6f) * float(l.rate())); ++i) {
     const float t = float(i) / float(l.rate());
     const float env = std::min(1.f, t / 0.35f) * (t < length ? 1.f : std::exp(-(t - length) / 0.2f));
-    const float s = std::sin(kTwoPi * f * 1.003f * t) + std::sin(kTwoPi * f * 0.997f * t) +
-                    0.3f * std::sin(kTwoPi * f * 2.f * t);
+    const float s = FastSin(kTwoPi * f * 1.003f * t) + FastSin(kTwoPi * f * 0.997f * t) +
+                    0.3f * FastSin(kTwoPi * f * 2.f * t);
     l.Add(first + i, gain * env * s);
   }
 }
@@ -492,10 +525,10 @@ void LeadNote(Loop& l, float at, float length, int note, float gain) {
   float phase = 0.f;
   for (size_t i = 0; i < size_t((length + 0.08f) * float(l.rate())); ++i) {
     const float t = float(i) / float(l.rate());
-    const float vib = 1.f + 0.006f * std::min(1.f, t / 0.3f) * std::sin(kTwoPi * 5.5f * t);
+    const float vib = 1.f + 0.006f * std::min(1.f, t / 0.3f) * FastSin(kTwoPi * 5.5f * t);
     phase += kTwoPi * f * vib / float(l.rate());
     const float env = std::min(1.f, t / 0.015f) * (t < length ? 1.f : std::exp(-(t - length) / 0.03f));
-    l.Add(first + i, gain * env * (std::sin(phase) + 0.35f * std::sin(2.f * phase) + 0.12f * std::sin(3.f * phase)));
+    l.Add(first + i, gain * env * (FastSin(phase) + 0.35f * FastSin(2.f * phase) + 0.12f * FastSin(3.f * phase)));
   }
 }
 
