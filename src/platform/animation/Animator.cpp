@@ -65,11 +65,6 @@ bool Numeric(AnimatorParamType t) { return t == AnimatorParamType::Int || t == A
 }  // namespace
 
 void Animator::Bind() {
-  if (SceneObject* o = sceneObject(); o && !poseCaptured_) {
-    baseScale_ = o->localScale();
-    basePosition_ = o->localPosition();
-    poseCaptured_ = true;
-  }
   if (bound_ == controller) return;
   bound_ = controller;
   state_ = -1;
@@ -83,7 +78,9 @@ void Animator::Bind() {
     fresh[p.name] = v;
   }
   values_ = std::move(fresh);
-  if (!bound_->states().empty()) Enter(0);
+  // The default state is entered on the first step, once the object's pose is authored.
+  if (!bound_->states().empty()) state_ = 0;
+  entered_ = false;
 }
 
 Animator::Value* Animator::Lookup(const std::string& name, AnimatorParamType wanted, const char* op) {
@@ -108,7 +105,7 @@ const Animator::Value* Animator::Lookup(const std::string& name, AnimatorParamTy
                   (wanted == AnimatorParamType::Bool && have == AnimatorParamType::Trigger);
   if (!ok) {
     if (warned_.insert(name).second)
-      Log::Warning("Animator on '", Behaviour::name(), "': parameter '", name, "' is a ", TypeName(have), ", not a ",
+      Log::Warning("Animator on '", Behaviour::name(), "': parameter '", name, "' is of type ", TypeName(have), ", not ",
                    TypeName(wanted));
     return nullptr;
   }
@@ -170,6 +167,12 @@ Quat Animator::BaseRotation(SceneObject& limb) {
 void Animator::Awake() { Bind(); }
 
 void Animator::Enter(int state) {
+  if (SceneObject* o = sceneObject(); o && !poseCaptured_) {
+    baseScale_ = o->localScale();
+    basePosition_ = o->localPosition();
+    poseCaptured_ = true;
+  }
+  entered_ = true;
   state_ = state;
   time_ = 0.f;
   const AnimatorState& s = bound_->states()[std::size_t(state)];
@@ -240,6 +243,7 @@ void Animator::FireEvents(float from, float to) {
 void Animator::Step(float dt) {
   Bind();
   if (!bound_ || state_ < 0 || !sceneObject()) return;
+  if (!entered_) Enter(state_);
   TryTransitions();
   const AnimatorState& s = bound_->states()[std::size_t(state_)];
   const float before = time_;

@@ -103,7 +103,7 @@ class Animator : public Behaviour {
   /// Advances by dt seconds now (manual stepping; LateUpdate calls it with the frame time).
   void Step(float dt);
 
-  // What clips animate from: the pose the object had when the animator first ran.
+  // What clips animate from: the pose the object had when the animator first stepped.
   const Vec3& baseScale() const { return baseScale_; }
   const Vec3& basePosition() const { return basePosition_; }
   /// A limb's authored rotation, remembered the first time a clip asks for it.
@@ -133,6 +133,7 @@ class Animator : public Behaviour {
   std::unordered_map<const SceneObject*, Quat> baseRotations_;
   int state_ = -1;
   float time_ = 0.f;
+  bool entered_ = false;
   bool poseCaptured_ = false;
   Vec3 baseScale_{1.f};
   Vec3 basePosition_{0.f};
