@@ -88,11 +88,20 @@ TEST_F(PhysicsTest, RaycastNearestHitAndLayerFiltering) {
   EXPECT_EQ(all[0].sceneObject()->name, "Near");
   EXPECT_EQ(all[1].sceneObject()->name, "Far");
   EXPECT_FALSE(Physics::Raycast(Vec3(0, 0, 0), Vec3(0, 0, 1), 4.4f));
-  // Moved by code: the next query sees the new pose without waiting for a step.
+  // Moved by code: a static collider is seen at its new pose from the next frame phase on,
+  // a body (an agent) at once.
   world().Find("Near")->SetPosition(Vec3(0, 0, 3));
+  Frames(1);
   RaycastHit hit;
   ASSERT_TRUE(Physics::Raycast(Vec3(0, 0, 0), Vec3(0, 0, 1), hit));
   EXPECT_NEAR(hit.distance, 2.5f, 1e-3f);
+  SceneObject* agent = Box("Agent", Vec3(0, 0, 20));
+  agent->AddBehaviour<RigidBody>()->SetIsKinematic(true);
+  ASSERT_TRUE(Physics::Raycast(Vec3(0, 0, 0), Vec3(0, 0, 1), hit));
+  agent->SetPosition(Vec3(0, 0, 1.5f));
+  ASSERT_TRUE(Physics::Raycast(Vec3(0, 0, 0), Vec3(0, 0, 1), hit));
+  EXPECT_EQ(hit.sceneObject(), agent);
+  EXPECT_NEAR(hit.distance, 1.f, 1e-3f);
 }
 
 TEST_F(PhysicsTest, RaycastHitsTheRightColliderOfACompoundBody) {

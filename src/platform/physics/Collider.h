@@ -69,6 +69,7 @@ class Collider : public Behaviour {
   uint64_t stamp_ = 0;
   int layer_ = 0;
   int childIndex_ = -1;
+  bool mobile_ = false;
 };
 
 class BoxCollider : public Collider {

@@ -7,6 +7,7 @@
 
 #include "platform/object/Log.h"
 #include "platform/object/SceneObject.h"
+#include "platform/object/World.h"
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsSystem.h"
@@ -145,6 +146,8 @@ void PhysicsWorld::Unregister(Collider* c) {
     RemoveLone(c);
   }
   colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), c), colliders_.end());
+  if (c->mobile_) mobile_.erase(std::remove(mobile_.begin(), mobile_.end(), c), mobile_.end());
+  c->mobile_ = false;
   c->world_ = nullptr;
   c->riding_ = nullptr;
   c->childIndex_ = -1;
@@ -280,16 +283,37 @@ void PhysicsWorld::SyncLone(Collider* c) {
   c->stamp_ = o->transformStamp();
 }
 
-void PhysicsWorld::SyncTransforms() {
+void PhysicsWorld::QuerySync() {
+  World* w = World::Current();
+  const int64_t frame = w ? w->time.frameCount : 0;
+  // Each fixed step and the frame phase after the steps count apart.
+  const double fixed = w ? w->time.fixedTime + (w->time.inFixedStep ? 0.0 : 0.5) : 0.0;
+  const bool full = frame != syncFrame_ || fixed != syncFixedTime_;
+  syncFrame_ = frame;
+  syncFixedTime_ = fixed;
+  SyncTransforms(full);
+}
+
+void PhysicsWorld::SyncTransforms(bool full) {
   auto* cache = broadphase_->getOverlappingPairCache();
-  for (Collider* c : colliders_) {
-    if (!c->object_) continue;
+  auto check = [&](Collider* c) {
+    if (!c->object_) return;
     SceneObject* o = c->sceneObject();
     if (o->layer != c->layer_) {
       c->layer_ = o->layer;
       cache->cleanProxyFromPairs(c->object_->getBroadphaseHandle(), dispatcher_.get());
     }
-    if (o->transformStamp() != c->stamp_) SyncLone(c);
+    if (o->transformStamp() == c->stamp_) return;
+    SyncLone(c);
+    if (!c->mobile_) {
+      c->mobile_ = true;
+      mobile_.push_back(c);
+    }
+  };
+  if (full) {
+    for (Collider* c : colliders_) check(c);
+  } else {
+    for (size_t i = 0; i < mobile_.size(); ++i) check(mobile_[i]);
   }
   for (RigidBody* b : bodies_) {
     SceneObject* o = b->sceneObject();
@@ -593,7 +617,7 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDistanc
                            LayerMask mask, bool hitTriggers, RaycastHit& hit) {
   const Vec3 d = math::Normalized(dir);
   if (d == Vec3(0.f) || !(maxDistance > 0.f)) return false;
-  SyncTransforms();
+  QuerySync();
   const float len = std::min(maxDistance, kMaxRay);
   const btVector3 from = ToBt(origin), to = ToBt(origin + d * len);
   ClosestRay cb(from, to, mask, hitTriggers, this);
@@ -611,7 +635,7 @@ void PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3& dir, float maxDist
                               LayerMask mask, bool hitTriggers, std::vector<RaycastHit>& out) {
   const Vec3 d = math::Normalized(dir);
   if (d == Vec3(0.f) || !(maxDistance > 0.f)) return;
-  SyncTransforms();
+  QuerySync();
   const float len = std::min(maxDistance, kMaxRay);
   AllRay cb(mask, hitTriggers);
   world_->rayTest(ToBt(origin), ToBt(origin + d * len), cb);
@@ -639,7 +663,7 @@ struct AabbCollect : btBroadphaseAabbCallback {
 void PhysicsWorld::OverlapSphere(const Vec3& center, float radius, LayerMask mask,
                                  bool hitTriggers, std::vector<Collider*>& out) {
   if (!(radius >= 0.f)) return;
-  SyncTransforms();
+  QuerySync();
   AabbCollect cb;
   const btVector3 r(radius, radius, radius);
   broadphase_->aabbTest(ToBt(center) - r, ToBt(center) + r, cb);

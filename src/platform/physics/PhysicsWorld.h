@@ -45,8 +45,10 @@ class PhysicsWorld : public SceneExtension {
   void Step(float dt);
   /// Delivers what the last Step recorded to the behaviours of both objects.
   void DeliverEvents();
-  /// Pushes poses of objects moved by code into Bullet.
-  void SyncTransforms();
+  /// Pushes poses of objects moved by code into Bullet. Bodies and colliders that have moved
+  /// before are checked on every call; the rest (resting statics) once per fixed step and at
+  /// the first query of each frame phase, which keeps queries cheap in a city of statics.
+  void SyncTransforms(bool full = true);
 
   // Queries on this world alone (Physics:: merges the running worlds).
   bool Raycast(const Vec3& origin, const Vec3& dir, float maxDistance, LayerMask mask,
@@ -108,8 +110,12 @@ class PhysicsWorld : public SceneExtension {
   std::unique_ptr<btDiscreteDynamicsWorld> world_;
   std::unique_ptr<btOverlapFilterCallback> filter_;
   int substeps_ = 1;
+  void QuerySync();
   std::vector<Collider*> colliders_;
+  std::vector<Collider*> mobile_;  // lone colliders seen moving
   std::vector<RigidBody*> bodies_;
+  int64_t syncFrame_ = -1;
+  double syncFixedTime_ = -1.0;
   std::unordered_map<uint64_t, Pair> pairs_;     // touching after the last step
   std::unordered_map<uint64_t, Pair> stepPairs_;  // seen during the running step
   std::vector<PendingEvent> events_;
