@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "audio/AudioTestUtil.h"
 #include "platform/audio/AudioListener.h"
@@ -276,6 +282,45 @@ TEST_F(NullDeviceTest, ClipsEndOnRealTimeWhateverTheTimeScale) {
   Frames(5, 0.02f);
   EXPECT_FALSE(s->isPlaying());
   Time::SetTimeScale(1.f);
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// The real device path: SDL's disk driver stands in for a sound card and records what the
+// callback produced.
+TEST_F(NullDeviceTest, DeviceOutputCarriesTheMix) {
+  const std::string file = dataDir->path() + "/out.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  setenv("SDL_DISKAUDIODELAY", "1", 1);
+  float peak = 0.f;
+  {
+    auto* sys = runtime->AddSystem(std::make_unique<AudioSystem>(AudioOutput::Device));
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (sys->output() != AudioOutput::Device) GTEST_SKIP() << "no disk audio driver";
+    auto* s = CreateObject("tone")->AddBehaviour<AudioSource>();
+    s->clip = ConstantClip(0.3f, 48000);
+    s->loop = true;
+    s->volume = 0.5f;
+    s->Play();
+    for (int i = 0; i < 40 && peak == 0.f; ++i) {
+      Frames(1);
+      SDL_Delay(10);
+      std::ifstream in(file, std::ios::binary);
+      std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+      for (std::size_t k = 0; k + 4 <= bytes.size(); k += 4) {
+        float v;
+        std::memcpy(&v, &bytes[k], 4);
+        peak = std::max(peak, std::fabs(v));
+      }
+    }
+    runtime.reset();  // closes the device while the source still plays
+  }
+  EXPECT_NEAR(peak, 0.15f, 1e-4f);
 }
 
 }  // namespace
