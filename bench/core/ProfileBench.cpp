@@ -21,7 +21,9 @@ struct Game {
   std::string dir;
   std::unique_ptr<Runtime> runtime;
   Game() {
-    dir = (std::filesystem::temp_directory_path() / ("velmora-bench-" + std::to_string(std::random_device{}()))).string();
+    dir = (std::filesystem::temp_directory_path() /
+           ("velmora-bench-" + std::to_string(std::random_device{}())))
+              .string();
     std::filesystem::create_directories(dir);
     Log::SetStderr(false);
     Application::Init({dir, true});
@@ -50,7 +52,10 @@ void Save_Binary_Prefs(benchmark::State& state) {
   db->WaitForFlush();
   state.counters["bytes"] = double(profile::Serialize(db->prefs).size());
 }
-BENCHMARK(Save_Binary_Prefs)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(Save_Binary_Prefs)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void Load_Binary_Prefs(benchmark::State& state) {
   Game game;
@@ -63,7 +68,10 @@ void Load_Binary_Prefs(benchmark::State& state) {
     benchmark::DoNotOptimize(db->prefs.cash);
   }
 }
-BENCHMARK(Load_Binary_Prefs)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(Load_Binary_Prefs)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 }  // namespace velmora

@@ -22,9 +22,11 @@ class Constants {
   static constexpr std::array<int, 8> playerLevelUpCoinReward = {1000,  3000,  5000,  8000,
                                                                  12000, 15000, 20000, 25000};
   /// Ride coin bonus by player level, added before the distance factor.
-  static constexpr std::array<int, 8> playerLevelsCoinReward = {20, 50, 75, 100, 140, 200, 250, 300};
+  static constexpr std::array<int, 8> playerLevelsCoinReward = {20,  50,  75,  100,
+                                                                140, 200, 250, 300};
   /// Ride experience bonus by player level.
-  static constexpr std::array<int, 8> playerLevelExpReward = {30, 75, 250, 500, 800, 1200, 1500, 2000};
+  static constexpr std::array<int, 8> playerLevelExpReward = {30,  75,   250,  500,
+                                                              800, 1200, 1500, 2000};
   /// Ride coin bonus by vehicle.
   static constexpr std::array<int, 4> playerVehicleCoinReward = {30, 100, 300, 500};
   /// Ride experience bonus by vehicle.
@@ -37,8 +39,8 @@ class Constants {
       "Ivan",   "Jonas",  "Kevin",  "Leon",   "Marco",  "Nico",   "Oscar",   "Pablo",
       "Rafael", "Samuel", "Tomas",  "Victor", "Walter", "Xavier", "Yusuf"};
   static constexpr std::array<std::string_view, 18> femaleNames = {
-      "Alice", "Bianca", "Clara", "Diana", "Elena", "Fiona", "Grace", "Hannah", "Iris",
-      "Julia", "Laura",  "Maya",  "Nora",  "Olivia", "Paula", "Rosa",  "Sofia", "Vera"};
+      "Alice", "Bianca", "Clara", "Diana", "Elena",  "Fiona", "Grace", "Hannah", "Iris",
+      "Julia", "Laura",  "Maya",  "Nora",  "Olivia", "Paula", "Rosa",  "Sofia",  "Vera"};
 };
 
 }  // namespace velmora

@@ -17,14 +17,19 @@ DB::DB() : flusher_(std::make_unique<profile::Flusher>()) {}
 
 DB::~DB() = default;
 
-void DB::Awake() { Load_Binary_Prefs(); }
+void DB::Awake() {
+  Load_Binary_Prefs();
+}
 
 void DB::Update() {
   // Function keys only exist on a desktop keyboard; on a phone this never fires.
-  HandleDebugKeys(Input::GetKeyDown(Key::F1), Input::GetKeyDown(Key::F3), Input::GetKeyDown(Key::F4));
+  HandleDebugKeys(Input::GetKeyDown(Key::F1), Input::GetKeyDown(Key::F3),
+                  Input::GetKeyDown(Key::F4));
 }
 
-std::string DB::Get_FilePath() const { return Application::persistentDataPath() + "/file"; }
+std::string DB::Get_FilePath() const {
+  return Application::persistentDataPath() + "/file";
+}
 
 void DB::Load_Binary_Prefs() {
   const std::string path = Get_FilePath();
@@ -74,7 +79,8 @@ bool DB::isArrayStructureSame(const Prefs& _loadedPref) const {
   try {
     if (prefs.gameMode.size() > _loadedPref.gameMode.size()) return false;
     for (size_t i = 0; i < prefs.gameMode.size(); ++i)
-      if (prefs.gameMode.at(i).levelUnlocked.size() > _loadedPref.gameMode.at(i).levelUnlocked.size())
+      if (prefs.gameMode.at(i).levelUnlocked.size() >
+          _loadedPref.gameMode.at(i).levelUnlocked.size())
         return false;
     return true;
   } catch (const std::exception& e) {
@@ -114,7 +120,9 @@ void DB::Save_Binary_Prefs() {
   flusher_->Request(path);
 }
 
-void DB::WaitForFlush() { flusher_->WaitIdle(); }
+void DB::WaitForFlush() {
+  flusher_->WaitIdle();
+}
 
 void DB::HandleDebugKeys(bool f1, bool f3, bool f4) {
   if (f1) {
@@ -122,7 +130,8 @@ void DB::HandleDebugKeys(bool f1, bool f3, bool f4) {
     const std::string file =
         Application::persistentDataPath() + "/Screenshots_" + std::to_string(tempVal) + ".png";
     ++tempVal;
-    if (!Application::CaptureScreenshot(file)) Log::Warning("Screenshot: nothing to capture ", file);
+    if (!Application::CaptureScreenshot(file))
+      Log::Warning("Screenshot: nothing to capture ", file);
   }
   if (f3) Time::SetTimeScale(1.f);
   if (f4) Time::SetTimeScale(4.f);

@@ -6,9 +6,14 @@
 namespace velmora {
 
 void to_json(nlohmann::json& j, const DateTime& t) {
-  j = nlohmann::json{{"year", t.year},     {"month", t.month},   {"day", t.day},
-                     {"hour", t.hour},     {"minute", t.minute}, {"second", t.second},
-                     {"millisecond", t.millisecond}, {"dayOfWeek", t.dayOfWeek}};
+  j = nlohmann::json{{"year", t.year},
+                     {"month", t.month},
+                     {"day", t.day},
+                     {"hour", t.hour},
+                     {"minute", t.minute},
+                     {"second", t.second},
+                     {"millisecond", t.millisecond},
+                     {"dayOfWeek", t.dayOfWeek}};
 }
 
 void from_json(const nlohmann::json& j, DateTime& t) {

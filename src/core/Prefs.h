@@ -37,8 +37,12 @@ class GameMode {
 
 // A plain read/write property Name() / SetName(v) over a field.
 #define VELMORA_PREFS_PROPERTY(Type, Name, field) \
-  Type Name() const { return field; }             \
-  void Set##Name(Type value) { field = value; }
+  Type Name() const {                             \
+    return field;                                 \
+  }                                               \
+  void Set##Name(Type value) {                    \
+    field = value;                                \
+  }
 
 class Prefs {
  public:
@@ -136,10 +140,9 @@ class Prefs {
                  analytic_SideMissionFailed, analytic_PeopleInjured, dailyRewardDay,
                  lastSelectedPlayerObjType, lastSelectedMode, lastSelectedLevel,
                  lastSelectedPlayerObjVal, fbLoggedIn, firstRun, tutorialShowed, appRated,
-                 vehicleSpawnPointPositionX, vehicleSpawnPointPositionY,
-                 vehicleSpawnPointPositionZ, vehicleSpawnPointRotationX,
-                 vehicleSpawnPointRotationY, vehicleSpawnPointRotationZ, gameMode,
-                 playerObjectBought, sideMissionCompleted, lastDailyRewardTime)
+                 vehicleSpawnPointPositionX, vehicleSpawnPointPositionY, vehicleSpawnPointPositionZ,
+                 vehicleSpawnPointRotationX, vehicleSpawnPointRotationY, vehicleSpawnPointRotationZ,
+                 gameMode, playerObjectBought, sideMissionCompleted, lastDailyRewardTime)
 };
 
 #undef VELMORA_PREFS_PROPERTY

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/object/Log.h"
@@ -16,7 +16,9 @@ namespace velmora::profile {
 
 namespace {
 
-std::string Reason() { return std::strerror(errno); }
+std::string Reason() {
+  return std::strerror(errno);
+}
 
 bool FsyncPath(const std::string& path, int flags) {
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
@@ -134,13 +136,15 @@ void Flusher::Run() {
     lock.unlock();
     const std::string folder = std::filesystem::path(path).parent_path().string();
     // The file's data first, then the folder entry the rename changed.
-    const bool ok = FsyncPath(path, O_RDONLY) && FsyncPath(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
+    const bool ok = FsyncPath(path, O_RDONLY) &&
+                    FsyncPath(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
     if (!ok) Log::Warning("Profile: could not flush ", path, " to storage: ", Reason());
     lock.lock();
     ++done_;
     // A burst of saves (cash counting up) shares one later flush instead of queueing fsyncs
     // that contend with the main thread's rename.
-    wake_.wait_for(lock, std::chrono::milliseconds(kCoalesceMs), [this] { return stop_ || waiters_ > 0; });
+    wake_.wait_for(lock, std::chrono::milliseconds(kCoalesceMs),
+                   [this] { return stop_ || waiters_ > 0; });
     busy_ = false;
     if (!pending_) idle_.notify_all();
   }

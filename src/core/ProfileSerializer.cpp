@@ -44,7 +44,8 @@ class Reader {
 
   uint32_t U32() {
     if (!Need(4)) return 0;
-    uint32_t v = uint32_t(p_[0]) | uint32_t(p_[1]) << 8 | uint32_t(p_[2]) << 16 | uint32_t(p_[3]) << 24;
+    uint32_t v =
+        uint32_t(p_[0]) | uint32_t(p_[1]) << 8 | uint32_t(p_[2]) << 16 | uint32_t(p_[3]) << 24;
     p_ += 4;
     return v;
   }
@@ -151,9 +152,9 @@ void WritePayload(Writer& w, const Prefs& p) {
   w.Bool(p.firstRun);
   w.Bool(p.tutorialShowed);
   w.Bool(p.appRated);
-  for (float v : {p.vehicleSpawnPointPositionX, p.vehicleSpawnPointPositionY,
-                  p.vehicleSpawnPointPositionZ, p.vehicleSpawnPointRotationX,
-                  p.vehicleSpawnPointRotationY, p.vehicleSpawnPointRotationZ})
+  for (float v :
+       {p.vehicleSpawnPointPositionX, p.vehicleSpawnPointPositionY, p.vehicleSpawnPointPositionZ,
+        p.vehicleSpawnPointRotationX, p.vehicleSpawnPointRotationY, p.vehicleSpawnPointRotationZ})
     w.F32(v);
   w.U32(uint32_t(p.gameMode.size()));
   for (const GameMode& m : p.gameMode) {

@@ -27,7 +27,9 @@ class Toolbox : public Behaviour {
  public:
   // Persistent entries, filled on creation of the registry.
   static ::velmora::GameManager* GameManager() { return Get<::velmora::GameManager>(gameManager_); }
-  static ::velmora::SoundManager* Soundmanager() { return Get<::velmora::SoundManager>(soundManager_); }
+  static ::velmora::SoundManager* Soundmanager() {
+    return Get<::velmora::SoundManager>(soundManager_);
+  }
   static ::velmora::DB* DB() { return Get<::velmora::DB>(db_); }
   // Per-scene entries, written by their services.
   static ::velmora::MenuHandler* MenuHandler() { return Get<::velmora::MenuHandler>(menuHandler_); }
@@ -63,9 +65,12 @@ class Toolbox : public Behaviour {
   /// Called by the persistent services from PersistentService::BindToRegistry.
   template <class T>
   static void BindPersistent(T* service) {
-    if constexpr (std::is_same_v<T, ::velmora::GameManager>) Store(gameManager_, service);
-    else if constexpr (std::is_same_v<T, ::velmora::SoundManager>) Store(soundManager_, service);
-    else static_assert(std::is_same_v<T, ::velmora::DB>, "not a persistent service");
+    if constexpr (std::is_same_v<T, ::velmora::GameManager>)
+      Store(gameManager_, service);
+    else if constexpr (std::is_same_v<T, ::velmora::SoundManager>)
+      Store(soundManager_, service);
+    else
+      static_assert(std::is_same_v<T, ::velmora::DB>, "not a persistent service");
   }
 
   /// creation: takes the persistent services of its own object and keeps the object alive

@@ -41,8 +41,10 @@ void SoundManager::PlayBGSound(const AudioClipPtr& _clip) {
   if (!bgMusicSource) return;
   bgMusicSource->clip = _clip;
   bgMusicSource->loop = true;
-  if (_clip) bgMusicSource->Play();
-  else bgMusicSource->Stop();
+  if (_clip)
+    bgMusicSource->Play();
+  else
+    bgMusicSource->Stop();
 }
 
 AudioClipPtr SoundManager::GetGameBG() {

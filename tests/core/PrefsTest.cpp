@@ -172,7 +172,8 @@ TEST(ProfileSerializerTest, DamagedBytesAreRefusedAndLeaveTheTargetAlone) {
 
 TEST(DefaultProfileShapeTest, AuthoredProfileFollowsTheShapeRules) {
   // Read straight from the resources folder: what a new player starts with.
-  auto json = nlohmann::json::parse(std::ifstream(std::string(VELMORA_RESOURCE_DIR) + "/DefaultProfile.json"));
+  auto json = nlohmann::json::parse(
+      std::ifstream(std::string(VELMORA_RESOURCE_DIR) + "/DefaultProfile.json"));
   Prefs p = json.get<Prefs>();
   ASSERT_GE(p.gameMode.size(), 2u);
   const GameMode& roam = p.gameMode[int(Mode::CITY_ROAM)];

@@ -28,8 +28,8 @@ TEST_F(SoundManagerTest, EffectiveVolumesFollowBothProfileSettings) {
     float audio, music, effects, musicHeard;
   };
   const Case cases[] = {
-      {0.f, 1.f, 0.f, 0.f},      // no sound at all, music included
-      {1.f, 0.f, 1.f, 0.f},      // effects only
+      {0.f, 1.f, 0.f, 0.f},       // no sound at all, music included
+      {1.f, 0.f, 1.f, 0.f},       // effects only
       {0.5f, 0.8f, 0.25f, 0.4f},  // effects at audio², music at music × audio
   };
   for (const Case& c : cases) {
@@ -190,7 +190,8 @@ class SoundPlaybackTest : public test::GameFixture {
     return float(sum / frames);
   }
   static AudioClipPtr Constant(const std::string& name, float value, float seconds = 1.f) {
-    return AudioClip::FromSamples(name, std::vector<float>(size_t(48000 * seconds), value), 1, 48000);
+    return AudioClip::FromSamples(name, std::vector<float>(size_t(48000 * seconds), value), 1,
+                                  48000);
   }
   std::unique_ptr<AudioMixer> mixer;
 };

@@ -30,7 +30,9 @@ void GameFixture::TearDown() {
   RuntimeFixture::TearDown();
 }
 
-void GameFixture::Boot() { runtime->Boot(0); }
+void GameFixture::Boot() {
+  runtime->Boot(0);
+}
 
 void GameFixture::Restart() {
   runtime->NotifyQuit();
@@ -48,7 +50,9 @@ DB& GameFixture::db() {
   return *d;
 }
 
-std::string GameFixture::ProfilePath() const { return dataDir->path() + "/file"; }
+std::string GameFixture::ProfilePath() const {
+  return dataDir->path() + "/file";
+}
 
 bool GameFixture::ReadStoredProfile(Prefs& out, std::string* error) const {
   if (DB* d = Toolbox::DB()) d->WaitForFlush();

@@ -30,10 +30,12 @@ ClipJobs& Jobs() {
   std::call_once(started, [] {
     jobs.effects = std::async(std::launch::async, [] {
                      std::map<std::string, AudioClipPtr> clips;
-                     for (const std::string& n : synth::EffectNames()) clips[n] = ToClip(n, synth::Effect(n));
+                     for (const std::string& n : synth::EffectNames())
+                       clips[n] = ToClip(n, synth::Effect(n));
                      return clips;
                    }).share();
-    jobs.menu = std::async(std::launch::async, [] { return ToClip("menuBG", synth::MenuTrack()); }).share();
+    jobs.menu =
+        std::async(std::launch::async, [] { return ToClip("menuBG", synth::MenuTrack()); }).share();
     for (int i = 0; i < synth::kGameTrackCount; ++i)
       jobs.game.push_back(std::async(std::launch::async, [i] {
                             return ToClip("gameBG_" + std::to_string(i), synth::GameTrack(i));
@@ -59,7 +61,9 @@ void GameClips::Update() {
   if (!complete_) HandOver(false);
 }
 
-void GameClips::WaitForAll() { HandOver(true); }
+void GameClips::WaitForAll() {
+  HandOver(true);
+}
 
 void GameClips::HandOver(bool wait) {
   SoundManager* sound = GetBehaviour<SoundManager>();

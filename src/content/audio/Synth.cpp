@@ -19,13 +19,18 @@ inline float FastSin(float x) {
   float t = x * kInvTwoPi;
   t -= std::floor(t + 0.5f);  // -0.5..0.5 turns
   // sin(2 pi t) by an odd polynomial on [-0.25, 0.25] after folding.
-  if (t > 0.25f) t = 0.5f - t;
-  else if (t < -0.25f) t = -0.5f - t;
+  if (t > 0.25f)
+    t = 0.5f - t;
+  else if (t < -0.25f)
+    t = -0.5f - t;
   const float z = t * t;
-  return t * (6.28318531f + z * (-41.3417022f + z * (81.6052463f + z * (-76.7058597f + z * 42.0586939f))));
+  return t * (6.28318531f +
+              z * (-41.3417022f + z * (81.6052463f + z * (-76.7058597f + z * 42.0586939f))));
 }
 
-float Midi(float note) { return 440.f * std::pow(2.f, (note - 69.f) / 12.f); }
+float Midi(float note) {
+  return 440.f * std::pow(2.f, (note - 69.f) / 12.f);
+}
 
 /// Small deterministic noise source.
 struct Noise {
@@ -154,7 +159,8 @@ Pcm MenuEnd() {
   Pcm p = Make(0.9f);
   Swish(p, 0.f, 0.6f, 0.5f, 400.f, 5000.f, 7);
   const float notes[] = {72, 76, 79, 84};
-  for (int i = 0; i < 4; ++i) Tone(p, 0.12f + 0.08f * float(i), Midi(notes[i]), 0.6f, 0.35f, 0.18f, {1.f, 0.3f, 0.1f});
+  for (int i = 0; i < 4; ++i)
+    Tone(p, 0.12f + 0.08f * float(i), Midi(notes[i]), 0.6f, 0.35f, 0.18f, {1.f, 0.3f, 0.1f});
   return Finish(p);
 }
 
@@ -185,10 +191,12 @@ Pcm Fail() {
     LowPass lp(1400.f, rate);
     for (size_t i = 0; i < count; ++i) {
       const float t = float(i) / float(rate);
-      const float f = from[k] * (1.f - 0.06f * t / (k ? 0.7f : 0.33f)) * (1.f + 0.01f * std::sin(kTwoPi * 5.f * t));
+      const float f = from[k] * (1.f - 0.06f * t / (k ? 0.7f : 0.33f)) *
+                      (1.f + 0.01f * std::sin(kTwoPi * 5.f * t));
       phase += kTwoPi * f / float(rate);
       const float saw = std::sin(phase) + 0.5f * std::sin(2 * phase) + 0.33f * std::sin(3 * phase);
-      const float env = std::min(1.f, t / 0.02f) * std::min(1.f, (float(count - i) / float(rate)) / 0.08f);
+      const float env =
+          std::min(1.f, t / 0.02f) * std::min(1.f, (float(count - i) / float(rate)) / 0.08f);
       p.samples[first + i] += 0.5f * env * lp(saw);
     }
   }
@@ -271,7 +279,8 @@ Pcm GetCoins() {
   const float notes[] = {88, 93, 95, 100, 98, 103, 100, 105};
   for (int i = 0; i < 16; ++i) {
     const float at = 0.045f * float(i) + jitter(rng) + 0.012f;
-    Bell(p, std::max(0.f, at), Midi(notes[i % 8]), 0.35f, 0.35f * (1.f - float(i) / 20.f), 0.09f, 2.4f);
+    Bell(p, std::max(0.f, at), Midi(notes[i % 8]), 0.35f, 0.35f * (1.f - float(i) / 20.f), 0.09f,
+         2.4f);
   }
   return Finish(p, 0.7f);
 }
@@ -279,7 +288,8 @@ Pcm GetCoins() {
 Pcm GetExp() {
   Pcm p = Make(0.8f);
   const float notes[] = {72, 76, 79, 83, 86, 88};
-  for (int i = 0; i < 6; ++i) Tone(p, 0.07f * float(i), Midi(notes[i]), 0.35f, 0.35f, 0.08f, {1.f, 0.3f});
+  for (int i = 0; i < 6; ++i)
+    Tone(p, 0.07f * float(i), Midi(notes[i]), 0.35f, 0.35f, 0.08f, {1.f, 0.3f});
   return Finish(p, 0.7f);
 }
 
@@ -315,8 +325,8 @@ Pcm LetsGo(float basePitch, float formantScale) {
   Pcm p = Make(0.78f);
   const int rate = p.sampleRate;
   struct Segment {
-    float until;      // seconds
-    float f1, f2, f3; // formants, Hz
+    float until;       // seconds
+    float f1, f2, f3;  // formants, Hz
     float voice, hiss;
   };
   // l - e - t(stop) - s - g(stop) - o - u
@@ -393,12 +403,12 @@ const std::vector<std::pair<std::string, Maker>>& EffectTable() {
 
 struct TrackStyle {
   float bpm;
-  int root;                 // MIDI note of the key's root
-  int chords[4];            // scale degrees (0-based, major scale) of the progression
-  int bars;                 // whole loop
+  int root;       // MIDI note of the key's root
+  int chords[4];  // scale degrees (0-based, major scale) of the progression
+  int bars;       // whole loop
   uint32_t seed;
   float drums, bass, keys, lead;  // mix levels
-  bool skank;               // off-beat chord stabs (sunny, reggae-pop feel)
+  bool skank;                     // off-beat chord stabs (sunny, reggae-pop feel)
 };
 
 constexpr int kMajor[7] = {0, 2, 4, 5, 7, 9, 11};
@@ -511,7 +521,8 @@ void PadNote(Loop& l, float at, float length, int note, float gain) {
   const float f = Midi(float(note));
   for (size_t i = 0; i < size_t((length + 0.6f) * float(l.rate())); ++i) {
     const float t = float(i) / float(l.rate());
-    const float env = std::min(1.f, t / 0.35f) * (t < length ? 1.f : std::exp(-(t - length) / 0.2f));
+    const float env =
+        std::min(1.f, t / 0.35f) * (t < length ? 1.f : std::exp(-(t - length) / 0.2f));
     const float s = FastSin(kTwoPi * f * 1.003f * t) + FastSin(kTwoPi * f * 0.997f * t) +
                     0.3f * FastSin(kTwoPi * f * 2.f * t);
     l.Add(first + i, gain * env * s);
@@ -527,8 +538,11 @@ void LeadNote(Loop& l, float at, float length, int note, float gain) {
     const float t = float(i) / float(l.rate());
     const float vib = 1.f + 0.006f * std::min(1.f, t / 0.3f) * FastSin(kTwoPi * 5.5f * t);
     phase += kTwoPi * f * vib / float(l.rate());
-    const float env = std::min(1.f, t / 0.015f) * (t < length ? 1.f : std::exp(-(t - length) / 0.03f));
-    l.Add(first + i, gain * env * (FastSin(phase) + 0.35f * FastSin(2.f * phase) + 0.12f * FastSin(3.f * phase)));
+    const float env =
+        std::min(1.f, t / 0.015f) * (t < length ? 1.f : std::exp(-(t - length) / 0.03f));
+    l.Add(first + i,
+          gain * env *
+              (FastSin(phase) + 0.35f * FastSin(2.f * phase) + 0.12f * FastSin(3.f * phase)));
   }
 }
 
@@ -573,11 +587,13 @@ Pcm RenderTrack(const TrackStyle& st, bool menu) {
     if (st.drums > 0.f) {
       for (int k = 0; k < 4; ++k) {
         const float bt = t0 + beat * float(k);
-        if (!menu && (k == 0 || k == 2 || (k == 3 && b % 4 == 3))) Kick(l, bt + (k == 3 ? beat * 0.5f : 0.f), st.drums);
+        if (!menu && (k == 0 || k == 2 || (k == 3 && b % 4 == 3)))
+          Kick(l, bt + (k == 3 ? beat * 0.5f : 0.f), st.drums);
         if (menu && k == 0) Kick(l, bt, st.drums * 0.7f);
         if (!intro && (k == 1 || k == 3)) Snare(l, bt, st.drums * (menu ? 0.25f : 0.45f), noise);
         for (int e = 0; e < 2; ++e)
-          Hat(l, bt + beat * 0.5f * float(e), st.drums * (e ? 0.18f : 0.1f), e && k == 3 && b % 2 ? 0.05f : 0.012f, noise);
+          Hat(l, bt + beat * 0.5f * float(e), st.drums * (e ? 0.18f : 0.1f),
+              e && k == 3 && b % 2 ? 0.05f : 0.012f, noise);
       }
     }
     // Bass: root and octave in eighths with a pickup to the next chord.
@@ -585,7 +601,8 @@ Pcm RenderTrack(const TrackStyle& st, bool menu) {
       const int pattern[8] = {0, 0, 12, 0, 7, 0, 12, 7};
       for (int e = 0; e < 8; ++e) {
         if (menu && e % 2) continue;
-        BassNote(l, t0 + beat * 0.5f * float(e), beat * (menu ? 0.9f : 0.4f), chordRoot - 24 + pattern[e], st.bass);
+        BassNote(l, t0 + beat * 0.5f * float(e), beat * (menu ? 0.9f : 0.4f),
+                 chordRoot - 24 + pattern[e], st.bass);
       }
     }
     // Keys: off-beat stabs (or held pads on the menu).
@@ -594,10 +611,12 @@ Pcm RenderTrack(const TrackStyle& st, bool menu) {
         for (int n : {chordRoot, third, fifth}) PadNote(l, t0, bar * 0.95f, n - 12, st.keys);
       } else if (st.skank) {
         for (int k = 0; k < 4; ++k)
-          for (int n : {chordRoot, third, fifth}) KeysNote(l, t0 + beat * (float(k) + 0.5f), beat * 0.25f, n, st.keys);
+          for (int n : {chordRoot, third, fifth})
+            KeysNote(l, t0 + beat * (float(k) + 0.5f), beat * 0.25f, n, st.keys);
       } else {
         for (int k : {0, 1, 3})
-          for (int n : {chordRoot, third, fifth}) KeysNote(l, t0 + beat * (float(k) + (k == 1 ? 0.5f : 0.f)), beat * 0.6f, n, st.keys);
+          for (int n : {chordRoot, third, fifth})
+            KeysNote(l, t0 + beat * (float(k) + (k == 1 ? 0.5f : 0.f)), beat * 0.6f, n, st.keys);
       }
     }
   }
@@ -608,7 +627,8 @@ Pcm RenderTrack(const TrackStyle& st, bool menu) {
       const auto& ph = (p % 4 == 3) ? phraseB : phraseA;
       float t = bar * 4.f * float(p);
       for (auto [len, degree] : ph) {
-        if (degree != -100) LeadNote(l, t, beat * len * 0.9f, ScaleNote(st.root + 12, degree), st.lead);
+        if (degree != -100)
+          LeadNote(l, t, beat * len * 0.9f, ScaleNote(st.root + 12, degree), st.lead);
         t += beat * len;
       }
     }
@@ -650,15 +670,16 @@ Pcm Effect(const std::string& name) {
 Pcm GameTrack(int index) {
   // Bright major keys and a pop progression per track; tempos of a relaxed-to-brisk drive.
   static const TrackStyle styles[kGameTrackCount] = {
-      {116.f, 60, {0, 4, 5, 3}, 20, 101, 0.9f, 0.55f, 0.16f, 0.16f, true},   // C: I V vi IV, ~41 s
-      {124.f, 67, {0, 3, 4, 3}, 24, 202, 1.f, 0.6f, 0.14f, 0.15f, false},    // G: I IV V IV, ~46 s
-      {104.f, 62, {0, 5, 3, 4}, 20, 303, 0.8f, 0.5f, 0.18f, 0.17f, true},    // D: I vi IV V, ~46 s
+      {116.f, 60, {0, 4, 5, 3}, 20, 101, 0.9f, 0.55f, 0.16f, 0.16f, true},  // C: I V vi IV, ~41 s
+      {124.f, 67, {0, 3, 4, 3}, 24, 202, 1.f, 0.6f, 0.14f, 0.15f, false},   // G: I IV V IV, ~46 s
+      {104.f, 62, {0, 5, 3, 4}, 20, 303, 0.8f, 0.5f, 0.18f, 0.17f, true},   // D: I vi IV V, ~46 s
   };
   return RenderTrack(styles[std::clamp(index, 0, kGameTrackCount - 1)], false);
 }
 
 Pcm MenuTrack() {
-  static const TrackStyle menu{90.f, 65, {0, 5, 3, 4}, 12, 404, 0.6f, 0.45f, 0.09f, 0.13f, false};  // F, 32 s
+  static const TrackStyle menu{90.f, 65,    {0, 5, 3, 4}, 12,    404,
+                               0.6f, 0.45f, 0.09f,        0.13f, false};  // F, 32 s
   return RenderTrack(menu, true);
 }
 

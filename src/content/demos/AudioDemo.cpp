@@ -47,8 +47,10 @@ class AudioDemo : public Behaviour {
     if (Input::GetKeyDown(Key::B)) sound->Stop_BGSound();
     if (Input::GetKeyDown(Key::Space)) {
       paused_ = !paused_;
-      if (paused_) sound->Pause_All();
-      else sound->UnPause_All();
+      if (paused_)
+        sound->Pause_All();
+      else
+        sound->UnPause_All();
       Log::Info(paused_ ? "Audio demo: paused" : "Audio demo: resumed");
     }
     if (Input::GetKeyDown(Key::A)) {
@@ -81,15 +83,17 @@ class AudioDemo : public Behaviour {
       std::string key = KeyName(kEffectKeys[i]);
       if (key.starts_with("Alpha")) key = key.substr(5);
       char line[96];
-      std::snprintf(line, sizeof line, "  [%s] %-20s %.2f s\n", key.c_str(),
-                    effects[i].first, *effects[i].second ? (*effects[i].second)->length() : 0.f);
+      std::snprintf(line, sizeof line, "  [%s] %-20s %.2f s\n", key.c_str(), effects[i].first,
+                    *effects[i].second ? (*effects[i].second)->length() : 0.f);
       text += line;
     }
     char line[96];
-    std::snprintf(line, sizeof line, "  [M] menuBG %.1f s\n", sound.menuBG ? sound.menuBG->length() : 0.f);
+    std::snprintf(line, sizeof line, "  [M] menuBG %.1f s\n",
+                  sound.menuBG ? sound.menuBG->length() : 0.f);
     text += line;
     for (auto& track : sound.gameBG) {
-      std::snprintf(line, sizeof line, "  [N] %s %.1f s (radio: next track)\n", track->name().c_str(), track->length());
+      std::snprintf(line, sizeof line, "  [N] %s %.1f s (radio: next track)\n",
+                    track->name().c_str(), track->length());
       text += line;
     }
     text += "  [B] stop music   [Space] pause/resume all   [A] play every effect in turn";
