@@ -50,10 +50,13 @@ struct City {
 
     std::vector<MaterialRef> mats;
     for (int i = 0; i < 20; ++i)
-      mats.push_back(Material::Create("M" + std::to_string(i), Vec4(0.3f + 0.03f * float(i), 0.5f, 0.8f - 0.03f * float(i), 1.f)));
+      mats.push_back(Material::Create("M" + std::to_string(i), Vec4(0.3f + 0.03f * float(i), 0.5f,
+                                                                    0.8f - 0.03f * float(i), 1.f)));
     const MeshRef box = primitives::Box();
     uint32_t rng = 12345;
-    auto next = [&rng] { return float((rng = rng * 1664525u + 1013904223u) >> 8) / float(1u << 24); };
+    auto next = [&rng] {
+      return float((rng = rng * 1664525u + 1013904223u) >> 8) / float(1u << 24);
+    };
     for (int i = 0; i < 5000; ++i) {
       SceneObject* o = CreateObject("Box");
       const float h = 2.f + 20.f * next();
@@ -126,7 +129,8 @@ void BM_WholeFrame(benchmark::State& state) {
     c.render->Draw();
     c.render->Finish();
   }
-  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["drawCalls"] = c.render->stats().drawCalls;
 }
 BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);

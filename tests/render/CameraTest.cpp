@@ -21,7 +21,8 @@ class CameraTest : public test::RuntimeFixture {
     RuntimeFixture::SetUp();
     runtime->world().CreateScene("Test", 1);
   }
-  Camera* MakeCamera(const Vec3& pos = Vec3(0.f), const Vec3& euler = Vec3(0.f), const char* tag = "MainCamera") {
+  Camera* MakeCamera(const Vec3& pos = Vec3(0.f), const Vec3& euler = Vec3(0.f),
+                     const char* tag = "MainCamera") {
     SceneObject* o = CreateObject("Camera");
     o->tag = tag;
     o->SetPosition(pos);
@@ -50,11 +51,11 @@ TEST_F(CameraTest, WorldToViewportMapsTheViewEdgesAndDepth) {
     Vec3 world, viewport;
   } cases[] = {
       {{0, 0, 10}, {0.5f, 0.5f, 10}},
-      {{0, 10 * kTan30, 10}, {0.5f, 1.f, 10}},                // top edge
-      {{0, -10 * kTan30, 10}, {0.5f, 0.f, 10}},               // bottom edge
-      {{10 * kTan30 * aspect, 0, 10}, {1.f, 0.5f, 10}},       // right edge: +X is right
-      {{-5 * kTan30 * aspect, 0, 5}, {0.f, 0.5f, 5}},         // left edge, nearer
-      {{0, 0, -10}, {0.5f, 0.5f, -10}},                       // behind: negative depth
+      {{0, 10 * kTan30, 10}, {0.5f, 1.f, 10}},           // top edge
+      {{0, -10 * kTan30, 10}, {0.5f, 0.f, 10}},          // bottom edge
+      {{10 * kTan30 * aspect, 0, 10}, {1.f, 0.5f, 10}},  // right edge: +X is right
+      {{-5 * kTan30 * aspect, 0, 5}, {0.f, 0.5f, 5}},    // left edge, nearer
+      {{0, 0, -10}, {0.5f, 0.5f, -10}},                  // behind: negative depth
   };
   for (const auto& c : cases) ExpectVec(cam->WorldToViewportPoint(c.world), c.viewport);
   // Behind the camera the projection mirrors: a point to the right lands left of centre.
@@ -88,14 +89,16 @@ TEST_F(CameraTest, ConversionsRoundTripForAMovedTurnedCamera) {
   }
   const Ray centre = cam->ViewportPointToRay({0.5f, 0.5f, 0.f});
   ExpectVec(centre.direction, cam->sceneObject()->forward(), 1e-4f);
-  EXPECT_NEAR(glm::dot(centre.origin - cam->sceneObject()->position(), centre.direction), cam->nearClipPlane, 1e-4f);
+  EXPECT_NEAR(glm::dot(centre.origin - cam->sceneObject()->position(), centre.direction),
+              cam->nearClipPlane, 1e-4f);
 }
 
 TEST_F(CameraTest, OrthographicRaysAreParallel) {
   Camera* cam = MakeCamera({0, 10, 0}, {90.f, 0.f, 0.f});
   cam->orthographic = true;
   cam->orthographicSize = 10.f;
-  const Ray a = cam->ViewportPointToRay({0.f, 0.f, 0.f}), b = cam->ViewportPointToRay({1.f, 1.f, 0.f});
+  const Ray a = cam->ViewportPointToRay({0.f, 0.f, 0.f}),
+            b = cam->ViewportPointToRay({1.f, 1.f, 0.f});
   ExpectVec(a.direction, {0, -1, 0});
   ExpectVec(b.direction, {0, -1, 0});
   EXPECT_NEAR(b.origin.z - a.origin.z, 20.f, 1e-3f);  // top minus bottom: twice the size

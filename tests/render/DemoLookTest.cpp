@@ -99,8 +99,19 @@ TEST(DemoBinaryTest, ScreenshotAfterWritesTheDemoFrame) {
   test::TempDir dir;
   const std::string png = dir.path() + "/street.png";
   const std::string shot = "3:" + png;
-  std::vector<std::string> args = {VELMORA_BINARY, "--demo",   "render",  "--frames",         "4",  "--dt", "0.02",
-                                   "--window",     "320x180",  "--data-dir", dir.path(), "--screenshot-after", shot};
+  std::vector<std::string> args = {VELMORA_BINARY,
+                                   "--demo",
+                                   "render",
+                                   "--frames",
+                                   "4",
+                                   "--dt",
+                                   "0.02",
+                                   "--window",
+                                   "320x180",
+                                   "--data-dir",
+                                   dir.path(),
+                                   "--screenshot-after",
+                                   shot};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -30,7 +30,7 @@ TEST_F(EffectTest, ABurstLivesItsLifetimeAndFades) {
   Frames(4);  // 0.2 s
   EXPECT_EQ(fx->particles().size(), 10u);
   for (auto& p : fx->particles()) EXPECT_GT(p.position.y, 0.f);  // thrown upwards
-  Frames(7);  // past 0.5 s
+  Frames(7);                                                     // past 0.5 s
   EXPECT_TRUE(fx->particles().empty());
   EXPECT_FALSE(fx->isPlaying());
   const Vec4 mid = fx->ColorAt(0.5f);
@@ -68,7 +68,8 @@ TEST_F(EffectTest, PausedTimeFreezesParticles) {
   Time::SetTimeScale(0.f);
   Frames(10);
   ASSERT_EQ(fx->particles().size(), before.size());
-  for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(fx->particles()[i].position, before[i].position);
+  for (size_t i = 0; i < before.size(); ++i)
+    EXPECT_EQ(fx->particles()[i].position, before[i].position);
   Time::SetTimeScale(1.f);
 }
 

@@ -54,8 +54,14 @@ class GlFixture : public ::testing::Test {
 };
 
 /// Channels of a packed colour.
-inline int R(uint32_t c) { return int(c >> 24); }
-inline int G(uint32_t c) { return int((c >> 16) & 255u); }
-inline int B(uint32_t c) { return int((c >> 8) & 255u); }
+inline int R(uint32_t c) {
+  return int(c >> 24);
+}
+inline int G(uint32_t c) {
+  return int((c >> 16) & 255u);
+}
+inline int B(uint32_t c) {
+  return int((c >> 8) & 255u);
+}
 
 }  // namespace velmora::test

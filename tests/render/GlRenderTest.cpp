@@ -173,7 +173,8 @@ TEST_F(GlRenderTest, UiPassDrawsPixelCommandsWithTextureAndClip) {
   const int id = UiPassSources::Add([](UiDrawList& out, int w, int h) {
     EXPECT_EQ(w, 160);
     EXPECT_EQ(h, 90);
-    auto quad = [&](float x0, float y0, float x1, float y1, uint32_t rgba, UiClipRect clip, TextureRef tex) {
+    auto quad = [&](float x0, float y0, float x1, float y1, uint32_t rgba, UiClipRect clip,
+                    TextureRef tex) {
       const uint32_t base = uint32_t(out.vertices.size());
       out.vertices.push_back({x0, y0, 0, 0, rgba});
       out.vertices.push_back({x1, y0, 1, 0, rgba});
@@ -183,9 +184,9 @@ TEST_F(GlRenderTest, UiPassDrawsPixelCommandsWithTextureAndClip) {
       out.indices.insert(out.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
       out.commands.push_back({tex, clip, first, 6});
     };
-    quad(0, 0, 40, 20, 0x00FF00FFu, {}, nullptr);                            // top-left, green
+    quad(0, 0, 40, 20, 0x00FF00FFu, {}, nullptr);  // top-left, green
     quad(100, 0, 160, 90, 0xFFFFFFFFu, {120, 0, 40, 90}, Texture::Solid(0x0000FFFFu));  // clipped
-    out.commands.push_back({nullptr, {}, 1000, 6});                          // out of range: skipped
+    out.commands.push_back({nullptr, {}, 1000, 6});  // out of range: skipped
   });
   Frames(1);
   UiPassSources::Remove(id);

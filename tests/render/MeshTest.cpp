@@ -31,8 +31,16 @@ TEST(MeshTest, PrimitivesAreOutwardWoundAndSizedAsAsked) {
     std::function<MeshRef()> make;
     Vec3 size;
   } cases[] = {
-      {"box", [] { return primitives::Box({2, 3, 4}); }, {2, 3, 4}},
-      {"rounded box", [] { return primitives::RoundedBox({2, 1, 4}, 0.3f, 3); }, {2, 1, 4}},
+      {"box",
+       [] {
+         return primitives::Box({2, 3, 4});
+       },
+       {2, 3, 4}},
+      {"rounded box",
+       [] {
+         return primitives::RoundedBox({2, 1, 4}, 0.3f, 3);
+       },
+       {2, 1, 4}},
       {"cylinder", [] { return primitives::Cylinder(0.5f, 2.f, 12); }, {1, 2, 1}},
       {"cone", [] { return primitives::Cone(1.f, 3.f, 9); }, {2, 3, 2}},
       {"sphere", [] { return primitives::Sphere(1.5f, 16, 10); }, {3, 3, 3}},
@@ -63,21 +71,24 @@ TEST(MeshTest, AppendCarriesGeometryAndKeepsMirroredPartsOutward) {
   Mesh merged;
   MeshRef box = primitives::Box(Vec3(1.f), 0xFF0000FFu);
   merged.Append(*box, glm::translate(Mat4(1.f), Vec3(10.f, 0.f, 0.f)), 0x808080FFu);
-  merged.Append(*box, glm::translate(Mat4(1.f), Vec3(-10.f, 0.f, 0.f)) * glm::scale(Mat4(1.f), Vec3(-1.f, 1.f, 1.f)));
+  merged.Append(*box, glm::translate(Mat4(1.f), Vec3(-10.f, 0.f, 0.f)) *
+                          glm::scale(Mat4(1.f), Vec3(-1.f, 1.f, 1.f)));
   EXPECT_EQ(merged.vertices.size(), 2 * box->vertices.size());
   EXPECT_NEAR(merged.bounds().min.x, -10.5f, 1e-5f);
   EXPECT_NEAR(merged.bounds().max.x, 10.5f, 1e-5f);
   EXPECT_EQ(merged.vertices[0].color, PackRgba(Rgba(0xFF0000FFu) * Rgba(0x808080FFu)));
   Mesh left, right;
   right.Append(*box, glm::translate(Mat4(1.f), Vec3(10.f, 0.f, 0.f)));
-  left.Append(*box, glm::translate(Mat4(1.f), Vec3(-10.f, 0.f, 0.f)) * glm::scale(Mat4(1.f), Vec3(-1.f, 1.f, 1.f)));
+  left.Append(*box, glm::translate(Mat4(1.f), Vec3(-10.f, 0.f, 0.f)) *
+                        glm::scale(Mat4(1.f), Vec3(-1.f, 1.f, 1.f)));
   ExpectOutwardAndValid(right, {10.f, 0.f, 0.f}, "moved box");
   ExpectOutwardAndValid(left, {-10.f, 0.f, 0.f}, "mirrored box");
 }
 
 TEST(MeshTest, TransformedBoundsHoldTheRotatedBox) {
   const Bounds b{{-1, -1, -2}, {1, 1, 2}};
-  const Bounds r = b.Transformed(glm::translate(Mat4(1.f), Vec3(5, 0, 0)) * glm::mat4_cast(math::Euler(0.f, 90.f, 0.f)));
+  const Bounds r = b.Transformed(glm::translate(Mat4(1.f), Vec3(5, 0, 0)) *
+                                 glm::mat4_cast(math::Euler(0.f, 90.f, 0.f)));
   EXPECT_NEAR(r.min.x, 3.f, 1e-4f);
   EXPECT_NEAR(r.max.x, 7.f, 1e-4f);
   EXPECT_NEAR(r.min.z, -1.f, 1e-4f);

@@ -12,14 +12,17 @@ namespace {
 
 std::vector<uint8_t> Encode(int w, int h, bool jpeg) {
   std::vector<uint8_t> px(size_t(w) * size_t(h) * 4);
-  for (size_t i = 0; i < px.size(); i += 4) px[i] = 200, px[i + 1] = uint8_t(i / 4 % 256), px[i + 2] = 30, px[i + 3] = 255;
+  for (size_t i = 0; i < px.size(); i += 4)
+    px[i] = 200, px[i + 1] = uint8_t(i / 4 % 256), px[i + 2] = 30, px[i + 3] = 255;
   std::vector<uint8_t> out;
   auto sink = [](void* ctx, void* data, int size) {
     auto* v = static_cast<std::vector<uint8_t>*>(ctx);
     v->insert(v->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
   };
-  if (jpeg) stbi_write_jpg_to_func(sink, &out, w, h, 4, px.data(), 90);
-  else stbi_write_png_to_func(sink, &out, w, h, 4, px.data(), w * 4);
+  if (jpeg)
+    stbi_write_jpg_to_func(sink, &out, w, h, 4, px.data(), 90);
+  else
+    stbi_write_png_to_func(sink, &out, w, h, 4, px.data(), w * 4);
   return out;
 }
 
@@ -38,7 +41,8 @@ TEST(TextureTest, DecodesPngExactlyAndJpegToItsSize) {
   EXPECT_EQ(j->width(), 16);
   EXPECT_NEAR(j->pixels()[0], 200, 8);
   const std::string path = dir.path() + "/pic.png";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
   auto f = Texture::FromImageFile(path);
   ASSERT_TRUE(f);
   EXPECT_EQ(f->width(), 7);
@@ -54,8 +58,10 @@ TEST(TextureTest, RefusesOtherFormatsDamageAndOversizedImages) {
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
-  } cases[] = {{"empty", {}}, {"bmp", bmp}, {"gif", gif}, {"truncated png", truncated}, {"too wide", wide}};
-  for (const auto& c : cases) EXPECT_EQ(Texture::FromImageMemory(c.bytes.data(), c.bytes.size(), c.what), nullptr) << c.what;
+  } cases[] = {
+      {"empty", {}}, {"bmp", bmp}, {"gif", gif}, {"truncated png", truncated}, {"too wide", wide}};
+  for (const auto& c : cases)
+    EXPECT_EQ(Texture::FromImageMemory(c.bytes.data(), c.bytes.size(), c.what), nullptr) << c.what;
   EXPECT_EQ(Texture::FromImageFile("/nonexistent/velmora.png"), nullptr);
   EXPECT_GE(log.ErrorCount(), 6);
   auto edge = Encode(Texture::kMaxImageSize, 1, false);
@@ -63,12 +69,13 @@ TEST(TextureTest, RefusesOtherFormatsDamageAndOversizedImages) {
 }
 
 TEST(TextureTest, ProceduralTexturesAreRgbaInRowOrder) {
-  auto t = Texture::Procedural(2, 2, [](int x, int y) { return x == 1 && y == 0 ? 0x11223344u : 0u; });
+  auto t =
+      Texture::Procedural(2, 2, [](int x, int y) { return x == 1 && y == 0 ? 0x11223344u : 0u; });
   EXPECT_EQ(t->pixels()[4], 0x11);
   EXPECT_EQ(t->pixels()[7], 0x44);
   auto disc = Texture::SoftDisc(16);
-  EXPECT_EQ(disc->pixels()[3], 0);                        // corner: clear
-  EXPECT_GT(disc->pixels()[(8 * 16 + 8) * 4 + 3], 240);   // centre: solid
+  EXPECT_EQ(disc->pixels()[3], 0);                       // corner: clear
+  EXPECT_GT(disc->pixels()[(8 * 16 + 8) * 4 + 3], 240);  // centre: solid
 }
 
 }  // namespace

@@ -21,8 +21,8 @@ namespace velmora::content {
 
 struct DemoParts {
   Scene* scene = nullptr;
-  MaterialRef asphalt, marking, sidewalk, curb, ground, roof, windowLit, windowDark, pole, lampHead, trunk, foliage,
-      carBody, carGlass, tyre, headlight, taillight, hazard;
+  MaterialRef asphalt, marking, sidewalk, curb, ground, roof, windowLit, windowDark, pole, lampHead,
+      trunk, foliage, carBody, carGlass, tyre, headlight, taillight, hazard;
   std::vector<MaterialRef> facades;
   Ref<Light> sun;
   std::vector<Ref<Light>> lamps, headlights;
@@ -43,10 +43,13 @@ struct Lcg {
   float Range(float a, float b) { return a + (b - a) * Next(); }
 };
 
-MaterialRef Mat(const char* name, uint32_t rgba) { return Material::Create(name, Rgba(rgba)); }
+MaterialRef Mat(const char* name, uint32_t rgba) {
+  return Material::Create(name, Rgba(rgba));
+}
 
-MeshRenderer* AddMesh(SceneObject* parent, const char* name, const MeshRef& mesh, const MaterialRef& mat, const Vec3& pos,
-                      const Vec3& euler = Vec3(0.f), const Vec3& scale = Vec3(1.f)) {
+MeshRenderer* AddMesh(SceneObject* parent, const char* name, const MeshRef& mesh,
+                      const MaterialRef& mat, const Vec3& pos, const Vec3& euler = Vec3(0.f),
+                      const Vec3& scale = Vec3(1.f)) {
   SceneObject* o = parent->CreateChild(name);
   o->SetLocalPosition(pos);
   o->SetLocalEulerAngles(euler);
@@ -71,11 +74,14 @@ void BuildStreet(Scene& scene, DemoParts& p) {
 
   AddMesh(city, "Ground", box, p.ground, {0.f, -0.16f, zc}, {}, {200.f, 0.2f, length});
   AddMesh(city, "Road", box, p.asphalt, {0.f, -0.05f, zc}, {}, {12.f, 0.1f, length});
-  for (float z = z0; z < z0 + length; z += 7.f) AddMesh(city, "Dash", box, p.marking, {0.f, 0.005f, z}, {}, {0.18f, 0.02f, 3.f});
+  for (float z = z0; z < z0 + length; z += 7.f)
+    AddMesh(city, "Dash", box, p.marking, {0.f, 0.005f, z}, {}, {0.18f, 0.02f, 3.f});
   for (float side : {-1.f, 1.f}) {
-    AddMesh(city, "EdgeLine", box, p.marking, {side * 5.6f, 0.005f, zc}, {}, {0.14f, 0.02f, length});
+    AddMesh(city, "EdgeLine", box, p.marking, {side * 5.6f, 0.005f, zc}, {},
+            {0.14f, 0.02f, length});
     AddMesh(city, "Curb", box, p.curb, {side * 6.1f, 0.09f, zc}, {}, {0.25f, 0.28f, length});
-    AddMesh(city, "Sidewalk", box, p.sidewalk, {side * 8.6f, 0.075f, zc}, {}, {4.8f, 0.25f, length});
+    AddMesh(city, "Sidewalk", box, p.sidewalk, {side * 8.6f, 0.075f, zc}, {},
+            {4.8f, 0.25f, length});
   }
 
   // Buildings on both sides, windows facing the road.
@@ -96,7 +102,8 @@ void BuildStreet(Scene& scene, DemoParts& p) {
       const float face = side * 11.45f;
       for (float wy = 2.2f; wy < h - 1.f; wy += 2.6f)
         for (float wz = z + 1.6f; wz < z + w - 1.2f; wz += 2.2f)
-          AddMesh(city, "Window", windowMesh, rng.Next() < 0.6f ? p.windowLit : p.windowDark, {face, wy, wz});
+          AddMesh(city, "Window", windowMesh, rng.Next() < 0.6f ? p.windowLit : p.windowDark,
+                  {face, wy, wz});
       z += w + gap;
     }
   }
@@ -129,10 +136,13 @@ void BuildStreet(Scene& scene, DemoParts& p) {
         tree->SetLocalPosition({side * 9.2f, 0.2f, tz});
         AddMesh(tree, "Trunk", trunkMesh, p.trunk, {0.f, 0.8f, 0.f});
         if (treeKind++ % 2 == 0) {
-          AddMesh(tree, "Crown", crownLow, p.foliage, {0.f, 2.4f, 0.f}, {0.f, float(treeKind) * 23.f, 0.f});
-          AddMesh(tree, "Crown", crownHigh, p.foliage, {0.f, 3.6f, 0.f}, {0.f, float(treeKind) * 41.f, 0.f});
+          AddMesh(tree, "Crown", crownLow, p.foliage, {0.f, 2.4f, 0.f},
+                  {0.f, float(treeKind) * 23.f, 0.f});
+          AddMesh(tree, "Crown", crownHigh, p.foliage, {0.f, 3.6f, 0.f},
+                  {0.f, float(treeKind) * 41.f, 0.f});
         } else {
-          AddMesh(tree, "Crown", crownRound, p.foliage, {0.f, 2.7f, 0.f}, {0.f, float(treeKind) * 31.f, 0.f});
+          AddMesh(tree, "Crown", crownRound, p.foliage, {0.f, 2.7f, 0.f},
+                  {0.f, float(treeKind) * 31.f, 0.f});
         }
       }
     }
@@ -143,9 +153,12 @@ void BuildCar(Scene& scene, DemoParts& p) {
   SceneObject* car = scene.CreateObject("Car");
   car->SetPosition({3.f, 0.f, 4.f});
   p.car = car;
-  AddMesh(car, "Body", primitives::RoundedBox({1.9f, 0.65f, 4.3f}, 0.18f, 2), p.carBody, {0.f, 0.68f, 0.f});
-  AddMesh(car, "Cabin", primitives::RoundedBox({1.62f, 0.6f, 2.2f}, 0.16f, 2), p.carGlass, {0.f, 1.28f, -0.25f});
-  AddMesh(car, "TaxiSign", primitives::RoundedBox({0.7f, 0.18f, 0.3f}, 0.05f, 1), p.hazard, {0.f, 1.66f, -0.2f});
+  AddMesh(car, "Body", primitives::RoundedBox({1.9f, 0.65f, 4.3f}, 0.18f, 2), p.carBody,
+          {0.f, 0.68f, 0.f});
+  AddMesh(car, "Cabin", primitives::RoundedBox({1.62f, 0.6f, 2.2f}, 0.16f, 2), p.carGlass,
+          {0.f, 1.28f, -0.25f});
+  AddMesh(car, "TaxiSign", primitives::RoundedBox({0.7f, 0.18f, 0.3f}, 0.05f, 1), p.hazard,
+          {0.f, 1.66f, -0.2f});
   const MeshRef wheel = primitives::Cylinder(0.38f, 0.3f, 14);
   for (float x : {-0.92f, 0.92f})
     for (float z : {-1.35f, 1.4f}) {
@@ -186,21 +199,81 @@ struct LookDef {
 const LookDef& Look(DemoLook l) {
   static const LookDef looks[4] = {
       // Day: clear blue sky, warm high sun.
-      {{0.26f, 0.50f, 0.86f}, {0.74f, 0.85f, 0.95f}, {0.46f, 0.52f, 0.62f}, {0.30f, 0.28f, 0.25f}, {0.74f, 0.85f, 0.95f},
-       70.f, 330.f, {48.f, -35.f, 0.f}, {1.f, 0.95f, 0.86f}, 1.05f,
-       0x6E9A4AFFu, 0x4E8A3CFFu, 0x8C8C92FFu, 0xB8B4AEFFu, 0x3C3F45FFu, false, false, false},
+      {{0.26f, 0.50f, 0.86f},
+       {0.74f, 0.85f, 0.95f},
+       {0.46f, 0.52f, 0.62f},
+       {0.30f, 0.28f, 0.25f},
+       {0.74f, 0.85f, 0.95f},
+       70.f,
+       330.f,
+       {48.f, -35.f, 0.f},
+       {1.f, 0.95f, 0.86f},
+       1.05f,
+       0x6E9A4AFFu,
+       0x4E8A3CFFu,
+       0x8C8C92FFu,
+       0xB8B4AEFFu,
+       0x3C3F45FFu,
+       false,
+       false,
+       false},
       // Night: moonlight, lamps, lit windows and headlights.
-      {{0.015f, 0.02f, 0.06f}, {0.07f, 0.09f, 0.18f}, {0.07f, 0.08f, 0.14f}, {0.03f, 0.03f, 0.05f}, {0.05f, 0.06f, 0.12f},
-       40.f, 230.f, {40.f, 60.f, 0.f}, {0.45f, 0.55f, 0.8f}, 0.22f,
-       0x2E4A2AFFu, 0x2D5A2AFFu, 0x55555CFFu, 0x8E8A86FFu, 0x34373CFFu, true, false, false},
+      {{0.015f, 0.02f, 0.06f},
+       {0.07f, 0.09f, 0.18f},
+       {0.07f, 0.08f, 0.14f},
+       {0.03f, 0.03f, 0.05f},
+       {0.05f, 0.06f, 0.12f},
+       40.f,
+       230.f,
+       {40.f, 60.f, 0.f},
+       {0.45f, 0.55f, 0.8f},
+       0.22f,
+       0x2E4A2AFFu,
+       0x2D5A2AFFu,
+       0x55555CFFu,
+       0x8E8A86FFu,
+       0x34373CFFu,
+       true,
+       false,
+       false},
       // Autumn: low golden sun, orange trees, falling leaves.
-      {{0.38f, 0.52f, 0.76f}, {0.96f, 0.78f, 0.56f}, {0.54f, 0.48f, 0.44f}, {0.34f, 0.25f, 0.18f}, {0.92f, 0.76f, 0.58f},
-       60.f, 300.f, {24.f, -60.f, 0.f}, {1.f, 0.76f, 0.48f}, 1.1f,
-       0x8A7A3AFFu, 0xD2621CFFu, 0x7E5A48FFu, 0xB4A898FFu, 0x3E3E42FFu, false, false, true},
+      {{0.38f, 0.52f, 0.76f},
+       {0.96f, 0.78f, 0.56f},
+       {0.54f, 0.48f, 0.44f},
+       {0.34f, 0.25f, 0.18f},
+       {0.92f, 0.76f, 0.58f},
+       60.f,
+       300.f,
+       {24.f, -60.f, 0.f},
+       {1.f, 0.76f, 0.48f},
+       1.1f,
+       0x8A7A3AFFu,
+       0xD2621CFFu,
+       0x7E5A48FFu,
+       0xB4A898FFu,
+       0x3E3E42FFu,
+       false,
+       false,
+       true},
       // Snow: overcast, white ground and roofs, snowfall.
-      {{0.60f, 0.66f, 0.75f}, {0.87f, 0.89f, 0.93f}, {0.70f, 0.72f, 0.78f}, {0.56f, 0.57f, 0.62f}, {0.86f, 0.88f, 0.92f},
-       30.f, 210.f, {55.f, -20.f, 0.f}, {0.92f, 0.94f, 1.f}, 0.55f,
-       0xEEF2F6FFu, 0xC8D8D2FFu, 0xF2F4F8FFu, 0xDCE0E6FFu, 0x4A4C52FFu, false, true, false},
+      {{0.60f, 0.66f, 0.75f},
+       {0.87f, 0.89f, 0.93f},
+       {0.70f, 0.72f, 0.78f},
+       {0.56f, 0.57f, 0.62f},
+       {0.86f, 0.88f, 0.92f},
+       30.f,
+       210.f,
+       {55.f, -20.f, 0.f},
+       {0.92f, 0.94f, 1.f},
+       0.55f,
+       0xEEF2F6FFu,
+       0xC8D8D2FFu,
+       0xF2F4F8FFu,
+       0xDCE0E6FFu,
+       0x4A4C52FFu,
+       false,
+       true,
+       false},
   };
   return looks[int(l) & 3];
 }
@@ -255,13 +328,24 @@ void RenderDemoLook::OnEnable() {
   listener_ = SdlEventPump::AddListener([this](const SDL_Event& e) {
     if (e.type != SDL_KEYDOWN || e.key.repeat) return;
     switch (e.key.keysym.sym) {
-      case SDLK_1: pendingLook_ = 0; break;
-      case SDLK_2: pendingLook_ = 1; break;
-      case SDLK_3: pendingLook_ = 2; break;
-      case SDLK_4: pendingLook_ = 3; break;
+      case SDLK_1:
+        pendingLook_ = 0;
+        break;
+      case SDLK_2:
+        pendingLook_ = 1;
+        break;
+      case SDLK_3:
+        pendingLook_ = 2;
+        break;
+      case SDLK_4:
+        pendingLook_ = 3;
+        break;
       case SDLK_SPACE:
-      case SDLK_l: pendingLook_ = (int(look_) + 1) % 4; break;
-      default: break;
+      case SDLK_l:
+        pendingLook_ = (int(look_) + 1) % 4;
+        break;
+      default:
+        break;
     }
   });
 }
@@ -288,7 +372,9 @@ void RenderDemoLook::Update() {
     car->SetPosition(pos);
     wheelAngle_ = std::fmod(wheelAngle_ + speed * dt / 0.38f * math::kRad2Deg, 360.f);
     for (auto& w : p.wheels)
-      if (SceneObject* o = w.Get()) o->SetLocalRotation(math::AngleAxis(wheelAngle_, {1.f, 0.f, 0.f}) * math::Euler(0.f, 0.f, 90.f));
+      if (SceneObject* o = w.Get())
+        o->SetLocalRotation(math::AngleAxis(wheelAngle_, {1.f, 0.f, 0.f}) *
+                            math::Euler(0.f, 0.f, 90.f));
   }
   // Hazard lights blink at 1.5 Hz, as in the vehicle preview.
   hazardClock_ = std::fmod(hazardClock_ + dt, 2.f / 3.f);

@@ -14,7 +14,9 @@ std::vector<BillboardEffect*>& Enabled() {
 }
 }  // namespace
 
-const std::vector<BillboardEffect*>& BillboardEffect::All() { return Enabled(); }
+const std::vector<BillboardEffect*>& BillboardEffect::All() {
+  return Enabled();
+}
 
 void BillboardEffect::OnEnable() {
   Enabled().push_back(this);
@@ -39,7 +41,9 @@ void BillboardEffect::Play() {
   Emit(burstCount);
 }
 
-void BillboardEffect::Stop() { playing_ = false; }
+void BillboardEffect::Stop() {
+  playing_ = false;
+}
 
 float BillboardEffect::Rand() {
   rng_ = rng_ * 1664525u + 1013904223u;
@@ -54,7 +58,8 @@ void BillboardEffect::Emit(int n) {
     const float tilt = Rand() * math::Clamp01(spread) * 0.5f * math::kPi;
     const Vec3 dir(std::sin(tilt) * std::cos(yaw), std::cos(tilt), std::sin(tilt) * std::sin(yaw));
     Particle p;
-    p.position = origin + emitExtents * Vec3(Rand() * 2.f - 1.f, Rand() * 2.f - 1.f, Rand() * 2.f - 1.f);
+    p.position =
+        origin + emitExtents * Vec3(Rand() * 2.f - 1.f, Rand() * 2.f - 1.f, Rand() * 2.f - 1.f);
     p.velocity = dir * speed * (0.6f + 0.4f * Rand());
     p.lifetime = std::max(0.01f, lifetime * (1.f - math::Clamp01(lifetimeJitter) * Rand()));
     particles_.push_back(p);
@@ -70,7 +75,8 @@ void BillboardEffect::Update() {
     p.velocity += gravity * dt;
     p.position += p.velocity * dt;
   }
-  particles_.erase(std::remove_if(particles_.begin(), particles_.end(), [](const Particle& p) { return p.age >= p.lifetime; }),
+  particles_.erase(std::remove_if(particles_.begin(), particles_.end(),
+                                  [](const Particle& p) { return p.age >= p.lifetime; }),
                    particles_.end());
   if (!playing_) return;
   cycleTime_ += dt;

@@ -16,9 +16,15 @@ BlobShadow::GroundProbe& Probe() {
 }
 }  // namespace
 
-void BlobShadow::SetGroundProbe(GroundProbe probe) { Probe() = std::move(probe); }
-const std::vector<BlobShadow*>& BlobShadow::All() { return Enabled(); }
-void BlobShadow::OnEnable() { Enabled().push_back(this); }
+void BlobShadow::SetGroundProbe(GroundProbe probe) {
+  Probe() = std::move(probe);
+}
+const std::vector<BlobShadow*>& BlobShadow::All() {
+  return Enabled();
+}
+void BlobShadow::OnEnable() {
+  Enabled().push_back(this);
+}
 void BlobShadow::OnDisable() {
   auto& v = Enabled();
   v.erase(std::remove(v.begin(), v.end(), this), v.end());

@@ -38,7 +38,8 @@ Frustum Frustum::FromMatrix(const Mat4& m) {
 bool Frustum::Intersects(const Bounds& b) const {
   for (const auto& p : planes) {
     // The box corner farthest along the plane's normal.
-    const Vec3 v(p.x >= 0.f ? b.max.x : b.min.x, p.y >= 0.f ? b.max.y : b.min.y, p.z >= 0.f ? b.max.z : b.min.z);
+    const Vec3 v(p.x >= 0.f ? b.max.x : b.min.x, p.y >= 0.f ? b.max.y : b.min.y,
+                 p.z >= 0.f ? b.max.z : b.min.z);
     if (p.x * v.x + p.y * v.y + p.z * v.z + p.w < 0.f) return false;
   }
   return true;
@@ -75,11 +76,19 @@ std::vector<Camera*> Camera::allCameras() {
   return v;
 }
 
-int Camera::pixelWidth() const { return std::max(1, int(std::lround(rect.width * float(Screen::width())))); }
-int Camera::pixelHeight() const { return std::max(1, int(std::lround(rect.height * float(Screen::height())))); }
-float Camera::aspect() const { return float(pixelWidth()) / float(pixelHeight()); }
+int Camera::pixelWidth() const {
+  return std::max(1, int(std::lround(rect.width * float(Screen::width()))));
+}
+int Camera::pixelHeight() const {
+  return std::max(1, int(std::lround(rect.height * float(Screen::height()))));
+}
+float Camera::aspect() const {
+  return float(pixelWidth()) / float(pixelHeight());
+}
 
-Mat4 Camera::worldToCameraMatrix() const { return glm::inverse(CameraToWorld(*sceneObject())); }
+Mat4 Camera::worldToCameraMatrix() const {
+  return glm::inverse(CameraToWorld(*sceneObject()));
+}
 
 Mat4 Camera::projectionMatrix() const {
   const float n = std::max(nearClipPlane, 1e-4f);
@@ -88,7 +97,8 @@ Mat4 Camera::projectionMatrix() const {
     const float h = orthographicSize, w = h * aspect();
     return glm::orthoLH_NO(-w, w, -h, h, n, f);
   }
-  return glm::perspectiveLH_NO(std::clamp(fieldOfView, 1e-2f, 179.f) * math::kDeg2Rad, aspect(), n, f);
+  return glm::perspectiveLH_NO(std::clamp(fieldOfView, 1e-2f, 179.f) * math::kDeg2Rad, aspect(), n,
+                               f);
 }
 
 Vec3 Camera::WorldToViewportPoint(const Vec3& world) const {
@@ -111,7 +121,9 @@ Vec3 Camera::ScreenToViewportPoint(const Vec3& s) const {
   return {(s.x - rect.x * W) / rw, (s.y - rect.y * H) / rh, s.z};
 }
 
-Vec3 Camera::WorldToScreenPoint(const Vec3& world) const { return ViewportToScreenPoint(WorldToViewportPoint(world)); }
+Vec3 Camera::WorldToScreenPoint(const Vec3& world) const {
+  return ViewportToScreenPoint(WorldToViewportPoint(world));
+}
 
 Vec3 Camera::ViewportToWorldPoint(const Vec3& v) const {
   const float nx = v.x * 2.f - 1.f, ny = v.y * 2.f - 1.f;
@@ -125,18 +137,25 @@ Vec3 Camera::ViewportToWorldPoint(const Vec3& v) const {
   return Vec3(CameraToWorld(*sceneObject()) * Vec4(local, 1.f));
 }
 
-Vec3 Camera::ScreenToWorldPoint(const Vec3& s) const { return ViewportToWorldPoint(ScreenToViewportPoint(s)); }
+Vec3 Camera::ScreenToWorldPoint(const Vec3& s) const {
+  return ViewportToWorldPoint(ScreenToViewportPoint(s));
+}
 
 Ray Camera::ViewportPointToRay(const Vec3& v) const {
   Ray r;
   r.origin = ViewportToWorldPoint({v.x, v.y, nearClipPlane});
-  r.direction = orthographic ? sceneObject()->forward() : math::Normalized(r.origin - sceneObject()->position());
+  r.direction = orthographic ? sceneObject()->forward()
+                             : math::Normalized(r.origin - sceneObject()->position());
   if (r.direction == Vec3(0.f)) r.direction = sceneObject()->forward();
   return r;
 }
 
-Ray Camera::ScreenPointToRay(const Vec3& s) const { return ViewportPointToRay(ScreenToViewportPoint(s)); }
+Ray Camera::ScreenPointToRay(const Vec3& s) const {
+  return ViewportPointToRay(ScreenToViewportPoint(s));
+}
 
-bool Camera::Sees(const Bounds& b) const { return frustum().Intersects(b); }
+bool Camera::Sees(const Bounds& b) const {
+  return frustum().Intersects(b);
+}
 
 }  // namespace velmora

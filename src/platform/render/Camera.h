@@ -81,7 +81,9 @@ class Camera : public Behaviour {
   /// Whether a world-space box lies at least partly inside the view.
   bool Sees(const Bounds& worldBounds) const;
   /// Whether the object's layer is in the culling mask.
-  bool SeesLayer(int layer) const { return layer >= 0 && layer < 32 && (cullingMask >> layer) & 1u; }
+  bool SeesLayer(int layer) const {
+    return layer >= 0 && layer < 32 && (cullingMask >> layer) & 1u;
+  }
 
   void OnEnable() override;
   void OnDisable() override;

@@ -199,7 +199,8 @@ void ToInstance(const Mat4& m, const Vec4& tint, void* out) {
 
 // Keys buckets by material and mesh identity.
 uint64_t BucketKey(const void* material, const void* mesh) {
-  const auto a = uint64_t(reinterpret_cast<uintptr_t>(material)), b = uint64_t(reinterpret_cast<uintptr_t>(mesh));
+  const auto a = uint64_t(reinterpret_cast<uintptr_t>(material)),
+             b = uint64_t(reinterpret_cast<uintptr_t>(mesh));
   return a * 0x9E3779B97F4A7C15ull ^ (b + 0x7F4A7C159E3779B9ull + (a << 6) + (a >> 2));
 }
 
@@ -244,11 +245,14 @@ bool GlRenderer::Init(std::string& error) {
   uiProgram_ = Link(kUiVs, kUiFs, error);
   if (!uiProgram_) return false;
   auto L = [&](const char* n) { return glGetUniformLocation(litProgram_, n); };
-  lit_ = {L("u_viewProj"), L("u_color"),     L("u_emissive"),  L("u_tex"),      L("u_unlit"),      L("u_fogOn"),
-          L("u_sunDir"),   L("u_sunColor"),  L("u_ambSky"),    L("u_ambGround"), L("u_fogColor"),  L("u_fogRange"),
-          L("u_camPos"),   L("u_lightCount"), L("u_lightPos"), L("u_lightColor"), L("u_lightDir")};
-  sky_ = {glGetUniformLocation(skyProgram_, "u_invViewProj"), glGetUniformLocation(skyProgram_, "u_top"),
-          glGetUniformLocation(skyProgram_, "u_horizon"), glGetUniformLocation(skyProgram_, "u_ground")};
+  lit_ = {L("u_viewProj"),   L("u_color"),    L("u_emissive"), L("u_tex"),        L("u_unlit"),
+          L("u_fogOn"),      L("u_sunDir"),   L("u_sunColor"), L("u_ambSky"),     L("u_ambGround"),
+          L("u_fogColor"),   L("u_fogRange"), L("u_camPos"),   L("u_lightCount"), L("u_lightPos"),
+          L("u_lightColor"), L("u_lightDir")};
+  sky_ = {glGetUniformLocation(skyProgram_, "u_invViewProj"),
+          glGetUniformLocation(skyProgram_, "u_top"),
+          glGetUniformLocation(skyProgram_, "u_horizon"),
+          glGetUniformLocation(skyProgram_, "u_ground")};
   uiU_ = {glGetUniformLocation(uiProgram_, "u_screen"), glGetUniformLocation(uiProgram_, "u_tex")};
 
   glGenVertexArrays(1, &skyVao_);
@@ -260,11 +264,14 @@ bool GlRenderer::Init(std::string& error) {
   glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiEbo_);
   glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, x)));
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                        reinterpret_cast<void*>(offsetof(UiVertex, x)));
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, u)));
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                        reinterpret_cast<void*>(offsetof(UiVertex, u)));
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, rgba)));
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex),
+                        reinterpret_cast<void*>(offsetof(UiVertex, rgba)));
   glBindVertexArray(0);
 
   const uint8_t white[4] = {255, 255, 255, 255};
@@ -306,7 +313,8 @@ void GlRenderer::Resize(int w, int h) {
 GlRenderer::GpuMesh& GlRenderer::Upload(const MeshRef& mesh) {
   GpuMesh& g = meshes_[mesh.get()];
   // A new mesh at a freed mesh's address must not reuse the old buffers' contents.
-  const bool sameOwner = !g.owner.owner_before(mesh) && !mesh.owner_before(g.owner) && !g.owner.expired();
+  const bool sameOwner =
+      !g.owner.owner_before(mesh) && !mesh.owner_before(g.owner) && !g.owner.expired();
   if (!g.vao) {
     glGenVertexArrays(1, &g.vao);
     glGenBuffers(1, &g.vbo);
@@ -316,13 +324,17 @@ GlRenderer::GpuMesh& GlRenderer::Upload(const MeshRef& mesh) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
     const GLsizei stride = sizeof(MeshVertex);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(MeshVertex, color)));
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     for (int i = 0; i < 5; ++i) {
       glEnableVertexAttribArray(GLuint(4 + i));
@@ -332,17 +344,25 @@ GlRenderer::GpuMesh& GlRenderer::Upload(const MeshRef& mesh) {
   if (!sameOwner || g.version != mesh->version()) {
     // An index past the vertices would make the GPU read outside the buffer.
     const size_t nv = mesh->vertices.size();
-    g.valid = std::all_of(mesh->indices.begin(), mesh->indices.end(), [nv](uint32_t i) { return i < nv; });
-    if (!g.valid) Log::Error("Renderer: mesh '", mesh->name, "' has indices past its ", nv, " vertices; not drawn");
+    g.valid = std::all_of(mesh->indices.begin(), mesh->indices.end(),
+                          [nv](uint32_t i) { return i < nv; });
+    if (!g.valid)
+      Log::Error("Renderer: mesh '", mesh->name, "' has indices past its ", nv,
+                 " vertices; not drawn");
     glBindVertexArray(g.vao);
-    const size_t vb = mesh->vertices.size() * sizeof(MeshVertex), ib = mesh->indices.size() * sizeof(uint32_t);
+    const size_t vb = mesh->vertices.size() * sizeof(MeshVertex),
+                 ib = mesh->indices.size() * sizeof(uint32_t);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     // Same size: overwrite in place (dynamic batches change every frame).
-    if (vb == g.vboBytes && vb > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vb), mesh->vertices.data());
-    else glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vb), mesh->vertices.data(), GL_DYNAMIC_DRAW);
+    if (vb == g.vboBytes && vb > 0)
+      glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vb), mesh->vertices.data());
+    else
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vb), mesh->vertices.data(), GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
-    if (ib == g.eboBytes && ib > 0) glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(ib), mesh->indices.data());
-    else glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(ib), mesh->indices.data(), GL_DYNAMIC_DRAW);
+    if (ib == g.eboBytes && ib > 0)
+      glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(ib), mesh->indices.data());
+    else
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(ib), mesh->indices.data(), GL_DYNAMIC_DRAW);
     g.vboBytes = vb;
     g.eboBytes = ib;
     g.indexCount = GLsizei(mesh->indices.size());
@@ -355,12 +375,14 @@ GlRenderer::GpuMesh& GlRenderer::Upload(const MeshRef& mesh) {
 GLuint GlRenderer::TextureHandle(const TextureRef& tex) {
   if (!tex) return whiteTex_;
   GpuTexture& g = textures_[tex.get()];
-  const bool sameOwner = !g.owner.owner_before(tex) && !tex.owner_before(g.owner) && !g.owner.expired();
+  const bool sameOwner =
+      !g.owner.owner_before(tex) && !tex.owner_before(g.owner) && !g.owner.expired();
   if (!g.handle) glGenTextures(1, &g.handle);
   if (!sameOwner || g.version != tex->version()) {
     glBindTexture(GL_TEXTURE_2D, g.handle);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width(), tex->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, tex->pixels().data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width(), tex->height(), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, tex->pixels().data());
     const GLint mag = tex->linearFilter ? GL_LINEAR : GL_NEAREST;
     GLint min = mag;
     if (tex->mipmaps) {
@@ -409,8 +431,10 @@ void GlRenderer::SetMaterial(const Material& m, bool additiveOverride) {
   glUniform1i(lit_.fogOn, (m.fog && rs && rs->fog) ? 1 : 0);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, TextureHandle(m.texture));
-  if (m.doubleSided) glDisable(GL_CULL_FACE);
-  else glEnable(GL_CULL_FACE);
+  if (m.doubleSided)
+    glDisable(GL_CULL_FACE);
+  else
+    glEnable(GL_CULL_FACE);
   const bool additive = additiveOverride || m.blend == BlendMode::Additive;
   if (m.blend == BlendMode::Opaque && !additiveOverride) {
     glDisable(GL_BLEND);
@@ -418,8 +442,10 @@ void GlRenderer::SetMaterial(const Material& m, bool additiveOverride) {
   } else {
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
-    if (additive) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-    else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (additive)
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+    else
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   }
 }
 
@@ -453,14 +479,16 @@ void GlRenderer::SetFrameUniforms(const Camera& cam) {
   }
   glUniform3fv(lit_.sunDir, 1, &sunDir[0]);
   glUniform3fv(lit_.sunColor, 1, &sunColor[0]);
-  std::stable_sort(locals.begin(), locals.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  std::stable_sort(locals.begin(), locals.end(),
+                   [](auto& a, auto& b) { return a.first < b.first; });
   const int n = std::min<int>(int(locals.size()), Light::kMaxLocalLights);
   Vec4 pos[Light::kMaxLocalLights], col[Light::kMaxLocalLights], dir[Light::kMaxLocalLights];
   for (int i = 0; i < n; ++i) {
     const Light& l = *locals[size_t(i)].second;
     pos[i] = Vec4(l.sceneObject()->position(), l.range);
     col[i] = Vec4(l.color * l.intensity, l.type == LightType::Spot ? 1.f : 0.f);
-    dir[i] = Vec4(l.sceneObject()->forward(), std::cos(0.5f * std::clamp(l.spotAngle, 1.f, 179.f) * math::kDeg2Rad));
+    dir[i] = Vec4(l.sceneObject()->forward(),
+                  std::cos(0.5f * std::clamp(l.spotAngle, 1.f, 179.f) * math::kDeg2Rad));
   }
   glUniform1i(lit_.lightCount, n);
   if (n > 0) {
@@ -470,7 +498,8 @@ void GlRenderer::SetFrameUniforms(const Camera& cam) {
   }
 }
 
-void GlRenderer::DrawInstances(const MeshRef& mesh, const Instance* instances, size_t count, RenderStats& stats) {
+void GlRenderer::DrawInstances(const MeshRef& mesh, const Instance* instances, size_t count,
+                               RenderStats& stats) {
   if (!count || mesh->indices.empty()) return;
   GpuMesh& g = Upload(mesh);
   if (!g.valid) return;
@@ -483,7 +512,8 @@ void GlRenderer::DrawInstances(const MeshRef& mesh, const Instance* instances, s
   glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), instances);
   const GLsizei stride = sizeof(Instance);
   for (int i = 0; i < 5; ++i)
-    glVertexAttribPointer(GLuint(4 + i), 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(size_t(i) * 16));
+    glVertexAttribPointer(GLuint(4 + i), 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(size_t(i) * 16));
   glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(count));
   stats.drawCalls += 1;
   stats.instances += int(count);
@@ -511,7 +541,8 @@ void GlRenderer::DrawSky(const Camera& cam) {
 void GlRenderer::RenderCamera(Camera& cam, RenderStats& stats) {
   const ViewportRect& r = cam.rect;
   const int vx = int(std::lround(r.x * float(width_))), vy = int(std::lround(r.y * float(height_)));
-  const int vw = std::max(1, int(std::lround(r.width * float(width_)))), vh = std::max(1, int(std::lround(r.height * float(height_))));
+  const int vw = std::max(1, int(std::lround(r.width * float(width_)))),
+            vh = std::max(1, int(std::lround(r.height * float(height_))));
   glViewport(vx, vy, vw, vh);
   glEnable(GL_SCISSOR_TEST);
   glScissor(vx, vy, vw, vh);
@@ -525,8 +556,11 @@ void GlRenderer::RenderCamera(Camera& cam, RenderStats& stats) {
       glClearColor(cam.backgroundColor.r, cam.backgroundColor.g, cam.backgroundColor.b, 1.f);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       break;
-    case CameraClear::DepthOnly: glClear(GL_DEPTH_BUFFER_BIT); break;
-    case CameraClear::Nothing: break;
+    case CameraClear::DepthOnly:
+      glClear(GL_DEPTH_BUFFER_BIT);
+      break;
+    case CameraClear::Nothing:
+      break;
   }
   ++stats.cameras;
 
@@ -538,7 +572,8 @@ void GlRenderer::RenderCamera(Camera& cam, RenderStats& stats) {
   for (auto& b : buckets_) b.instances.clear();
   transparent_.clear();
   for (MeshRenderer* mr : MeshRenderer::All()) {
-    if (!mr->mesh || mr->mesh->indices.empty() || !cam.SeesLayer(mr->sceneObject()->layer)) continue;
+    if (!mr->mesh || mr->mesh->indices.empty() || !cam.SeesLayer(mr->sceneObject()->layer))
+      continue;
     const Bounds& bb = mr->bounds();
     if (!frustum.Intersects(bb)) {
       ++stats.culledRenderers;
@@ -556,7 +591,8 @@ void GlRenderer::RenderCamera(Camera& cam, RenderStats& stats) {
     const uint64_t key = BucketKey(mat, mr->mesh.get());
     auto it = bucketIndex_.find(key);
     size_t bi;
-    if (it == bucketIndex_.end() || buckets_[it->second].material != mat || buckets_[it->second].mesh != mr->mesh) {
+    if (it == bucketIndex_.end() || buckets_[it->second].material != mat ||
+        buckets_[it->second].mesh != mr->mesh) {
       bi = buckets_.size();
       buckets_.push_back({mat, mr->material, mr->mesh, {}});
       bucketIndex_[key] = bi;
@@ -571,7 +607,8 @@ void GlRenderer::RenderCamera(Camera& cam, RenderStats& stats) {
     SceneObject* o = s->sceneObject();
     if (!cam.SeesLayer(o->layer)) continue;
     const Mat4 model = o->localToWorldMatrix() *
-                       glm::translate(Mat4(1.f), Vec3((0.5f - s->pivot.x) * s->size.x, (0.5f - s->pivot.y) * s->size.y, 0.f)) *
+                       glm::translate(Mat4(1.f), Vec3((0.5f - s->pivot.x) * s->size.x,
+                                                      (0.5f - s->pivot.y) * s->size.y, 0.f)) *
                        glm::scale(Mat4(1.f), Vec3(s->size, 1.f));
     const Vec3 c = Vec3(model * Vec4(0.f, 0.f, 0.f, 1.f));
     const float radius = glm::length(Vec3(model[0])) + glm::length(Vec3(model[1]));
@@ -586,7 +623,9 @@ void GlRenderer::RenderCamera(Camera& cam, RenderStats& stats) {
     transparent_.push_back(std::move(t));
   }
 
-  std::stable_sort(transparent_.begin(), transparent_.end(), [](const Transparent& a, const Transparent& b) { return a.distance > b.distance; });
+  std::stable_sort(
+      transparent_.begin(), transparent_.end(),
+      [](const Transparent& a, const Transparent& b) { return a.distance > b.distance; });
   const auto cullEnd = Clock::now();
   stats.cullMs += std::chrono::duration<double, std::milli>(cullEnd - cullStart).count();
 
@@ -703,9 +742,11 @@ void GlRenderer::DrawUi(RenderStats& stats) {
   glUniform1i(uiU_.tex, 0);
   glBindVertexArray(uiVao_);
   glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(ui_.vertices.size() * sizeof(UiVertex)), ui_.vertices.data(), GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(ui_.vertices.size() * sizeof(UiVertex)),
+               ui_.vertices.data(), GL_STREAM_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiEbo_);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(ui_.indices.size() * sizeof(uint32_t)), ui_.indices.data(), GL_STREAM_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(ui_.indices.size() * sizeof(uint32_t)),
+               ui_.indices.data(), GL_STREAM_DRAW);
   glActiveTexture(GL_TEXTURE0);
   const size_t total = ui_.indices.size();
   for (const auto& c : ui_.commands) {
@@ -718,7 +759,8 @@ void GlRenderer::DrawUi(RenderStats& stats) {
       glDisable(GL_SCISSOR_TEST);
     }
     glBindTexture(GL_TEXTURE_2D, TextureHandle(c.texture));
-    glDrawElements(GL_TRIANGLES, GLsizei(c.indexCount), GL_UNSIGNED_INT, reinterpret_cast<void*>(size_t(c.firstIndex) * sizeof(uint32_t)));
+    glDrawElements(GL_TRIANGLES, GLsizei(c.indexCount), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(size_t(c.firstIndex) * sizeof(uint32_t)));
     ++stats.drawCalls;
     ++stats.uiCommands;
   }
@@ -744,13 +786,17 @@ void GlRenderer::RenderFrame(RenderStats& stats) {
   glBindVertexArray(0);
   // Forget buckets of meshes and materials that are gone, now and then.
   if (++frames_ % 120 == 0) {
-    buckets_.erase(std::remove_if(buckets_.begin(), buckets_.end(), [](const Bucket& b) {
-      // Only this bucket still holds the mesh or the material: no renderer uses the pair.
-      return b.materialRef.use_count() <= 1 || b.mesh.use_count() <= 1;
-    }),
+    buckets_.erase(std::remove_if(buckets_.begin(), buckets_.end(),
+                                  [](const Bucket& b) {
+                                    // Only this bucket still holds the mesh or the material: no
+                                    // renderer uses the pair.
+                                    return b.materialRef.use_count() <= 1 ||
+                                           b.mesh.use_count() <= 1;
+                                  }),
                    buckets_.end());
     bucketIndex_.clear();
-    for (size_t i = 0; i < buckets_.size(); ++i) bucketIndex_[BucketKey(buckets_[i].material, buckets_[i].mesh.get())] = i;
+    for (size_t i = 0; i < buckets_.size(); ++i)
+      bucketIndex_[BucketKey(buckets_[i].material, buckets_[i].mesh.get())] = i;
     Sweep();
   }
 }
@@ -776,7 +822,8 @@ bool GlRenderer::ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) {
   // GL rows run bottom up; images top down.
   rgba.resize(up.size());
   const size_t row = size_t(w) * 4;
-  for (int y = 0; y < h; ++y) std::memcpy(&rgba[size_t(y) * row], &up[size_t(h - 1 - y) * row], row);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(&rgba[size_t(y) * row], &up[size_t(h - 1 - y) * row], row);
   for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;  // a screenshot is opaque
   return glGetError() == GL_NO_ERROR;
 }

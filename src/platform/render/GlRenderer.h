@@ -64,7 +64,8 @@ class GlRenderer {
   void SetFrameUniforms(const Camera& cam);
   GpuMesh& Upload(const MeshRef& mesh);
   GLuint TextureHandle(const TextureRef& tex);
-  void DrawInstances(const MeshRef& mesh, const Instance* instances, size_t count, RenderStats& stats);
+  void DrawInstances(const MeshRef& mesh, const Instance* instances, size_t count,
+                     RenderStats& stats);
   void DrawUi(RenderStats& stats);
   void Sweep();
 
@@ -89,8 +90,8 @@ class GlRenderer {
   int64_t frames_ = 0;
   // Uniform locations of the lit program.
   struct {
-    GLint viewProj, color, emissive, tex, unlit, fogOn, sunDir, sunColor, ambSky, ambGround, fogColor, fogRange,
-        camPos, lightCount, lightPos, lightColor, lightDir;
+    GLint viewProj, color, emissive, tex, unlit, fogOn, sunDir, sunColor, ambSky, ambGround,
+        fogColor, fogRange, camPos, lightCount, lightPos, lightColor, lightDir;
   } lit_{};
   struct {
     GLint invViewProj, top, horizon, ground;

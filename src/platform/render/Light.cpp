@@ -10,8 +10,12 @@ std::vector<Light*>& Enabled() {
 }
 }  // namespace
 
-const std::vector<Light*>& Light::All() { return Enabled(); }
-void Light::OnEnable() { Enabled().push_back(this); }
+const std::vector<Light*>& Light::All() {
+  return Enabled();
+}
+void Light::OnEnable() {
+  Enabled().push_back(this);
+}
 void Light::OnDisable() {
   auto& v = Enabled();
   v.erase(std::remove(v.begin(), v.end(), this), v.end());

@@ -17,9 +17,9 @@ enum class BlendMode {
 
 struct Material {
   std::string name = "Material";
-  Vec4 color{1.f};           // base colour, 0..1 with alpha
-  TextureRef texture;        // nullptr: white
-  Vec3 emissive{0.f};        // added after lighting (lit windows, lamps, head and tail lights)
+  Vec4 color{1.f};     // base colour, 0..1 with alpha
+  TextureRef texture;  // nullptr: white
+  Vec3 emissive{0.f};  // added after lighting (lit windows, lamps, head and tail lights)
   BlendMode blend = BlendMode::Opaque;
   bool unlit = false;        // colour as is, no lights or fog shading
   bool doubleSided = false;  // draw back faces too
@@ -27,7 +27,8 @@ struct Material {
 
   bool transparent() const { return blend != BlendMode::Opaque; }
 
-  static std::shared_ptr<Material> Create(std::string name, const Vec4& color, BlendMode blend = BlendMode::Opaque) {
+  static std::shared_ptr<Material> Create(std::string name, const Vec4& color,
+                                          BlendMode blend = BlendMode::Opaque) {
     auto m = std::make_shared<Material>();
     m->name = std::move(name);
     m->color = color;

@@ -16,7 +16,9 @@ Bounds Bounds::Transformed(const Mat4& m) const {
 }
 
 Vec4 Rgba(uint32_t c) {
-  return Vec4(float((c >> 24) & 255u), float((c >> 16) & 255u), float((c >> 8) & 255u), float(c & 255u)) / 255.f;
+  return Vec4(float((c >> 24) & 255u), float((c >> 16) & 255u), float((c >> 8) & 255u),
+              float(c & 255u)) /
+         255.f;
 }
 
 uint32_t PackRgba(const Vec4& c) {
@@ -98,7 +100,8 @@ void FixWinding(Mesh& m) {
     const auto& b = m.vertices[m.indices[i + 1]];
     const auto& c = m.vertices[m.indices[i + 2]];
     const Vec3 face = glm::cross(b.position - a.position, c.position - a.position);
-    if (glm::dot(face, a.normal + b.normal + c.normal) < 0.f) std::swap(m.indices[i + 1], m.indices[i + 2]);
+    if (glm::dot(face, a.normal + b.normal + c.normal) < 0.f)
+      std::swap(m.indices[i + 1], m.indices[i + 2]);
   }
 }
 
@@ -113,7 +116,8 @@ uint32_t AddVertex(Mesh& m, const Vec3& p, const Vec3& n, const Vec2& uv, uint32
   return uint32_t(m.vertices.size() - 1);
 }
 
-void AddQuad(Mesh& m, const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& n, uint32_t color) {
+void AddQuad(Mesh& m, const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& n,
+             uint32_t color) {
   // a b c d go round the quad.
   const uint32_t i0 = AddVertex(m, a, n, {0, 0}, color);
   const uint32_t i1 = AddVertex(m, b, n, {1, 0}, color);
@@ -142,7 +146,8 @@ void Revolve(Mesh& m, const std::vector<ProfilePoint>& profile, int segments, ui
   const uint32_t stride = uint32_t(segments + 1);
   for (int j = 0; j + 1 < rows; ++j)
     for (int i = 0; i < segments; ++i) {
-      const uint32_t a = base + uint32_t(j) * stride + uint32_t(i), b = a + 1, c = a + stride, d = c + 1;
+      const uint32_t a = base + uint32_t(j) * stride + uint32_t(i), b = a + 1, c = a + stride,
+                     d = c + 1;
       // Skip triangles collapsed at a pole.
       if (profile[size_t(j)].r > 1e-6f) m.indices.insert(m.indices.end(), {a, b, d});
       if (profile[size_t(j + 1)].r > 1e-6f) m.indices.insert(m.indices.end(), {a, d, c});
@@ -157,7 +162,8 @@ void Disc(Mesh& m, float radius, float y, bool up, int segments, uint32_t color)
     AddVertex(m, {radius * std::sin(a), y, radius * std::cos(a)}, n,
               {0.5f + 0.5f * std::sin(a), 0.5f + 0.5f * std::cos(a)}, color);
   }
-  for (int i = 0; i < segments; ++i) m.indices.insert(m.indices.end(), {centre, centre + 1 + uint32_t(i), centre + 2 + uint32_t(i)});
+  for (int i = 0; i < segments; ++i)
+    m.indices.insert(m.indices.end(), {centre, centre + 1 + uint32_t(i), centre + 2 + uint32_t(i)});
 }
 
 }  // namespace
@@ -185,7 +191,8 @@ MeshRef RoundedBox(const Vec3& size, float radius, int segments, uint32_t color)
   // The footprint: a rounded rectangle, 4 corners of segments + 1 points each.
   std::vector<Vec2> ring, ringN;
   const Vec2 inner(h.x - radius, h.z - radius);
-  const Vec2 corners[4] = {{inner.x, inner.y}, {inner.x, -inner.y}, {-inner.x, -inner.y}, {-inner.x, inner.y}};
+  const Vec2 corners[4] = {
+      {inner.x, inner.y}, {inner.x, -inner.y}, {-inner.x, -inner.y}, {-inner.x, inner.y}};
   for (int q = 0; q < 4; ++q)
     for (int s = 0; s <= segments; ++s) {
       const float a = (float(q) + float(s) / float(segments)) * 0.5f * math::kPi;
@@ -200,7 +207,8 @@ MeshRef RoundedBox(const Vec3& size, float radius, int segments, uint32_t color)
   std::vector<Row> rows{{0.f, -h.y, 1.f, 0.f}};
   for (int s = 0; s <= segments; ++s) {
     const float a = float(s) / float(segments) * 0.5f * math::kPi;
-    rows.push_back({radius - radius * std::cos(a), h.y - radius + radius * std::sin(a), std::cos(a), std::sin(a)});
+    rows.push_back({radius - radius * std::cos(a), h.y - radius + radius * std::sin(a), std::cos(a),
+                    std::sin(a)});
   }
   const uint32_t n = uint32_t(ring.size());
   for (auto& r : rows)
@@ -224,7 +232,8 @@ MeshRef RoundedBox(const Vec3& size, float radius, int segments, uint32_t color)
       const Vec2 p = ring[i] - ringN[i] * inset;
       AddVertex(*m, {p.x, y, p.y}, nrm, {p.x / size.x + 0.5f, p.y / size.z + 0.5f}, color);
     }
-    for (uint32_t i = 0; i < n; ++i) m->indices.insert(m->indices.end(), {centre, centre + 1 + i, centre + 1 + (i + 1) % n});
+    for (uint32_t i = 0; i < n; ++i)
+      m->indices.insert(m->indices.end(), {centre, centre + 1 + i, centre + 1 + (i + 1) % n});
   }
   return Finish(m);
 }
@@ -301,7 +310,8 @@ MeshRef Capsule(float radius, float height, int segments, int rings, uint32_t co
       p.push_back({radius, half, 1.f, 0.f});
       continue;
     }
-    p.push_back({radius * std::cos(a), y + (j < rings / 2 ? -half : half), std::cos(a), std::sin(a)});
+    p.push_back(
+        {radius * std::cos(a), y + (j < rings / 2 ? -half : half), std::cos(a), std::sin(a)});
   }
   Revolve(*m, p, segments, color);
   return Finish(m);

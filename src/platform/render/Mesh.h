@@ -30,11 +30,14 @@ struct Bounds {
     max = glm::max(max, p);
   }
   bool Contains(const Vec3& p) const {
-    return p.x >= min.x && p.y >= min.y && p.z >= min.z && p.x <= max.x && p.y <= max.y && p.z <= max.z;
+    return p.x >= min.x && p.y >= min.y && p.z >= min.z && p.x <= max.x && p.y <= max.y &&
+           p.z <= max.z;
   }
   /// The box around this box carried by m (exact for the corners' hull).
   Bounds Transformed(const Mat4& m) const;
-  static Bounds FromCenterSize(const Vec3& c, const Vec3& s) { return {c - s * 0.5f, c + s * 0.5f}; }
+  static Bounds FromCenterSize(const Vec3& c, const Vec3& s) {
+    return {c - s * 0.5f, c + s * 0.5f};
+  }
 };
 
 class Mesh {
@@ -83,7 +86,8 @@ MeshRef Cylinder(float radius, float height, int segments = 16, uint32_t color =
 MeshRef Cone(float radius, float height, int segments = 16, uint32_t color = 0xFFFFFFFFu);
 MeshRef Sphere(float radius, int segments = 16, int rings = 10, uint32_t color = 0xFFFFFFFFu);
 /// Total height includes both caps; the axis is Y.
-MeshRef Capsule(float radius, float height, int segments = 16, int rings = 8, uint32_t color = 0xFFFFFFFFu);
+MeshRef Capsule(float radius, float height, int segments = 16, int rings = 8,
+                uint32_t color = 0xFFFFFFFFu);
 }  // namespace primitives
 
 }  // namespace velmora

@@ -13,7 +13,9 @@ void MeshCombiner::Start() {
   if (combineOnStart) Combine();
 }
 
-int MeshCombiner::InstanceIdOf(const MeshRenderer& source) { return int(source.sceneObject()->Id().index); }
+int MeshCombiner::InstanceIdOf(const MeshRenderer& source) {
+  return int(source.sceneObject()->Id().index);
+}
 
 int MeshCombiner::Combine() {
   SceneObject* self = sceneObject();
@@ -21,7 +23,8 @@ int MeshCombiner::Combine() {
   for (MeshRenderer* r : self->GetBehavioursInChildren<MeshRenderer>()) {
     bool ours = false;
     for (auto& g : groups_) ours = ours || g.renderer == r;
-    if (!ours && r->isActiveAndEnabled() && r->mesh && r->material && !r->mesh->indices.empty()) sources.push_back(r);
+    if (!ours && r->isActiveAndEnabled() && r->mesh && r->material && !r->mesh->indices.empty())
+      sources.push_back(r);
   }
   if (sources.empty()) return 0;
   const Mat4 toLocal = self->worldToLocalMatrix();
@@ -45,8 +48,9 @@ int MeshCombiner::Combine() {
       it = index.emplace(key, groups_.size() - 1).first;
     }
     Group& g = groups_[it->second];
-    Range range{InstanceIdOf(*r), uint32_t(g.mesh->vertices.size()), uint32_t(r->mesh->vertices.size()),
-                uint32_t(g.mesh->indices.size()), uint32_t(r->mesh->indices.size())};
+    Range range{InstanceIdOf(*r), uint32_t(g.mesh->vertices.size()),
+                uint32_t(r->mesh->vertices.size()), uint32_t(g.mesh->indices.size()),
+                uint32_t(r->mesh->indices.size())};
     g.mesh->Append(*r->mesh, toLocal * r->sceneObject()->localToWorldMatrix());
     g.ranges.push_back(range);
     instanceGroup_[range.id] = it->second;
@@ -55,7 +59,9 @@ int MeshCombiner::Combine() {
   return int(sources.size());
 }
 
-bool MeshCombiner::ContainsInstance(int id) const { return instanceGroup_.count(id) != 0; }
+bool MeshCombiner::ContainsInstance(int id) const {
+  return instanceGroup_.count(id) != 0;
+}
 
 bool MeshCombiner::RemoveInstance(int id) {
   auto it = instanceGroup_.find(id);
@@ -69,8 +75,10 @@ bool MeshCombiner::RemoveInstance(int id) {
     if (g.ranges[i].id != id) continue;
     const Range r = g.ranges[i];
     Mesh& m = *g.mesh;
-    m.vertices.erase(m.vertices.begin() + r.firstVertex, m.vertices.begin() + r.firstVertex + r.vertexCount);
-    m.indices.erase(m.indices.begin() + r.firstIndex, m.indices.begin() + r.firstIndex + r.indexCount);
+    m.vertices.erase(m.vertices.begin() + r.firstVertex,
+                     m.vertices.begin() + r.firstVertex + r.vertexCount);
+    m.indices.erase(m.indices.begin() + r.firstIndex,
+                    m.indices.begin() + r.firstIndex + r.indexCount);
     // Later instances move down.
     for (size_t k = r.firstIndex; k < m.indices.size(); ++k) m.indices[k] -= r.vertexCount;
     for (size_t j = i + 1; j < g.ranges.size(); ++j) {

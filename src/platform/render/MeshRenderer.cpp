@@ -13,9 +13,13 @@ std::vector<MeshRenderer*>& Enabled() {
 }
 }  // namespace
 
-const std::vector<MeshRenderer*>& MeshRenderer::All() { return Enabled(); }
+const std::vector<MeshRenderer*>& MeshRenderer::All() {
+  return Enabled();
+}
 
-void MeshRenderer::OnEnable() { Enabled().push_back(this); }
+void MeshRenderer::OnEnable() {
+  Enabled().push_back(this);
+}
 void MeshRenderer::OnDisable() {
   auto& v = Enabled();
   v.erase(std::remove(v.begin(), v.end(), this), v.end());

@@ -34,7 +34,8 @@ RenderSystem::RenderSystem(const RuntimeOptions& options) : options_(options) {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("Velmora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width, options_.height, flags);
+  window_ = SDL_CreateWindow("Velmora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             options_.width, options_.height, flags);
   if (!window_) {
     Log::Error("Renderer: cannot open a window: ", SDL_GetError());
     return;
@@ -60,13 +61,15 @@ RenderSystem::RenderSystem(const RuntimeOptions& options) : options_(options) {
   UpdateSize();
   ready_ = true;
   Log::Info("Renderer: ", reinterpret_cast<const char*>(glGetString(GL_VERSION)), " on ",
-            reinterpret_cast<const char*>(glGetString(GL_RENDERER)), ", ", width_, "x", height_, vsync_ ? ", vsync" : "");
+            reinterpret_cast<const char*>(glGetString(GL_RENDERER)), ", ", width_, "x", height_,
+            vsync_ ? ", vsync" : "");
 
   listener_ = SdlEventPump::AddListener([this](const SDL_Event& e) {
-    if (e.type == SDL_WINDOWEVENT &&
-        (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED))
+    if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                                      e.window.event == SDL_WINDOWEVENT_RESIZED))
       sizeDirty_ = true;
-    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) SetFullscreen(!fullscreen_);
+    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat)
+      SetFullscreen(!fullscreen_);
   });
   Application::SetCaptureHandler([this](const std::string& path) {
     // Game code names a file; a relative one lands in the data folder.
@@ -91,7 +94,8 @@ RenderSystem::~RenderSystem() {
 
 void RenderSystem::OnShutdown(Runtime&) {
   for (auto& [n, path] : options_.screenshots)
-    if (n >= frameIndex_) Log::Warning("Renderer: frame ", n, " was never drawn; no screenshot '", path, "'");
+    if (n >= frameIndex_)
+      Log::Warning("Renderer: frame ", n, " was never drawn; no screenshot '", path, "'");
 }
 
 void RenderSystem::UpdateSize() {

@@ -18,7 +18,7 @@ namespace velmora {
 struct RenderStats {
   int cameras = 0;
   int drawCalls = 0;
-  int instances = 0;        // objects drawn (instanced ones counted one by one)
+  int instances = 0;  // objects drawn (instanced ones counted one by one)
   int visibleRenderers = 0;
   int culledRenderers = 0;
   int64_t triangles = 0;

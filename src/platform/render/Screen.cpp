@@ -25,7 +25,9 @@ int Screen::height() {
   if (auto* r = Runtime::Current()) return r->options().height;
   return 720;
 }
-bool Screen::fullScreen() { return S().fullscreen; }
+bool Screen::fullScreen() {
+  return S().fullscreen;
+}
 void Screen::SetFullScreen(bool on) {
   if (S().handler) S().handler(on);
 }
@@ -33,8 +35,14 @@ void Screen::SetSize(int w, int h) {
   S().w = w;
   S().h = h;
 }
-void Screen::SetFullScreenState(bool on) { S().fullscreen = on; }
-void Screen::SetFullScreenHandler(std::function<void(bool)> handler) { S().handler = std::move(handler); }
-void Screen::Reset() { S() = State{}; }
+void Screen::SetFullScreenState(bool on) {
+  S().fullscreen = on;
+}
+void Screen::SetFullScreenHandler(std::function<void(bool)> handler) {
+  S().handler = std::move(handler);
+}
+void Screen::Reset() {
+  S() = State{};
+}
 
 }  // namespace velmora

@@ -10,8 +10,12 @@ std::vector<SpriteRenderer*>& Enabled() {
 }
 }  // namespace
 
-const std::vector<SpriteRenderer*>& SpriteRenderer::All() { return Enabled(); }
-void SpriteRenderer::OnEnable() { Enabled().push_back(this); }
+const std::vector<SpriteRenderer*>& SpriteRenderer::All() {
+  return Enabled();
+}
+void SpriteRenderer::OnEnable() {
+  Enabled().push_back(this);
+}
 void SpriteRenderer::OnDisable() {
   auto& v = Enabled();
   v.erase(std::remove(v.begin(), v.end(), this), v.end());

@@ -14,11 +14,13 @@ namespace velmora {
 Texture::Texture(int width, int height, std::vector<uint8_t> rgba, std::string name)
     : width_(width), height_(height), pixels_(std::move(rgba)), name_(std::move(name)) {
   if (width_ < 1 || height_ < 1) width_ = height_ = 1;
-  if (pixels_.size() != size_t(width_) * size_t(height_) * 4) pixels_.assign(size_t(width_) * size_t(height_) * 4, 255);
+  if (pixels_.size() != size_t(width_) * size_t(height_) * 4)
+    pixels_.assign(size_t(width_) * size_t(height_) * 4, 255);
 }
 
 std::shared_ptr<Texture> Texture::Solid(uint32_t rgba, std::string name) {
-  std::vector<uint8_t> p{uint8_t(rgba >> 24), uint8_t(rgba >> 16), uint8_t(rgba >> 8), uint8_t(rgba)};
+  std::vector<uint8_t> p{uint8_t(rgba >> 24), uint8_t(rgba >> 16), uint8_t(rgba >> 8),
+                         uint8_t(rgba)};
   return std::make_shared<Texture>(1, 1, std::move(p), std::move(name));
 }
 
@@ -27,7 +29,9 @@ bool IsPng(const uint8_t* d, size_t n) {
   static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   return n >= 8 && std::memcmp(d, sig, 8) == 0;
 }
-bool IsJpeg(const uint8_t* d, size_t n) { return n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF; }
+bool IsJpeg(const uint8_t* d, size_t n) {
+  return n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF;
+}
 }  // namespace
 
 std::shared_ptr<Texture> Texture::FromImageMemory(const void* data, size_t size, std::string name) {
@@ -48,7 +52,8 @@ std::shared_ptr<Texture> Texture::FromImageMemory(const void* data, size_t size,
     return nullptr;
   }
   if (w < 1 || h < 1 || w > kMaxImageSize || h > kMaxImageSize) {
-    Log::Error("Texture: image '", name, "' is ", w, "x", h, ", larger than ", kMaxImageSize, "x", kMaxImageSize);
+    Log::Error("Texture: image '", name, "' is ", w, "x", h, ", larger than ", kMaxImageSize, "x",
+               kMaxImageSize);
     return nullptr;
   }
   stbi_uc* px = stbi_load_from_memory(bytes, int(size), &w, &h, &comp, 4);
@@ -83,18 +88,25 @@ std::shared_ptr<Texture> Texture::FromImageFile(const std::string& path) {
 }
 
 std::shared_ptr<Texture> Texture::SoftDisc(int size, std::string name) {
-  auto t = Procedural(size, size, [size](int x, int y) {
-    const float cx = (float(x) + 0.5f) / float(size) * 2.f - 1.f, cy = (float(y) + 0.5f) / float(size) * 2.f - 1.f;
-    const float d = std::sqrt(cx * cx + cy * cy);
-    const float a = d >= 1.f ? 0.f : (1.f - d * d) * (1.f - d * d);
-    return 0xFFFFFF00u | uint32_t(std::lround(a * 255.f));
-  }, std::move(name));
+  auto t = Procedural(
+      size, size,
+      [size](int x, int y) {
+        const float cx = (float(x) + 0.5f) / float(size) * 2.f - 1.f,
+                    cy = (float(y) + 0.5f) / float(size) * 2.f - 1.f;
+        const float d = std::sqrt(cx * cx + cy * cy);
+        const float a = d >= 1.f ? 0.f : (1.f - d * d) * (1.f - d * d);
+        return 0xFFFFFF00u | uint32_t(std::lround(a * 255.f));
+      },
+      std::move(name));
   return t;
 }
 
-std::shared_ptr<Texture> Texture::Checker(int size, int cells, uint32_t a, uint32_t b, std::string name) {
+std::shared_ptr<Texture> Texture::Checker(int size, int cells, uint32_t a, uint32_t b,
+                                          std::string name) {
   const int cell = std::max(1, size / std::max(cells, 1));
-  auto t = Procedural(size, size, [=](int x, int y) { return ((x / cell + y / cell) & 1) ? b : a; }, std::move(name));
+  auto t = Procedural(
+      size, size, [=](int x, int y) { return ((x / cell + y / cell) & 1) ? b : a; },
+      std::move(name));
   t->repeat = true;
   return t;
 }

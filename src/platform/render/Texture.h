@@ -17,7 +17,8 @@ class Texture {
   static constexpr int kMaxImageSize = 4096;
   /// Decodes a PNG or JPEG held in memory; any other format, a damaged file or an image
   /// larger than kMaxImageSize is refused with an error log (nullptr).
-  static std::shared_ptr<Texture> FromImageMemory(const void* data, size_t size, std::string name = {});
+  static std::shared_ptr<Texture> FromImageMemory(const void* data, size_t size,
+                                                  std::string name = {});
   /// Reads and decodes a PNG or JPEG file (same checks; at most 64 MB read).
   static std::shared_ptr<Texture> FromImageFile(const std::string& path);
   /// Fills width x height texels from fn(x, y) -> 0xRRGGBBAA.
@@ -35,7 +36,8 @@ class Texture {
   /// A white disc fading to transparent at its rim (blob shadows, soft particles).
   static std::shared_ptr<Texture> SoftDisc(int size = 64, std::string name = "SoftDisc");
   /// Two-colour checker of cells x cells squares.
-  static std::shared_ptr<Texture> Checker(int size, int cells, uint32_t a, uint32_t b, std::string name = "Checker");
+  static std::shared_ptr<Texture> Checker(int size, int cells, uint32_t a, uint32_t b,
+                                          std::string name = "Checker");
 
   int width() const { return width_; }
   int height() const { return height_; }

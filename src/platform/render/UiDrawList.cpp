@@ -21,7 +21,8 @@ int UiPassSources::Add(Source source, int sortOrder) {
   const int id = g_next++;
   auto& s = Sources();
   s.push_back({sortOrder, id, std::move(source)});
-  std::stable_sort(s.begin(), s.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
+  std::stable_sort(s.begin(), s.end(),
+                   [](const Entry& a, const Entry& b) { return a.order < b.order; });
   return id;
 }
 

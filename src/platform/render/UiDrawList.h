@@ -10,9 +10,9 @@
 namespace velmora {
 
 struct UiVertex {
-  float x, y;        // pixels, top-left origin
+  float x, y;  // pixels, top-left origin
   float u, v;
-  uint32_t rgba;     // 0xRRGGBBAA
+  uint32_t rgba;  // 0xRRGGBBAA
 };
 
 struct UiClipRect {
@@ -20,7 +20,7 @@ struct UiClipRect {
 };
 
 struct UiDrawCommand {
-  TextureRef texture;      // nullptr: a white texel
+  TextureRef texture;  // nullptr: a white texel
   UiClipRect clip;
   uint32_t firstIndex = 0;
   uint32_t indexCount = 0;
