@@ -284,6 +284,18 @@ TEST_F(NullDeviceTest, ClipsEndOnRealTimeWhateverTheTimeScale) {
   Time::SetTimeScale(1.f);
 }
 
+TEST_F(NullDeviceTest, ARuntimeWithoutAudioStillEndsClips) {
+  auto* s = CreateObject("fx")->AddBehaviour<AudioSource>();
+  s->clip = ConstantClip(0.5f, 4800);
+  s->Play();
+  s->PlayOneShot(s->clip);
+  Frames(3, 0.02f);
+  EXPECT_TRUE(s->isPlaying());
+  Frames(5, 0.02f);
+  EXPECT_FALSE(s->isPlaying());
+  EXPECT_EQ(AudioMixer::Current().liveVoices(), 0);
+}
+
 }  // namespace
 }  // namespace velmora
 

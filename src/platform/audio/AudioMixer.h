@@ -63,6 +63,8 @@ class AudioMixer {
   /// Hands queued commands over, tells sources which voices finished, pumps a frame-clocked
   /// mixer. Called once per frame by the audio system and by source queries.
   void Service();
+  /// No device pulls this mixer; Service advances it.
+  bool frameClocked() const { return clock_ == Clock::FrameTime; }
   /// Voices started and not yet reported finished (main thread view).
   int liveVoices() const { return int(voices_.size()); }
 

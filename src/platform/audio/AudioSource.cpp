@@ -19,6 +19,9 @@ AudioMixer& AudioSource::Mixer() {
     mixer_ = &AudioMixer::Current();
     handle_ = mixer_->RegisterSource(this);
   }
+  // A mixer no system services (a runtime without audio) catches up whenever it is used, so its
+  // queues stay short and finished clips end.
+  if (mixer_->frameClocked()) mixer_->Service();
   return *mixer_;
 }
 
