@@ -1,0 +1,206 @@
+#include "platform/ui/EventSystem.h"
+
+#include <map>
+#include <vector>
+
+#include "platform/input/Input.h"
+#include "platform/object/Object.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Widgets.h"
+
+namespace velmora {
+namespace {
+
+struct Held {
+  ObjectId target;  // null: the press was swallowed or hit nothing
+  Vec2 pressPosition{0.f};
+  Vec2 last{0.f};
+};
+
+struct State {
+  std::map<int, Held> pointers;
+  ObjectId hovered;
+  ObjectId selected;
+};
+State& S() {
+  static State s;
+  return s;
+}
+
+Selectable* Resolve(ObjectId id) {
+  if (!id) return nullptr;
+  return dynamic_cast<Selectable*>(ObjectTable::Resolve(id));
+}
+
+Selectable* HandlerAt(Vec2 pixel, bool& hitUi) {
+  Graphic* g = Canvas::Raycast(pixel);
+  hitUi = g != nullptr;
+  if (!g) return nullptr;
+  return g->sceneObject()->GetBehaviourInParent<Selectable>();
+}
+
+void Press(int id, Vec2 pos) {
+  auto& held = S().pointers[id];
+  held = Held{};
+  held.pressPosition = held.last = pos;
+  bool hit = false;
+  Selectable* s = HandlerAt(pos, hit);
+  if (s && !s->IsInteractable()) s = nullptr;  // blocks, does nothing
+  if (s) {
+    held.target = s->Id();
+    if (Resolve(S().selected) != s) EventSystem::SetSelected(s);
+    s->OnPointerDown({id, pos, pos, Vec2(0.f)});
+  } else {
+    EventSystem::SetSelected(nullptr);
+  }
+}
+
+void Drag(int id, Vec2 pos) {
+  auto it = S().pointers.find(id);
+  if (it == S().pointers.end()) return;
+  const Vec2 delta = pos - it->second.last;
+  if (delta == Vec2(0.f)) return;
+  it->second.last = pos;
+  if (Selectable* s = Resolve(it->second.target)) s->OnDrag({id, pos, it->second.pressPosition, delta});
+}
+
+void ReleasePointer(int id, Vec2 pos, bool canceled) {
+  auto it = S().pointers.find(id);
+  if (it == S().pointers.end()) return;
+  const Held held = it->second;
+  S().pointers.erase(it);
+  Selectable* s = Resolve(held.target);
+  if (!s) return;
+  const PointerEvent e{id, pos, held.pressPosition, pos - held.last};
+  s->OnPointerUp(e);
+  bool hit = false;
+  if (!canceled && s->IsInteractable() && HandlerAt(pos, hit) == s) s->OnPointerClick(e);
+}
+
+std::vector<Selectable*> Navigable() {
+  std::vector<Selectable*> out;
+  for (Canvas* c : Canvas::ActiveCanvases()) {
+    for (auto* s : c->sceneObject()->GetBehavioursInChildren<Selectable>())
+      if (s->IsInteractable()) out.push_back(s);
+  }
+  return out;
+}
+
+void Navigate(int step) {
+  auto list = Navigable();
+  if (list.empty()) return;
+  Selectable* cur = Resolve(S().selected);
+  auto it = std::find(list.begin(), list.end(), cur);
+  size_t i = 0;
+  if (it != list.end()) i = (size_t(it - list.begin()) + list.size() + size_t(step)) % list.size();
+  else if (step < 0) i = list.size() - 1;
+  EventSystem::SetSelected(list[i]);
+}
+
+void Keyboard() {
+  Selectable* sel = Resolve(S().selected);
+  if (sel && !sel->IsInteractable()) {
+    EventSystem::SetSelected(nullptr);
+    sel = nullptr;
+  }
+  const bool captured = sel && sel->capturesKeyboard();
+  const bool pad = Input::gamepadCount() > 0;
+  auto padDown = [&](GamepadButton b) { return pad && Input::GetGamepadButtonDown(0, b); };
+  if (!captured) {
+    const bool shift = Input::GetKey(Key::LeftShift) || Input::GetKey(Key::RightShift);
+    if (Input::GetKeyDown(Key::Tab)) Navigate(shift ? -1 : 1);
+    if (padDown(GamepadButton::DPadDown)) Navigate(1);
+    if (padDown(GamepadButton::DPadUp)) Navigate(-1);
+    sel = Resolve(S().selected);
+    if (sel && (Input::GetKeyDown(Key::Return) || Input::GetKeyDown(Key::KeypadEnter) ||
+                Input::GetKeyDown(Key::Space) || padDown(GamepadButton::A)))
+      sel->OnSubmit();
+    Vec2 dir(0.f);
+    if (Input::GetKeyDown(Key::LeftArrow) || padDown(GamepadButton::DPadLeft)) dir.x -= 1.f;
+    if (Input::GetKeyDown(Key::RightArrow) || padDown(GamepadButton::DPadRight)) dir.x += 1.f;
+    if (sel && dir != Vec2(0.f)) sel->OnMove(dir);
+  }
+  if ((sel = Resolve(S().selected))) sel->OnUpdateSelected();
+}
+
+}  // namespace
+
+void EventSystem::Process() {
+  if (Canvas::ActiveCanvases().empty()) {
+    S().pointers.clear();
+    return;
+  }
+  // The mouse.
+  if (Input::mousePresent()) {
+    const Vec2 m = Input::mousePosition();
+    bool hit = false;
+    Selectable* over = HandlerAt(m, hit);
+    Selectable* was = Resolve(S().hovered);
+    if (over != was) {
+      if (was) was->OnPointerExit();
+      if (over) over->OnPointerEnter();
+      S().hovered = over ? over->Id() : ObjectId{};
+    }
+    if (Input::GetMouseButtonDown(MouseButton::Left)) Press(-1, m);
+    if (Input::GetMouseButton(MouseButton::Left)) Drag(-1, m);
+    if (Input::GetMouseButtonUp(MouseButton::Left)) ReleasePointer(-1, m, false);
+  }
+  // Fingers, each on its own.
+  for (int i = 0; i < Input::touchCount(); ++i) {
+    const Touch t = Input::GetTouch(i);
+    switch (t.phase) {
+      case TouchPhase::Began: Press(t.fingerId, t.position); break;
+      case TouchPhase::Moved: Drag(t.fingerId, t.position); break;
+      case TouchPhase::Stationary: break;
+      case TouchPhase::Ended:
+      case TouchPhase::Canceled:
+        // A tap that began and ended within one frame still presses first.
+        if (!S().pointers.count(t.fingerId)) Press(t.fingerId, t.position - t.deltaPosition);
+        Drag(t.fingerId, t.position);
+        ReleasePointer(t.fingerId, t.position, t.phase == TouchPhase::Canceled);
+        break;
+    }
+  }
+  Keyboard();
+}
+
+Selectable* EventSystem::selected() { return Resolve(S().selected); }
+
+void EventSystem::SetSelected(Selectable* s) {
+  Selectable* old = Resolve(S().selected);
+  if (old == s) return;
+  S().selected = s ? s->Id() : ObjectId{};
+  if (old) old->OnDeselect();
+  if (s) s->OnSelect();
+}
+
+void EventSystem::Release(Selectable* s) {
+  if (!s) return;
+  for (auto it = S().pointers.begin(); it != S().pointers.end();) {
+    if (it->second.target == s->Id()) {
+      const PointerEvent e{it->first, it->second.last, it->second.pressPosition, Vec2(0.f)};
+      it = S().pointers.erase(it);
+      s->OnPointerUp(e);
+    } else {
+      ++it;
+    }
+  }
+  if (S().hovered == s->Id()) S().hovered = ObjectId{};
+  if (S().selected == s->Id()) {
+    S().selected = ObjectId{};
+    s->OnDeselect();
+  }
+}
+
+bool EventSystem::IsPointerOverUi(int pointerId) {
+  Vec2 p = Input::mousePosition();
+  if (pointerId >= 0) {
+    bool found = false;
+    for (int i = 0; i < Input::touchCount(); ++i)
+      if (Input::GetTouch(i).fingerId == pointerId) p = Input::GetTouch(i).position, found = true;
+    if (!found) return false;
+  }
+  return Canvas::Raycast(p) != nullptr;
+}
+
+}  // namespace velmora

@@ -1,0 +1,243 @@
+#include "platform/ui/Sprites.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+
+#include "platform/object/Log.h"
+
+namespace velmora {
+
+std::shared_ptr<const Sprite> Sprite::FromTexture(TextureRef texture, std::string name) {
+  auto s = std::make_shared<Sprite>();
+  s->name = std::move(name);
+  if (texture) s->size = Vec2(float(texture->width()), float(texture->height()));
+  s->texture = std::move(texture);
+  return s;
+}
+
+namespace {
+
+// Signed distance helpers (pixels; negative inside).
+float SdRoundBox(Vec2 p, Vec2 half, float r) {
+  const Vec2 q = glm::abs(p) - half + Vec2(r);
+  return glm::length(glm::max(q, Vec2(0.f))) + std::min(std::max(q.x, q.y), 0.f) - r;
+}
+float SdCircle(Vec2 p, float r) { return glm::length(p) - r; }
+float SdSegment(Vec2 p, Vec2 a, Vec2 b, float r) {
+  const Vec2 pa = p - a, ba = b - a;
+  const float h = std::clamp(glm::dot(pa, ba) / glm::dot(ba, ba), 0.f, 1.f);
+  return glm::length(pa - ba * h) - r;
+}
+float SdStar(Vec2 p, float r, float inner) {
+  // Five points, one straight up (y down in texture space).
+  float best = 1e9f;
+  Vec2 pts[10];
+  for (int i = 0; i < 10; ++i) {
+    const float a = -math::kPi / 2.f + float(i) * math::kPi / 5.f;
+    const float rad = i % 2 == 0 ? r : r * inner;
+    pts[i] = Vec2(std::cos(a), std::sin(a)) * rad;
+  }
+  bool inside = false;
+  for (int i = 0, j = 9; i < 10; j = i++) {
+    const Vec2 a = pts[i], b = pts[j];
+    if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+    best = std::min(best, SdSegment(p, a, b, 0.f));
+  }
+  return inside ? -best : best;
+}
+float SdTriangle(Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
+  const Vec2 pts[3] = {a, b, c};
+  float best = 1e9f;
+  bool inside = false;
+  for (int i = 0, j = 2; i < 3; j = i++) {
+    const Vec2 u = pts[i], v = pts[j];
+    if ((u.y > p.y) != (v.y > p.y) && p.x < (v.x - u.x) * (p.y - u.y) / (v.y - u.y) + u.x) inside = !inside;
+    best = std::min(best, SdSegment(p, u, v, 0.f));
+  }
+  return inside ? -best : best;
+}
+
+float Coverage(float d) { return std::clamp(0.5f - d, 0.f, 1.f); }
+uint32_t White(float a) { return 0xFFFFFF00u | uint32_t(std::clamp(a, 0.f, 1.f) * 255.f + 0.5f); }
+
+struct Shape {
+  const char* name;
+  int w, h;
+  Vec4 border;
+  std::function<uint32_t(Vec2 p, Vec2 half)> fn;  // p relative to the centre
+};
+
+const std::vector<Shape>& Shapes() {
+  static const std::vector<Shape> shapes = {
+      {"Panel", 64, 64, Vec4(24.f), [](Vec2 p, Vec2 h) { return White(Coverage(SdRoundBox(p, h - Vec2(1.f), 20.f))); }},
+      {"PanelSmall", 32, 32, Vec4(12.f), [](Vec2 p, Vec2 h) { return White(Coverage(SdRoundBox(p, h - Vec2(1.f), 8.f))); }},
+      {"Circle", 128, 128, Vec4(0.f), [](Vec2 p, Vec2 h) { return White(Coverage(SdCircle(p, h.x - 1.f))); }},
+      {"Ring", 128, 128, Vec4(0.f), [](Vec2 p, Vec2 h) { return White(Coverage(std::fabs(SdCircle(p, h.x - 9.f)) - 8.f)); }},
+      {"Knob", 64, 64, Vec4(0.f), [](Vec2 p, Vec2 h) {
+         const float d = SdCircle(p, h.x - 1.f);
+         const float shade = 1.f - 0.25f * std::clamp(-SdCircle(p, h.x - 10.f) / 10.f + 1.f, 0.f, 1.f) * (d < -8.f ? 0.f : 1.f);
+         const uint32_t v = uint32_t(std::clamp(shade, 0.f, 1.f) * 255.f);
+         return v << 24 | v << 16 | v << 8 | uint32_t(Coverage(d) * 255.f);
+       }},
+      {"Star", 128, 128, Vec4(0.f), [](Vec2 p, Vec2 h) { return White(Coverage(SdStar(p, h.x - 2.f, 0.45f))); }},
+      {"Coin", 128, 128, Vec4(0.f), [](Vec2 p, Vec2 h) {
+         const float d = SdCircle(p, h.x - 1.f);
+         const float rim = std::fabs(SdCircle(p, h.x - 14.f)) - 3.f;
+         const float star = SdStar(p, h.x * 0.5f, 0.45f);
+         // Gold disc, darker rim line and star.
+         float r = 1.f, g = 0.78f, b = 0.16f;
+         const float dark = std::max(Coverage(rim), Coverage(star));
+         r = r * (1.f - dark * 0.25f), g = g * (1.f - dark * 0.3f), b = b * (1.f - dark * 0.5f);
+         return uint32_t(r * 255.f) << 24 | uint32_t(g * 255.f) << 16 | uint32_t(b * 255.f) << 8 | uint32_t(Coverage(d) * 255.f);
+       }},
+      {"Arrow", 128, 128, Vec4(0.f), [](Vec2 p, Vec2) {
+         const float head = SdTriangle(p, Vec2(60.f, 0.f), Vec2(0.f, -50.f), Vec2(0.f, 50.f));
+         const float shaft = SdRoundBox(p - Vec2(-30.f, 0.f), Vec2(32.f, 18.f), 4.f);
+         return White(Coverage(std::min(head, shaft)));
+       }},
+      {"Play", 128, 128, Vec4(0.f), [](Vec2 p, Vec2) { return White(Coverage(SdTriangle(p, Vec2(50.f, 0.f), Vec2(-40.f, -52.f), Vec2(-40.f, 52.f)))); }},
+      {"Pause", 128, 128, Vec4(0.f), [](Vec2 p, Vec2) {
+         return White(Coverage(std::min(SdRoundBox(p - Vec2(-25.f, 0.f), Vec2(14.f, 50.f), 4.f),
+                                        SdRoundBox(p - Vec2(25.f, 0.f), Vec2(14.f, 50.f), 4.f))));
+       }},
+      {"Close", 128, 128, Vec4(0.f), [](Vec2 p, Vec2) {
+         return White(Coverage(std::min(SdSegment(p, Vec2(-44.f), Vec2(44.f), 11.f), SdSegment(p, Vec2(-44.f, 44.f), Vec2(44.f, -44.f), 11.f))));
+       }},
+      {"Check", 128, 128, Vec4(0.f), [](Vec2 p, Vec2) {
+         return White(Coverage(std::min(SdSegment(p, Vec2(-46.f, 2.f), Vec2(-14.f, 36.f), 11.f), SdSegment(p, Vec2(-14.f, 36.f), Vec2(48.f, -34.f), 11.f))));
+       }},
+      {"Gear", 128, 128, Vec4(0.f), [](Vec2 p, Vec2) {
+         const float a = std::atan2(p.y, p.x);
+         const float teeth = std::cos(a * 8.f) > 0.2f ? 60.f : 46.f;
+         const float body = glm::length(p) - teeth;
+         return White(Coverage(std::max(body, -SdCircle(p, 20.f))));
+       }},
+      {"Heart", 128, 128, Vec4(0.f), [](Vec2 p, Vec2) {
+         const float l = SdCircle(p - Vec2(-24.f, -16.f), 30.f), r = SdCircle(p - Vec2(24.f, -16.f), 30.f);
+         const float tip = SdTriangle(p, Vec2(-52.f, -2.f), Vec2(52.f, -2.f), Vec2(0.f, 56.f));
+         return White(Coverage(std::min({l, r, tip})));
+       }},
+      {"Lock", 128, 128, Vec4(0.f), [](Vec2 p, Vec2) {
+         const float body = SdRoundBox(p - Vec2(0.f, 22.f), Vec2(44.f, 34.f), 8.f);
+         const float shackle = std::max(std::fabs(SdCircle(p - Vec2(0.f, -16.f), 28.f)) - 8.f, p.y - 0.f);
+         const float legs = std::min(SdRoundBox(p - Vec2(-28.f, -8.f), Vec2(8.f, 10.f), 0.f), SdRoundBox(p - Vec2(28.f, -8.f), Vec2(8.f, 10.f), 0.f));
+         return White(Coverage(std::min({body, shackle, legs})));
+       }},
+  };
+  return shapes;
+}
+
+struct SpriteTable {
+  std::map<std::string, SpriteRef, std::less<>> byName;
+};
+
+SpriteTable& Table() {
+  static SpriteTable t = [] {
+    SpriteTable table;
+    UiAtlas& atlas = UiAtlas::Get();
+    auto& px = atlas.texture()->mutablePixels();
+    for (const Shape& s : Shapes()) {
+      int x = 0, y = 0;
+      if (!atlas.Allocate(s.w, s.h, x, y)) {
+        Log::Error("UI atlas: no room for sprite ", s.name);
+        continue;
+      }
+      const Vec2 half(float(s.w) * 0.5f, float(s.h) * 0.5f);
+      for (int j = 0; j < s.h; ++j)
+        for (int i = 0; i < s.w; ++i) {
+          const uint32_t c = s.fn(Vec2(float(i) + 0.5f, float(j) + 0.5f) - half, half);
+          uint8_t* t = &px[(size_t(y + j) * UiAtlas::kSize + size_t(x + i)) * 4];
+          t[0] = uint8_t(c >> 24), t[1] = uint8_t(c >> 16), t[2] = uint8_t(c >> 8), t[3] = uint8_t(c);
+        }
+      auto sp = std::make_shared<Sprite>();
+      sp->name = s.name;
+      sp->texture = atlas.texture();
+      const float k = 1.f / float(UiAtlas::kSize);
+      sp->uv = Vec4(float(x) * k, float(y) * k, float(x + s.w) * k, float(y + s.h) * k);
+      sp->size = Vec2(float(s.w), float(s.h));
+      sp->border = s.border;
+      table.byName[s.name] = sp;
+    }
+    atlas.texture()->MarkDirty();
+    return table;
+  }();
+  return t;
+}
+
+}  // namespace
+
+UiAtlas& UiAtlas::Get() {
+  static UiAtlas atlas;
+  return atlas;
+}
+
+UiAtlas::UiAtlas() {
+  std::vector<uint8_t> px(size_t(kSize) * kSize * 4, 0);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) std::fill_n(&px[(size_t(y) * kSize + size_t(x)) * 4], 4, uint8_t(255));
+  texture_ = std::make_shared<Texture>(kSize, kSize, std::move(px), "UiAtlas");
+  texture_->linearFilter = true;
+  whiteUv_ = Vec2(2.f / float(kSize));
+  shelfX_ = 6;
+  shelfH_ = 4;
+}
+
+bool UiAtlas::Allocate(int w, int h, int& x, int& y) {
+  if (w <= 0 || h <= 0 || w + 2 > kSize) return false;
+  if (shelfX_ + w + 2 > kSize) {
+    shelfY_ += shelfH_ + 2;
+    shelfX_ = 0;
+    shelfH_ = 0;
+  }
+  if (shelfY_ + h + 2 > kSize) return false;
+  x = shelfX_ + 1;
+  y = shelfY_ + 1;
+  shelfX_ += w + 2;
+  shelfH_ = std::max(shelfH_, h);
+  return true;
+}
+
+bool UiAtlas::AllocateGlyph(int w, int h, int& x, int& y) {
+  if (glyphAreaY_ == 0) {
+    Table();
+    glyphAreaY_ = shelfY_ + shelfH_ + 2;
+    shelfY_ = glyphAreaY_, shelfX_ = 0, shelfH_ = 0;
+  }
+  if (Allocate(w, h, x, y)) return true;
+  Log::Warning("UI atlas: glyph area full; cleared");
+  ResetGlyphArea();
+  return Allocate(w, h, x, y);
+}
+
+void UiAtlas::ResetGlyphArea() {
+  // Sprites are made first; everything after them is glyphs.
+  if (glyphAreaY_ == 0) return;
+  auto& px = texture_->mutablePixels();
+  std::fill(px.begin() + ptrdiff_t(size_t(glyphAreaY_) * kSize * 4), px.end(), uint8_t(0));
+  shelfY_ = glyphAreaY_;
+  shelfX_ = 0;
+  shelfH_ = 0;
+  ++generation_;
+  texture_->MarkDirty();
+}
+
+namespace Sprites {
+SpriteRef Get(std::string_view name) {
+  auto& t = Table().byName;
+  auto it = t.find(name);
+  if (it == t.end()) {
+    Log::Error("UI: no sprite named \"", std::string(name), "\"");
+    return nullptr;
+  }
+  return it->second;
+}
+std::vector<std::string> Names() {
+  std::vector<std::string> n;
+  for (auto& [k, v] : Table().byName) n.push_back(k);
+  return n;
+}
+}  // namespace Sprites
+
+}  // namespace velmora

@@ -1,0 +1,59 @@
+#pragma once
+// Sprites: rectangles of a texture with a pixel size and 9-slice borders. The UI atlas holds
+// the procedural sprites (panels, circles, stars, coins, arrows, icons), a white texel for
+// solid fills and the glyphs of the text, so most of the UI is drawn from one texture.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/object/Math.h"
+#include "platform/render/Texture.h"
+
+namespace velmora {
+
+struct Sprite {
+  std::string name;
+  TextureRef texture;
+  Vec4 uv{0.f, 0.f, 1.f, 1.f};  // u0, v0 (top), u1, v1 (bottom)
+  Vec2 size{0.f};               // pixels: the native size
+  Vec4 border{0.f};             // 9-slice insets in pixels: left, bottom, right, top
+  /// A whole texture as a sprite.
+  static std::shared_ptr<const Sprite> FromTexture(TextureRef texture, std::string name = {});
+};
+using SpriteRef = std::shared_ptr<const Sprite>;
+
+class UiAtlas {
+ public:
+  static constexpr int kSize = 2048;
+  static UiAtlas& Get();
+  const TextureRef& texture() const { return texture_; }
+  /// UV of an opaque white texel.
+  Vec2 whiteUv() const { return whiteUv_; }
+  /// Space for w x h pixels (with a 1-pixel gutter); false when full.
+  bool Allocate(int w, int h, int& x, int& y);
+  /// Space for a glyph; clears the glyph area once when it is full.
+  bool AllocateGlyph(int w, int h, int& x, int& y);
+  /// Frees the glyph area (the procedural sprites stay) when it is full.
+  void ResetGlyphArea();
+  /// Changes when the glyph area was cleared (glyph caches drop their entries).
+  int generation() const { return generation_; }
+
+ private:
+  UiAtlas();
+  TextureRef texture_;
+  Vec2 whiteUv_{0.f};
+  int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
+  int glyphAreaY_ = 0;
+  int generation_ = 0;
+};
+
+namespace Sprites {
+/// Names: "Panel" (rounded, sliced), "PanelSmall", "Circle", "Ring", "Star", "Coin", "Arrow"
+/// (pointing right), "Play", "Pause", "Close", "Check", "Gear", "Heart", "Lock", "Knob".
+/// White shapes (tinted by the image colour) except "Coin".
+SpriteRef Get(std::string_view name);
+std::vector<std::string> Names();
+}  // namespace Sprites
+
+}  // namespace velmora

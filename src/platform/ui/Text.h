@@ -1,0 +1,91 @@
+#pragma once
+// Text labels in DejaVu Sans (stb_truetype; glyphs rasterised at the on-screen pixel size into
+// the UI atlas). Size, colour, alignment, word wrap, best fit and rich text: <b>, <i> (drawn
+// upright), <color=#RRGGBB[AA]> or a colour name, <size=N>. A tag that is not understood, or
+// a closing tag without its opening, is shown as written.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/Graphic.h"
+
+namespace velmora {
+
+struct RichSpan {
+  std::string text;
+  bool bold = false;
+  bool italic = false;
+  std::optional<Vec4> color;
+  int size = 0;  // 0: the label's size
+};
+/// Splits rich text into styled spans (adjacent text of one style is one span).
+std::vector<RichSpan> ParseRichText(std::string_view text);
+/// UTF-8 to code points; malformed bytes become U+FFFD.
+std::u32string DecodeUtf8(std::string_view text);
+/// The byte length of the last code point of text (for Backspace).
+size_t LastCodepointBytes(std::string_view text);
+
+class Text : public Graphic {
+ public:
+  enum class Anchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+
+  std::string text;
+  int fontSize = 36;  // canvas units (the em size)
+  bool bold = false;
+  Anchor alignment = Anchor::UpperLeft;
+  /// Wraps words at the rect's width (else one line per '\n', running past the edge).
+  bool wrap = true;
+  bool supportRichText = true;
+  float lineSpacing = 1.f;
+  /// Picks the largest size in [minSize, maxSize] at which everything fits the rect.
+  bool bestFit = false;
+  int bestFitMinSize = 10, bestFitMaxSize = 60;
+
+  Text() { raycastTarget = false; }
+
+  void Populate(UiMesh& mesh) override;
+  /// The size used by the last layout (best fit's choice).
+  int appliedFontSize();
+  /// The size the text needs unwrapped (width) or wrapped to the rect (height), canvas units.
+  float preferredWidth();
+  float preferredHeight();
+  /// Lines in the last layout.
+  int lineCount();
+
+  struct Glyph {
+    Vec2 min, max;    // rect space
+    Vec2 uv0, uv1;    // uv at min and max
+    Vec4 color;
+    bool ownColor;
+  };
+  struct Line {
+    float width = 0.f;
+    size_t firstGlyph = 0, glyphCount = 0;
+  };
+  /// The laid out glyphs (rect space), current with the rect and settings.
+  const std::vector<Glyph>& glyphs();
+  /// Where a caret after the text would stand (rect space, baseline-bottom of the last line).
+  Vec2 caretPosition();
+  float caretHeight();
+
+ private:
+  void EnsureLayout();
+  bool LayoutAt(int size, bool place);
+  std::vector<Glyph> glyphs_;
+  std::vector<Line> lines_;
+  // Inputs of the cached layout.
+  std::string lastText_;
+  int lastSize_ = -1, lastMin_ = 0, lastMax_ = 0, lastGeneration_ = -1;
+  bool lastBold_ = false, lastWrap_ = true, lastRich_ = true, lastBest_ = false;
+  Anchor lastAlign_ = Anchor::UpperLeft;
+  float lastSpacing_ = 1.f, lastPpu_ = 0.f;
+  uint64_t lastRectVersion_ = ~0ull;
+  Vec2 lastRectSize_{-1.f};
+  int applied_ = 0;
+  float contentW_ = 0.f, contentH_ = 0.f;
+  Vec2 caret_{0.f};
+  float caretH_ = 0.f;
+};
+
+}  // namespace velmora
