@@ -46,7 +46,8 @@ struct City {
     }
     // A road strip: 2 x 50 quads, 500 units long, 8 wide.
     for (int z = 0; z <= 50; ++z)
-      for (int x = 0; x <= 2; ++x) roadVerts.push_back(Vec3(float(x) * 4.f - 4.f, 0.f, float(z) * 10.f - 250.f));
+      for (int x = 0; x <= 2; ++x)
+        roadVerts.push_back(Vec3(float(x) * 4.f - 4.f, 0.f, float(z) * 10.f - 250.f));
     for (uint32_t z = 0; z < 50; ++z)
       for (uint32_t x = 0; x < 2; ++x) {
         const uint32_t a = z * 3 + x, b = a + 1, c = a + 3, d = c + 1;
@@ -56,7 +57,8 @@ struct City {
       roadOrigins.push_back(r < 20 ? Vec3(float(r - 10) * 20.f + 10.f, 0.f, 0.f)
                                    : Vec3(0.f, 0.01f, float(r - 30) * 20.f + 10.f));
     for (int a = 0; a < kAgents; ++a)
-      agentBases.push_back(Vec3(float(a % 10 - 5) * 20.f + 8.f, 1.f, float(a / 10 - 3) * 20.f + 8.f));
+      agentBases.push_back(
+          Vec3(float(a % 10 - 5) * 20.f + 8.f, 1.f, float(a / 10 - 3) * 20.f + 8.f));
   }
   static Vec3 AgentPos(const Vec3& base, int step, int a) {
     return base + Vec3(std::sin(float(step) * 0.02f + float(a)) * 5.f, 0.f, 0.f);
@@ -94,7 +96,8 @@ class Prober : public Behaviour {
   void FixedUpdate() override {
     ++step;
     for (int i = 0; i < kOverlaps; ++i) {
-      const Vec3 c(float((step * 7 + i * 53) % 400) - 200.f, 1.f, float((step * 3 + i * 31) % 400) - 200.f);
+      const Vec3 c(float((step * 7 + i * 53) % 400) - 200.f, 1.f,
+                   float((step * 3 + i * 31) % 400) - 200.f);
       found += Physics::OverlapSphere(c, 10.f).size();
     }
   }
@@ -189,13 +192,15 @@ struct BulletCity {
     world.setGravity(btVector3(0, -9.81f, 0));
     const City& city = TheCity();
     for (auto& b : city.boxes) {
-      shapes.push_back(std::make_unique<btBoxShape>(btVector3(b.size.x, b.size.y, b.size.z) * 0.5f));
+      shapes.push_back(
+          std::make_unique<btBoxShape>(btVector3(b.size.x, b.size.y, b.size.z) * 0.5f));
       btTransform t = btTransform::getIdentity();
       t.setOrigin(btVector3(b.pos.x, b.pos.y, b.pos.z));
       AddStatic(shapes.back().get(), t);
     }
     shapes.push_back(std::make_unique<btBoxShape>(btVector3(600, 0.5f, 600)));
-    AddStatic(shapes.back().get(), btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));
+    AddStatic(shapes.back().get(),
+              btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));
     for (auto& r : city.roadOrigins) {
       auto mesh = std::make_unique<btTriangleMesh>(true, false);
       for (size_t i = 0; i < city.roadIdx.size(); i += 3) {
@@ -207,7 +212,8 @@ struct BulletCity {
       }
       shapes.push_back(std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true));
       meshes.push_back(std::move(mesh));
-      btQuaternion q = r.x == 0.f ? btQuaternion(btVector3(0, 1, 0), SIMD_HALF_PI) : btQuaternion::getIdentity();
+      btQuaternion q =
+          r.x == 0.f ? btQuaternion(btVector3(0, 1, 0), SIMD_HALF_PI) : btQuaternion::getIdentity();
       AddStatic(shapes.back().get(), btTransform(q, btVector3(r.x, r.y, r.z)));
     }
     shapes.push_back(std::make_unique<btCapsuleShape>(0.5f, 0.8f));
@@ -224,10 +230,12 @@ struct BulletCity {
     }
     shapes.push_back(std::make_unique<btBoxShape>(btVector3(0.9f, 0.3f, 2.1f)));
     chassisShape = std::make_unique<btCompoundShape>();
-    chassisShape->addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.25f, 0)), shapes.back().get());
+    chassisShape->addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.25f, 0)),
+                                shapes.back().get());
     btVector3 inertia;
     chassisShape->calculateLocalInertia(1200.f, inertia);
-    chassis = std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(1200.f, nullptr, chassisShape.get(), inertia));
+    chassis = std::make_unique<btRigidBody>(
+        btRigidBody::btRigidBodyConstructionInfo(1200.f, nullptr, chassisShape.get(), inertia));
     chassis->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(30, 0.5f, 30)));
     chassis->setActivationState(DISABLE_DEACTIVATION);
     world.addRigidBody(chassis.get());
@@ -252,7 +260,8 @@ struct BulletCity {
     const City& city = TheCity();
     for (int a = 0; a < kAgents; ++a) {
       const Vec3 p = City::AgentPos(city.agentBases[size_t(a)], step, a);
-      agents[size_t(a)]->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
+      agents[size_t(a)]->setWorldTransform(
+          btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
       if ((step + a) % 5 != 0) continue;
       const btVector3 from(p.x, p.y, p.z);
       for (const btVector3& dir : {btVector3(0, 0, 1), btVector3(1, 0, 0)}) {
@@ -273,7 +282,8 @@ struct BulletCity {
     btCollisionObject sphere;
     sphere.setCollisionShape(&probe);
     for (int i = 0; i < kOverlaps; ++i) {
-      const btVector3 c(float((step * 7 + i * 53) % 400) - 200.f, 1.f, float((step * 3 + i * 31) % 400) - 200.f);
+      const btVector3 c(float((step * 7 + i * 53) % 400) - 200.f, 1.f,
+                        float((step * 3 + i * 31) % 400) - 200.f);
       sphere.setWorldTransform(btTransform(btQuaternion::getIdentity(), c));
       Count cb;
       world.contactTest(&sphere, cb);
@@ -289,8 +299,16 @@ void BM_CityStep_Bullet(benchmark::State& state) {
   state.SetLabel("same world, Bullet only");
 }
 
-BENCHMARK(BM_CityStep_Runtime)->Unit(benchmark::kMicrosecond)->Iterations(500)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_CityStep_Bullet)->Unit(benchmark::kMicrosecond)->Iterations(500)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CityStep_Runtime)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(500)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_CityStep_Bullet)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(500)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 }  // namespace velmora

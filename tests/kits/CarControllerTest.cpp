@@ -101,7 +101,8 @@ TEST_F(CarTest, TurnsHarderWithTheHandbrake) {
     const float start = Yaw(car);
     Drive(car, 0, 0, 1, float(hand), 60);
     yawChange[hand] = math::DeltaAngle(start, Yaw(car));
-    for (auto& r : std::vector<SceneObject*>{world().Find("Car"), world().Find("Ground")}) Destroy(r);
+    for (auto& r : std::vector<SceneObject*>{world().Find("Car"), world().Find("Ground")})
+      Destroy(r);
     Frames(1);
   }
   EXPECT_GT(yawChange[0], 5.f) << "steering right turns right";
@@ -200,7 +201,8 @@ TEST_F(CarTest, CollisionHookRunsBeforeCrashHandling) {
   Box("Wall", Vec3(0, 1, 40), Vec3(20, 2, 1));
   CarController* car = Car(Vec3(0, 0.75f, 0));
   std::vector<std::string> order;
-  car->onCollision.Add([&](const Collision& c) { order.push_back("collision " + c.sceneObject->name); });
+  car->onCollision.Add(
+      [&](const Collision& c) { order.push_back("collision " + c.sceneObject->name); });
   car->onCrash.Add([&](float s) {
     order.push_back("crash");
     EXPECT_GT(s, 0.f);

@@ -29,8 +29,10 @@ TEST_F(PhysicsTest, TriggerEnterAndExitOncePerCrossing) {
         Frames(1);
       }
     }
-    EXPECT_EQ(gateLog->log, (std::vector<std::string>{"enter Mover", "exit Mover", "enter Mover", "exit Mover"}));
-    EXPECT_EQ(moverLog->log, (std::vector<std::string>{"enter Gate", "exit Gate", "enter Gate", "exit Gate"}));
+    EXPECT_EQ(gateLog->log,
+              (std::vector<std::string>{"enter Mover", "exit Mover", "enter Mover", "exit Mover"}));
+    EXPECT_EQ(moverLog->log,
+              (std::vector<std::string>{"enter Gate", "exit Gate", "enter Gate", "exit Gate"}));
     Destroy(gate);
     Destroy(mover);
     Frames(1);
@@ -125,12 +127,12 @@ TEST_F(PhysicsTest, RaycastHitsTheRightColliderOfACompoundBody) {
 // Overlap results come in creation order; a collider that only reaches into the sphere, or
 // touches its edge, counts.
 TEST_F(PhysicsTest, OverlapSphereOrderAndTouchingEdge) {
-  Ball("B", Vec3(3, 0, 0));                                     // centre inside
-  Box("Wall", Vec3(0, 0, 15), Vec3(40, 4, 20));                  // centre far outside, reaches in
-  Ball("A", Vec3(-1, 0, 0));                                    // nearest, created later
-  Box("Edge", Vec3(0, 0, -5.5f));                               // face exactly at r = 5
-  Box("Beyond", Vec3(0, 0, -5.52f));                            // 2 cm short
-  Ball("Other", Vec3(0, 2, 0))->layer = 7;                      // filtered out by layer
+  Ball("B", Vec3(3, 0, 0));                      // centre inside
+  Box("Wall", Vec3(0, 0, 15), Vec3(40, 4, 20));  // centre far outside, reaches in
+  Ball("A", Vec3(-1, 0, 0));                     // nearest, created later
+  Box("Edge", Vec3(0, 0, -5.5f));                // face exactly at r = 5
+  Box("Beyond", Vec3(0, 0, -5.52f));             // 2 cm short
+  Ball("Other", Vec3(0, 2, 0))->layer = 7;       // filtered out by layer
   auto* mesh = world().CreateObject("Road")->AddBehaviour<MeshCollider>();
   mesh->SetMesh({{-100, 4.9f, -100}, {100, 4.9f, -100}, {0, 4.9f, 100}}, {0, 1, 2});
   std::vector<std::string> names;
@@ -170,7 +172,8 @@ TEST_F(PhysicsTest, ExplosionPushesBodiesOutAndUp) {
   const Vec3 spots[] = {{2, 0.5f, 0}, {-2, 0.5f, 0}, {0, 0.5f, 2}, {0, 0.5f, -2}, {30, 0.5f, 0}};
   for (const Vec3& p : spots) bodies.push_back(Box("Crate", p)->AddBehaviour<RigidBody>());
   Frames(10);
-  for (RigidBody* b : bodies) b->AddExplosionForce(800.f, Vec3(0, 0.5f, 0), 10.f, 3.f, ForceMode::Impulse);
+  for (RigidBody* b : bodies)
+    b->AddExplosionForce(800.f, Vec3(0, 0.5f, 0), 10.f, 3.f, ForceMode::Impulse);
   Frames(10);
   for (size_t i = 0; i < 4; ++i) {
     const Vec3 moved = bodies[i]->sceneObject()->position() - spots[i];
@@ -178,7 +181,8 @@ TEST_F(PhysicsTest, ExplosionPushesBodiesOutAndUp) {
     EXPECT_GT(glm::dot(moved, out), 0.5f) << i;
     EXPECT_GT(moved.y, 0.3f) << i;
   }
-  EXPECT_LT(glm::length(bodies[4]->sceneObject()->position() - spots[4]), 0.01f) << "outside the radius";
+  EXPECT_LT(glm::length(bodies[4]->sceneObject()->position() - spots[4]), 0.01f)
+      << "outside the radius";
 }
 
 TEST_F(PhysicsTest, LayerMatrixLetsIgnoredLayersPass) {
@@ -236,6 +240,36 @@ TEST_F(PhysicsTest, TwoDimensionalTriggersInTheXYPlane) {
   EXPECT_EQ(coinLog->enters, 1);
   player->SetActive(false);
   EXPECT_EQ(coinLog->exits, 1);
+}
+
+}  // namespace
+}  // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+// A persistent object's collider moves to the persistent scene's world and survives the
+// unloading of the scene it was made in.
+TEST_F(PhysicsFixture, ColliderFollowsItsObjectIntoThePersistentScene) {
+  SceneObject* taxi = Box("Taxi", Vec3(0, 0, 5));
+  taxi->AddBehaviour<RigidBody>()->SetIsKinematic(true);
+  SceneObject* gate = Box("Gate", Vec3(0, 0, 5), Vec3(3.f));
+  gate->GetBehaviour<BoxCollider>()->SetIsTrigger(true);
+  DontDestroyOnLoad(gate);
+  DontDestroyOnLoad(taxi);
+  auto* log = taxi->AddBehaviour<HookRecorder>();
+  Frames(2);
+  EXPECT_EQ(log->log, std::vector<std::string>{"enter Gate"});
+  world().UnloadScene(scene);
+  world().CreateScene("Next", 2);
+  Frames(2);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(Vec3(0, 0, 0), Vec3(0, 0, 1), hit, 100.f, LayerMask::Everything(),
+                               QueryTriggerInteraction::Ignore));
+  EXPECT_EQ(hit.sceneObject(), taxi);
+  taxi->SetPosition(Vec3(0, 0, 50));
+  Frames(2);
+  EXPECT_EQ(log->log, (std::vector<std::string>{"enter Gate", "exit Gate"}));
 }
 
 }  // namespace

@@ -17,8 +17,12 @@ namespace velmora {
 namespace {
 uint64_t g_serial = 0;
 
-Vec3 Abs(const Vec3& v) { return Vec3(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)); }
-float MaxComp(const Vec3& v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); }
+Vec3 Abs(const Vec3& v) {
+  return Vec3(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z));
+}
+float MaxComp(const Vec3& v) {
+  return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+}
 
 // Real-Time Collision Detection, 5.1.5.
 Vec3 ClosestOnTriangle(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c) {
@@ -85,9 +89,13 @@ void Collider::ShapeChanged() {
   w->Register(this);
 }
 
-RigidBody* Collider::attachedRigidbody() const { return owner_ ? owner_ : riding_; }
+RigidBody* Collider::attachedRigidbody() const {
+  return owner_ ? owner_ : riding_;
+}
 
-Vec3 Collider::WorldScale() const { return sceneObject()->lossyScale(); }
+Vec3 Collider::WorldScale() const {
+  return sceneObject()->lossyScale();
+}
 
 Vec3 Collider::WorldCenter() const {
   const SceneObject* o = sceneObject();
@@ -201,7 +209,8 @@ std::unique_ptr<btCollisionShape> MeshCollider::BuildShape(const Vec3& scale) {
   mesh_ = std::make_unique<btTriangleMesh>(true, false);
   const Vec3 s = scale;
   for (size_t i = 0; i + 2 < indices_.size(); i += 3)
-    mesh_->addTriangle(bt::ToBt(vertices_[indices_[i]] * s), bt::ToBt(vertices_[indices_[i + 1]] * s),
+    mesh_->addTriangle(bt::ToBt(vertices_[indices_[i]] * s),
+                       bt::ToBt(vertices_[indices_[i + 1]] * s),
                        bt::ToBt(vertices_[indices_[i + 2]] * s), false);
   if (mesh_->getNumTriangles() == 0) {
     // Bullet cannot build a tree over nothing; an empty mesh collides with nothing.

@@ -61,8 +61,8 @@ class Collider : public Behaviour {
   Vec3 center_{0.f};
   uint64_t serial_;
   PhysicsWorld* world_ = nullptr;
-  RigidBody* owner_ = nullptr;          // compound owner
-  RigidBody* riding_ = nullptr;         // trigger following a body
+  RigidBody* owner_ = nullptr;   // compound owner
+  RigidBody* riding_ = nullptr;  // trigger following a body
   std::unique_ptr<btCollisionShape> shape_;
   std::unique_ptr<btCollisionObject> object_;  // own object when not part of a body
   Vec3 builtScale_{1.f};

@@ -51,14 +51,18 @@ bool Collider2D::OverlapPoint(const Vec2& p) const {
   return std::fabs(p.x - c.x) <= h.x && std::fabs(p.y - c.y) <= h.y;
 }
 
-Vec2 BoxCollider2D::HalfSize() const { return glm::abs(size) * Scale() * 0.5f; }
+Vec2 BoxCollider2D::HalfSize() const {
+  return glm::abs(size) * Scale() * 0.5f;
+}
 
 float CircleCollider2D::Radius() const {
   const Vec2 s = Scale();
   return std::fabs(radius) * std::max(s.x, s.y);
 }
 
-Physics2DWorld::Physics2DWorld(Scene&) { PhysicsSystem::EnsureInstalled(); }
+Physics2DWorld::Physics2DWorld(Scene&) {
+  PhysicsSystem::EnsureInstalled();
+}
 
 Physics2DWorld::~Physics2DWorld() {
   for (auto* c : std::vector<Collider2D*>(colliders_)) c->world_ = nullptr;
@@ -113,7 +117,8 @@ void Physics2DWorld::Step() {
     c->Bounds(mn, mx);
     items.push_back({c, mn.x, mx.x});
   }
-  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.minX < b.minX; });
+  std::stable_sort(items.begin(), items.end(),
+                   [](const Item& a, const Item& b) { return a.minX < b.minX; });
   std::vector<Pair> now;
   for (size_t i = 0; i < items.size(); ++i)
     for (size_t j = i + 1; j < items.size() && items[j].minX <= items[i].maxX; ++j) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/object/World.h"
-#include "platform/physics/Collider.h"
 #include "platform/physics/BulletMath.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 
 namespace velmora {
@@ -32,10 +32,12 @@ void ForRunningWorlds(F&& f) {
 }
 }  // namespace
 
-SceneObject* RaycastHit::sceneObject() const { return collider ? collider->sceneObject() : nullptr; }
+SceneObject* RaycastHit::sceneObject() const {
+  return collider ? collider->sceneObject() : nullptr;
+}
 
-bool Physics::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit,
-                      float maxDistance, LayerMask mask, QueryTriggerInteraction triggers) {
+bool Physics::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
+                      LayerMask mask, QueryTriggerInteraction triggers) {
   bool any = false;
   ForRunningWorlds([&](PhysicsWorld& pw) {
     RaycastHit h;
@@ -48,8 +50,8 @@ bool Physics::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit
   return any;
 }
 
-bool Physics::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
-                      LayerMask mask, QueryTriggerInteraction triggers) {
+bool Physics::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, LayerMask mask,
+                      QueryTriggerInteraction triggers) {
   RaycastHit hit;
   return Raycast(origin, direction, hit, maxDistance, mask, triggers);
 }
@@ -68,7 +70,8 @@ std::vector<RaycastHit> Physics::RaycastAll(const Vec3& origin, const Vec3& dire
   // A mesh reports every triangle it crosses: keep each collider's nearest hit.
   std::vector<RaycastHit> out;
   for (auto& h : all)
-    if (std::none_of(out.begin(), out.end(), [&](const RaycastHit& o) { return o.collider == h.collider; }))
+    if (std::none_of(out.begin(), out.end(),
+                     [&](const RaycastHit& o) { return o.collider == h.collider; }))
       out.push_back(h);
   return out;
 }
@@ -79,7 +82,8 @@ std::vector<Collider*> Physics::OverlapSphere(const Vec3& center, float radius, 
   ForRunningWorlds([&](PhysicsWorld& pw) {
     pw.OverlapSphere(center, radius, mask, HitTriggers(triggers), out);
   });
-  std::sort(out.begin(), out.end(), [](Collider* a, Collider* b) { return a->serial() < b->serial(); });
+  std::sort(out.begin(), out.end(),
+            [](Collider* a, Collider* b) { return a->serial() < b->serial(); });
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
@@ -100,9 +104,13 @@ bool Physics::GetIgnoreLayerCollision(int a, int b) {
   return (g_ignore[a] >> b) & 1u;
 }
 
-void Physics::ResetLayerCollisionMatrix() { std::fill(std::begin(g_ignore), std::end(g_ignore), 0u); }
+void Physics::ResetLayerCollisionMatrix() {
+  std::fill(std::begin(g_ignore), std::end(g_ignore), 0u);
+}
 
-Vec3 Physics::gravity() { return g_gravity; }
+Vec3 Physics::gravity() {
+  return g_gravity;
+}
 
 void Physics::SetGravity(const Vec3& g) {
   g_gravity = g;

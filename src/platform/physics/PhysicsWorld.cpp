@@ -98,10 +98,16 @@ PhysicsWorld::~PhysicsWorld() {
   for (auto* b : std::vector<RigidBody*>(bodies_)) Unregister(b);
 }
 
-void PhysicsWorld::RequestSubsteps(int n) { substeps_ = std::clamp(std::max(substeps_, n), 1, 16); }
+void PhysicsWorld::RequestSubsteps(int n) {
+  substeps_ = std::clamp(std::max(substeps_, n), 1, 16);
+}
 
-void PhysicsWorld::AddAction(btActionInterface* action) { world_->addAction(action); }
-void PhysicsWorld::RemoveAction(btActionInterface* action) { world_->removeAction(action); }
+void PhysicsWorld::AddAction(btActionInterface* action) {
+  world_->addAction(action);
+}
+void PhysicsWorld::RemoveAction(btActionInterface* action) {
+  world_->removeAction(action);
+}
 
 // --- registration ---
 
@@ -328,9 +334,10 @@ void PhysicsWorld::SyncTransforms(bool full) {
     body->setWorldTransform(t);
     // A kinematic body moved by code keeps its old interpolation pose, so Bullet derives
     // its velocity from the move; anything else is a teleport.
-    const bool move = b->isKinematic() && !b->teleport_ &&
-                      (FromBt(t.getOrigin()) - FromBt(body->getInterpolationWorldTransform().getOrigin()))
-                              .length() < 10.f;
+    const bool move =
+        b->isKinematic() && !b->teleport_ &&
+        (FromBt(t.getOrigin()) - FromBt(body->getInterpolationWorldTransform().getOrigin()))
+                .length() < 10.f;
     if (!move) body->setInterpolationWorldTransform(t);
     body->activate(true);
     world_->updateSingleAabb(body);
@@ -544,8 +551,7 @@ bool Accept(const Collider* c, LayerMask mask, bool triggers) {
 }
 
 struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
-  ClosestRay(const btVector3& from, const btVector3& to, LayerMask m, bool t,
-             const PhysicsWorld* w)
+  ClosestRay(const btVector3& from, const btVector3& to, LayerMask m, bool t, const PhysicsWorld* w)
       : ClosestRayResultCallback(from, to), mask(m), triggers(t), world(w) {
     m_flags = kRayFlags;
   }
@@ -599,9 +605,9 @@ struct AllRay : btCollisionWorld::RayResultCallback {
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
     Collider* c = RayCollider(r);
     if (!Accept(c, mask, triggers)) return 1.f;
-    btVector3 n = normalInWorld ? r.m_hitNormalLocal
-                                : r.m_collisionObject->getWorldTransform().getBasis() *
-                                      r.m_hitNormalLocal;
+    btVector3 n = normalInWorld
+                      ? r.m_hitNormalLocal
+                      : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     hits.push_back({c, r.m_hitFraction, FromBt(n)});
     m_closestHitFraction = 1.f;  // keep every hit
     m_collisionObject = r.m_collisionObject;
@@ -613,8 +619,8 @@ constexpr float kMaxRay = 1e5f;
 
 }  // namespace
 
-bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDistance,
-                           LayerMask mask, bool hitTriggers, RaycastHit& hit) {
+bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDistance, LayerMask mask,
+                           bool hitTriggers, RaycastHit& hit) {
   const Vec3 d = math::Normalized(dir);
   if (d == Vec3(0.f) || !(maxDistance > 0.f)) return false;
   QuerySync();
@@ -660,8 +666,8 @@ struct AabbCollect : btBroadphaseAabbCallback {
 };
 }  // namespace
 
-void PhysicsWorld::OverlapSphere(const Vec3& center, float radius, LayerMask mask,
-                                 bool hitTriggers, std::vector<Collider*>& out) {
+void PhysicsWorld::OverlapSphere(const Vec3& center, float radius, LayerMask mask, bool hitTriggers,
+                                 std::vector<Collider*>& out) {
   if (!(radius >= 0.f)) return;
   QuerySync();
   AabbCollect cb;

@@ -113,7 +113,9 @@ void RigidBody::SetCenterOfMass(const Vec3& c) {
   }
 }
 
-Vec3 RigidBody::velocity() const { return body_ ? FromBt(body_->getLinearVelocity()) : Vec3(0.f); }
+Vec3 RigidBody::velocity() const {
+  return body_ ? FromBt(body_->getLinearVelocity()) : Vec3(0.f);
+}
 
 void RigidBody::SetVelocity(const Vec3& v) {
   if (!body_ || isKinematic_) return;
@@ -154,10 +156,18 @@ void RigidBody::AddForce(const Vec3& f, ForceMode mode) {
   if (!body_ || isKinematic_) return;
   body_->activate(true);
   switch (mode) {
-    case ForceMode::Force: body_->applyCentralForce(ToBt(f)); break;
-    case ForceMode::Acceleration: body_->applyCentralForce(ToBt(f * mass_)); break;
-    case ForceMode::Impulse: ApplyImpulse(f, nullptr); break;
-    case ForceMode::VelocityChange: ApplyImpulse(f * mass_, nullptr); break;
+    case ForceMode::Force:
+      body_->applyCentralForce(ToBt(f));
+      break;
+    case ForceMode::Acceleration:
+      body_->applyCentralForce(ToBt(f * mass_));
+      break;
+    case ForceMode::Impulse:
+      ApplyImpulse(f, nullptr);
+      break;
+    case ForceMode::VelocityChange:
+      ApplyImpulse(f * mass_, nullptr);
+      break;
   }
 }
 
@@ -169,7 +179,9 @@ void RigidBody::AddTorque(const Vec3& t, ForceMode mode) {
   if (!body_ || isKinematic_) return;
   body_->activate(true);
   switch (mode) {
-    case ForceMode::Force: body_->applyTorque(ToBt(t)); break;
+    case ForceMode::Force:
+      body_->applyTorque(ToBt(t));
+      break;
     case ForceMode::Acceleration:
     case ForceMode::VelocityChange: {
       // Scale by the inertia so the change is the same for any shape.
@@ -181,7 +193,9 @@ void RigidBody::AddTorque(const Vec3& t, ForceMode mode) {
         body_->applyTorqueImpulse(torque);
       break;
     }
-    case ForceMode::Impulse: body_->applyTorqueImpulse(ToBt(t)); break;
+    case ForceMode::Impulse:
+      body_->applyTorqueImpulse(ToBt(t));
+      break;
   }
 }
 
@@ -194,10 +208,18 @@ void RigidBody::AddForceAtPosition(const Vec3& f, const Vec3& p, ForceMode mode)
   body_->activate(true);
   const btVector3 rel = ToBt(p) - body_->getCenterOfMassPosition();
   switch (mode) {
-    case ForceMode::Force: body_->applyForce(ToBt(f), rel); break;
-    case ForceMode::Acceleration: body_->applyForce(ToBt(f * mass_), rel); break;
-    case ForceMode::Impulse: body_->applyImpulse(ToBt(f), rel); break;
-    case ForceMode::VelocityChange: body_->applyImpulse(ToBt(f * mass_), rel); break;
+    case ForceMode::Force:
+      body_->applyForce(ToBt(f), rel);
+      break;
+    case ForceMode::Acceleration:
+      body_->applyForce(ToBt(f * mass_), rel);
+      break;
+    case ForceMode::Impulse:
+      body_->applyImpulse(ToBt(f), rel);
+      break;
+    case ForceMode::VelocityChange:
+      body_->applyImpulse(ToBt(f * mass_), rel);
+      break;
   }
 }
 
@@ -207,7 +229,8 @@ void RigidBody::AddExplosionForce(float power, const Vec3& position, float radiu
   const Vec3 com = worldCenterOfMass();
   // Distance to the nearest point of the body, so a large body near the blast feels it.
   float dist = glm::length(com - position);
-  for (Collider* c : colliders_) dist = std::min(dist, glm::length(c->ClosestPoint(position) - position));
+  for (Collider* c : colliders_)
+    dist = std::min(dist, glm::length(c->ClosestPoint(position) - position));
   float falloff = 1.f;
   if (radius > 0.f) {
     if (dist > radius) return;
@@ -223,6 +246,8 @@ void RigidBody::WakeUp() {
   if (body_) body_->activate(true);
 }
 
-bool RigidBody::IsSleeping() const { return body_ && !body_->isActive(); }
+bool RigidBody::IsSleeping() const {
+  return body_ && !body_->isActive();
+}
 
 }  // namespace velmora

@@ -7,6 +7,8 @@ namespace velmora {
 AxisSource DefaultAxisSource() {
   return [](std::string_view name) { return Input::GetAxis(name); };
 }
-bool DefaultRunHeld() { return Input::GetKey(Key::LeftShift); }
+bool DefaultRunHeld() {
+  return Input::GetKey(Key::LeftShift);
+}
 
 }  // namespace velmora

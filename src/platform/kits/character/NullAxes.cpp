@@ -6,6 +6,8 @@ namespace velmora {
 AxisSource DefaultAxisSource() {
   return [](std::string_view) { return 0.f; };
 }
-bool DefaultRunHeld() { return false; }
+bool DefaultRunHeld() {
+  return false;
+}
 
 }  // namespace velmora

@@ -26,8 +26,8 @@ void ThirdPersonCamera::Snap() {
   float d = distance;
   // Move in front of walls between the target and the camera (the target's own colliders
   // do not count).
-  for (const RaycastHit& hit : Physics::RaycastAll(pivot, back, distance, collisionMask,
-                                                   QueryTriggerInteraction::Ignore)) {
+  for (const RaycastHit& hit :
+       Physics::RaycastAll(pivot, back, distance, collisionMask, QueryTriggerInteraction::Ignore)) {
     SceneObject* o = hit.sceneObject();
     if (o == t || o->IsChildOf(t)) continue;
     d = std::max(minDistance, hit.distance - 0.2f);

@@ -39,8 +39,8 @@ void ThirdPersonCharacter::CheckGround() {
   const float half = capsule_->height() * std::fabs(s.y) * 0.5f;
   const Vec3 origin = sceneObject()->TransformPoint(capsule_->center());
   const float reach = half + groundCheckDistance;
-  for (const RaycastHit& hit :
-       Physics::RaycastAll(origin, Vec3(0, -1, 0), reach, groundMask, QueryTriggerInteraction::Ignore)) {
+  for (const RaycastHit& hit : Physics::RaycastAll(origin, Vec3(0, -1, 0), reach, groundMask,
+                                                   QueryTriggerInteraction::Ignore)) {
     if (hit.collider->attachedRigidbody() == body_) continue;
     grounded_ = true;
     groundNormal_ = hit.normal;
@@ -87,8 +87,8 @@ void ThirdPersonCharacter::FixedUpdate() {
     const float half = capsule_->height() * std::fabs(sc.y) * 0.5f;
     const Vec3 feet = sceneObject()->TransformPoint(capsule_->center()) - Vec3(0, half - r, 0);
     const Vec3 dir = math::Normalized(desired);
-    for (const RaycastHit& hit : Physics::RaycastAll(feet, dir, r + 0.05f, groundMask,
-                                                     QueryTriggerInteraction::Ignore)) {
+    for (const RaycastHit& hit :
+         Physics::RaycastAll(feet, dir, r + 0.05f, groundMask, QueryTriggerInteraction::Ignore)) {
       if (hit.collider->attachedRigidbody() == body_) continue;
       if (math::Angle(hit.normal, Vec3(0, 1, 0)) > slopeLimit) {
         const Vec3 into = -math::Normalized(Vec3(hit.normal.x, 0, hit.normal.z));

@@ -2,10 +2,10 @@
 // Capsule character movement: walk, run, jump, ground check and slope limit, relative to its
 // camera. Needs a RigidBody and a CapsuleCollider on the same object; disable the behaviour to
 // take control away.
+#include "platform/kits/character/CharacterAxes.h"
 #include "platform/object/Behaviour.h"
 #include "platform/object/Layers.h"
 #include "platform/object/Math.h"
-#include "platform/kits/character/CharacterAxes.h"
 #include "platform/physics/Physics.h"
 
 namespace velmora {

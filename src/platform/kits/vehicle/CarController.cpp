@@ -26,7 +26,8 @@ class CarRaycaster : public btVehicleRaycaster {
  public:
   CarRaycaster(btDynamicsWorld* world, const btRigidBody* self, LayerMask mask)
       : world_(world), self_(self), mask_(mask) {}
-  void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
+  void* castRay(const btVector3& from, const btVector3& to,
+                btVehicleRaycasterResult& result) override {
     struct Cb : btCollisionWorld::ClosestRayResultCallback {
       using ClosestRayResultCallback::ClosestRayResultCallback;
       const btRigidBody* self;
@@ -40,7 +41,8 @@ class CarRaycaster : public btVehicleRaycaster {
           return mask.Contains(c->sceneObject()->layer);
         }
         if (o->getUserIndex() == bt::kBody)
-          return mask.Contains(static_cast<const RigidBody*>(o->getUserPointer())->sceneObject()->layer);
+          return mask.Contains(
+              static_cast<const RigidBody*>(o->getUserPointer())->sceneObject()->layer);
         return false;
       }
     } cb(from, to);
@@ -72,14 +74,22 @@ class CarAction : public btActionInterface {
   CarController* car_;
 };
 
-float Clamp01(float v) { return std::isfinite(v) ? math::Clamp01(v) : 0.f; }
-float ClampSigned(float v) { return std::isfinite(v) ? math::Clamp(v, -1.f, 1.f) : 0.f; }
+float Clamp01(float v) {
+  return std::isfinite(v) ? math::Clamp01(v) : 0.f;
+}
+float ClampSigned(float v) {
+  return std::isfinite(v) ? math::Clamp(v, -1.f, 1.f) : 0.f;
+}
 
 }  // namespace
 
-CarController::CarController() { inputSource = MakeDefaultCarInput(); }
+CarController::CarController() {
+  inputSource = MakeDefaultCarInput();
+}
 
-CarController::~CarController() { DestroyVehicle(); }
+CarController::~CarController() {
+  DestroyVehicle();
+}
 
 void CarController::Awake() {
   if (wheels.empty()) {
@@ -98,9 +108,13 @@ void CarController::Awake() {
     Log::Error("CarController on '", sceneObject()->name, "' needs a RigidBody on the same object");
 }
 
-void CarController::OnEnable() { EnsureVehicle(); }
+void CarController::OnEnable() {
+  EnsureVehicle();
+}
 
-void CarController::OnDisable() { DestroyVehicle(); }
+void CarController::OnDisable() {
+  DestroyVehicle();
+}
 
 bool CarController::EnsureVehicle() {
   body_ = GetBehaviour<RigidBody>();
@@ -125,9 +139,9 @@ bool CarController::EnsureVehicle() {
   vehicle_ = std::make_unique<btRaycastVehicle>(tuning, chassis, raycaster_.get());
   vehicle_->setCoordinateSystem(0, 1, 2);
   for (const CarWheel& w : wheels) {
-    btWheelInfo& info = vehicle_->addWheel(ToBt(w.localPosition - body_->centerOfMass()),
-                                           btVector3(0, -1, 0), btVector3(-1, 0, 0),
-                                           suspensionRestLength, w.radius, tuning, w.steer);
+    btWheelInfo& info =
+        vehicle_->addWheel(ToBt(w.localPosition - body_->centerOfMass()), btVector3(0, -1, 0),
+                           btVector3(-1, 0, 0), suspensionRestLength, w.radius, tuning, w.steer);
     info.m_rollInfluence = rollInfluence;
   }
   vehicle_->resetSuspension();
@@ -184,7 +198,8 @@ void CarController::UpdateGearbox(float dt, float forwardMs, float drive) {
   }
   const float engineRpm = wheelRpm * ratioOf(gear_) * finalDrive;
   // A slipping clutch keeps the engine above idle at low road speed.
-  rpm_ = std::max(engineRpm, idleRpm + drive * (2500.f - idleRpm) * (engineRpm < 2500.f ? 1.f : 0.f));
+  rpm_ =
+      std::max(engineRpm, idleRpm + drive * (2500.f - idleRpm) * (engineRpm < 2500.f ? 1.f : 0.f));
 }
 
 float CarController::enginePitch() const {
@@ -245,8 +260,11 @@ void CarController::FixedUpdate() {
       ++driven;
     }
   radius = driven ? radius / float(driven) : 0.36f;
-  const float ratio = gear_ < 0 ? reverseRatio : gearRatios.empty() ? 1.f : gearRatios[size_t(gear_ - 1)];
-  float torque = rpm_ >= maxRpm || shiftTimer_ > 0.f ? 0.f : TorqueAt(rpm_) * maxEngineTorque * throttle_;
+  const float ratio = gear_ < 0            ? reverseRatio
+                      : gearRatios.empty() ? 1.f
+                                           : gearRatios[size_t(gear_ - 1)];
+  float torque =
+      rpm_ >= maxRpm || shiftTimer_ > 0.f ? 0.f : TorqueAt(rpm_) * maxEngineTorque * throttle_;
   const float force = torque * ratio * finalDrive * drivetrainEfficiency / radius;
   engineForce_ = driven ? (gear_ < 0 ? -force : force) / float(driven) : 0.f;
   brakeInput_ = braking;
@@ -344,7 +362,8 @@ void CarController::Update() {
 void CarController::GetWheelPose(int i, Vec3& position, Quat& rotation) const {
   position = sceneObject()->position();
   rotation = sceneObject()->rotation();
-  if (!vehicle_ || i < 0 || i >= vehicle_->getNumWheels() || body_->bulletBody() != builtFor_) return;
+  if (!vehicle_ || i < 0 || i >= vehicle_->getNumWheels() || body_->bulletBody() != builtFor_)
+    return;
   vehicle_->updateWheelTransform(i, true);
   const btTransform& t = vehicle_->getWheelInfo(i).m_worldTransform;
   position = FromBt(t.getOrigin());

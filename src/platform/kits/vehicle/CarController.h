@@ -6,13 +6,13 @@
 #include <memory>
 #include <vector>
 
+#include "platform/kits/vehicle/CarInput.h"
 #include "platform/object/Behaviour.h"
 #include "platform/object/Event.h"
 #include "platform/object/Layers.h"
 #include "platform/object/Math.h"
 #include "platform/physics/Collision.h"
 #include "platform/physics/Physics.h"
-#include "platform/kits/vehicle/CarInput.h"
 
 class btRaycastVehicle;
 class btVehicleRaycaster;
@@ -50,13 +50,14 @@ class CarController : public Behaviour {
   float suspensionStiffness = 30.f;  // per unit of chassis mass
   float suspensionCompression = 2.4f;
   float suspensionRelaxation = 3.2f;
-  float tyreGrip = 1.2f;      // friction coefficient
+  float tyreGrip = 1.2f;        // friction coefficient
   float handbrakeGrip = 0.45f;  // rear grip while the handbrake is pulled
   float rollInfluence = 0.1f;
 
   float maxEngineTorque = 420.f;  // N·m at the curve's peak
   /// (rpm, share of the peak torque) points, rpm ascending.
-  std::vector<Vec2> torqueCurve{{800.f, 0.55f}, {2500.f, 0.85f}, {4200.f, 1.f}, {6000.f, 0.85f}, {7000.f, 0.65f}};
+  std::vector<Vec2> torqueCurve{
+      {800.f, 0.55f}, {2500.f, 0.85f}, {4200.f, 1.f}, {6000.f, 0.85f}, {7000.f, 0.65f}};
   float idleRpm = 850.f;
   float maxRpm = 7000.f;  // rev limit: no torque at or above
   std::vector<float> gearRatios{3.4f, 2.2f, 1.55f, 1.18f, 0.94f, 0.78f};
@@ -69,15 +70,15 @@ class CarController : public Behaviour {
   /// Throttle rises at most this much per second (no launch spike).
   float throttleRate = 4.f;
 
-  float brakeForce = 7000.f;      // N per wheel at full brake
-  float handbrakeForce = 9000.f;  // N per handbrake wheel
+  float brakeForce = 7000.f;        // N per wheel at full brake
+  float handbrakeForce = 9000.f;    // N per handbrake wheel
   float rollingResistance = 120.f;  // N per wheel while coasting
 
-  float maxSteerAngle = 35.f;       // degrees, at a standstill
-  float highSpeedSteerAngle = 9.f;  // degrees, at steerReferenceSpeed and above
+  float maxSteerAngle = 35.f;         // degrees, at a standstill
+  float highSpeedSteerAngle = 9.f;    // degrees, at steerReferenceSpeed and above
   float steerReferenceSpeed = 130.f;  // km/h
-  float steerSpeed = 160.f;         // degrees per second
-  float counterSteer = 0.6f;        // share of the rear's slip angle steered against
+  float steerSpeed = 160.f;           // degrees per second
+  float counterSteer = 0.6f;          // share of the rear's slip angle steered against
 
   /// Impacts slower than this (m/s along the normal) are no crash.
   float minCrashSpeed = 2.f;

@@ -27,6 +27,8 @@ CarInput KeyboardCarInput::Read() {
   return in;
 }
 
-std::shared_ptr<CarInputSource> MakeDefaultCarInput() { return std::make_shared<KeyboardCarInput>(); }
+std::shared_ptr<CarInputSource> MakeDefaultCarInput() {
+  return std::make_shared<KeyboardCarInput>();
+}
 
 }  // namespace velmora

@@ -3,7 +3,11 @@
 
 namespace velmora {
 
-CarInput KeyboardCarInput::Read() { return {}; }
-std::shared_ptr<CarInputSource> MakeDefaultCarInput() { return std::make_shared<NullCarInput>(); }
+CarInput KeyboardCarInput::Read() {
+  return {};
+}
+std::shared_ptr<CarInputSource> MakeDefaultCarInput() {
+  return std::make_shared<NullCarInput>();
+}
 
 }  // namespace velmora
