@@ -134,6 +134,26 @@ TEST_F(AnimatorTest, BoolTransitionsAndExitTimeChainStates) {
   EXPECT_TRUE(a->IsInState("Closed"));
 }
 
+TEST_F(AnimatorTest, FloatConditionsCompareExactly) {
+  using M = AnimatorCondition::Mode;
+  auto c = std::make_shared<AnimatorController>();
+  c->AddParameter("Speed", P::Float).AddState("Still").AddState("Moving").AddState("Cruise");
+  c->AddTransition({"Still", "Moving", {{"Speed", M::Greater, 0.5f}}});
+  c->AddTransition({"Moving", "Cruise", {{"Speed", M::Equals, 0.75f}}});
+  c->AddTransition({"", "Still", {{"Speed", M::Less, 0.1f}}});
+  Animator* a = Make(c);
+  struct Case {
+    float speed;
+    const char* state;
+  };
+  for (Case k : {Case{0.4f, "Still"}, Case{0.6f, "Moving"}, Case{0.7f, "Moving"}, Case{0.75f, "Cruise"},
+                 Case{0.05f, "Still"}}) {
+    a->SetFloat("Speed", k.speed);
+    a->Step(0.f);
+    EXPECT_EQ(a->currentState(), k.state) << k.speed;
+  }
+}
+
 TEST_F(AnimatorTest, ClipEventsCallTheObjectsMessagesOncePerPass) {
   auto clip = AnimationClip::Custom(1.f, true, [](SceneObject&, float) {});
   clip->events.push_back({0.5f, "OnHalf", {}, nullptr});

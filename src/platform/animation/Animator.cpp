@@ -194,12 +194,15 @@ bool Animator::Holds(const AnimatorTransition& t) const {
     auto it = values_.find(c.param);
     if (it == values_.end()) return false;
     const float v = it->second.value;
+    // Integers compare as whole numbers, floats exactly.
+    const bool equal = it->second.type == AnimatorParamType::Int ? std::lround(v) == std::lround(c.threshold)
+                                                                 : v == c.threshold;
     bool ok = false;
     switch (c.mode) {
       case M::If: ok = v != 0.f; break;
       case M::IfNot: ok = v == 0.f; break;
-      case M::Equals: ok = std::lround(v) == std::lround(c.threshold) || v == c.threshold; break;
-      case M::NotEqual: ok = !(std::lround(v) == std::lround(c.threshold) || v == c.threshold); break;
+      case M::Equals: ok = equal; break;
+      case M::NotEqual: ok = !equal; break;
       case M::Greater: ok = v > c.threshold; break;
       case M::Less: ok = v < c.threshold; break;
     }
