@@ -182,6 +182,8 @@ struct BulletCity {
     auto o = std::make_unique<btCollisionObject>();
     o->setCollisionShape(s);
     o->setWorldTransform(t);
+    o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    o->setActivationState(ISLAND_SLEEPING);
     world.addCollisionObject(o.get(), btBroadphaseProxy::StaticFilter,
                              btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     statics.push_back(std::move(o));
@@ -190,6 +192,8 @@ struct BulletCity {
 
   BulletCity() {
     world.setGravity(btVector3(0, -9.81f, 0));
+    // Tuned like the runtime's world: resting statics keep their bounds.
+    world.setForceUpdateAllAabbs(false);
     const City& city = TheCity();
     for (auto& b : city.boxes) {
       shapes.push_back(
