@@ -148,6 +148,14 @@ TEST_F(CameraTest, IsVisibleMeansInsideTheViewOfAnyEnabledCamera) {
       {"touching the top edge", {0, 10 * kTan30 + 0.7f, 10}, true},
   };
   for (const auto& c : cases) EXPECT_EQ(MakeBox(c.pos)->isVisible(), c.visible) << c.what;
+  // Zooming in or pulling the far plane closer changes what is seen at once.
+  MeshRenderer* side = MakeBox({3.f, 0.f, 10.f});
+  MeshRenderer* far = MakeBox({0.f, 0.f, 60.f});
+  EXPECT_TRUE(side->isVisible());
+  cam->fieldOfView = 20.f;
+  EXPECT_FALSE(side->isVisible());
+  cam->farClipPlane = 50.f;
+  EXPECT_FALSE(far->isVisible());
 }
 
 TEST_F(CameraTest, VisibilityFollowsMovesCamerasLayersAndEnabledFlags) {

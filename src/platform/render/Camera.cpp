@@ -159,3 +159,22 @@ bool Camera::Sees(const Bounds& b) const {
 }
 
 }  // namespace velmora
+
+namespace velmora {
+
+const Frustum& Camera::frustum() const {
+  const uint64_t stamp = sceneObject()->transformStamp();
+  const Vec4 lens(fieldOfView, nearClipPlane, farClipPlane, aspect());
+  const Vec4 shape(orthographic ? 1.f : 0.f, orthographicSize, 0.f, 0.f);
+  if (stamp != frustumStamp_ || lens != frustumLens_ || shape != frustumShape_) {
+    frustum_ = Frustum::FromMatrix(viewProjectionMatrix());
+    frustumStamp_ = stamp;
+    frustumLens_ = lens;
+    frustumShape_ = shape;
+  }
+  return frustum_;
+}
+
+const std::vector<Camera*>& Camera::enabledCameras() { return Enabled(); }
+
+}  // namespace velmora

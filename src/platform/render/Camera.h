@@ -57,6 +57,8 @@ class Camera : public Behaviour {
   static Camera* main();
   /// Enabled cameras of active objects, by depth (ties in the order they were enabled).
   static std::vector<Camera*> allCameras();
+  /// The same cameras in the order they were enabled, without sorting or copying.
+  static const std::vector<Camera*>& enabledCameras();
 
   int pixelWidth() const;
   int pixelHeight() const;
@@ -66,7 +68,8 @@ class Camera : public Behaviour {
   /// View to clip space (renderer's convention; game code uses the conversions below).
   Mat4 projectionMatrix() const;
   Mat4 viewProjectionMatrix() const { return projectionMatrix() * worldToCameraMatrix(); }
-  Frustum frustum() const { return Frustum::FromMatrix(viewProjectionMatrix()); }
+  /// The view's planes; recomputed only when the camera moved or its view changed.
+  const Frustum& frustum() const;
 
   Vec3 WorldToViewportPoint(const Vec3& world) const;
   Vec3 WorldToScreenPoint(const Vec3& world) const;
@@ -90,6 +93,11 @@ class Camera : public Behaviour {
 
  private:
   uint64_t order_ = 0;
+  // What the cached frustum was made from.
+  mutable Frustum frustum_{};
+  mutable uint64_t frustumStamp_ = 0;
+  mutable Vec4 frustumLens_{-1.f};
+  mutable Vec4 frustumShape_{-1.f};
 };
 
 }  // namespace velmora

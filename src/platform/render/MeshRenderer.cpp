@@ -45,7 +45,7 @@ const Bounds& MeshRenderer::bounds() const {
 bool MeshRenderer::isVisible() const {
   if (!isActiveAndEnabled() || !mesh || mesh->indices.empty()) return false;
   const Bounds& b = bounds();
-  for (Camera* cam : Camera::allCameras())
+  for (Camera* cam : Camera::enabledCameras())
     if (cam->SeesLayer(sceneObject()->layer) && cam->Sees(b)) return true;
   return false;
 }
