@@ -149,7 +149,7 @@ TEST_F(CameraTest, IsVisibleMeansInsideTheViewOfAnyEnabledCamera) {
   };
   for (const auto& c : cases) EXPECT_EQ(MakeBox(c.pos)->isVisible(), c.visible) << c.what;
   // Zooming in or pulling the far plane closer changes what is seen at once.
-  MeshRenderer* side = MakeBox({3.f, 0.f, 10.f});
+  MeshRenderer* side = MakeBox({4.5f, 0.f, 10.f});
   MeshRenderer* far = MakeBox({0.f, 0.f, 60.f});
   EXPECT_TRUE(side->isVisible());
   cam->fieldOfView = 20.f;
