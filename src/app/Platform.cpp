@@ -1,6 +1,7 @@
 #include "app/Platform.h"
 
 #include "platform/audio/AudioSystem.h"
+#include "platform/input/InputSystem.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/runtime/SdlEvents.h"
 
@@ -8,6 +9,7 @@ namespace velmora::app {
 
 void InstallPlatformSystems(Runtime& runtime) {
   if (!runtime.headless()) runtime.AddSystem(std::make_unique<SdlEventPump>());
+  runtime.AddSystem(std::make_unique<InputSystem>());
   if (!runtime.headless()) runtime.AddSystem(std::make_unique<RenderSystem>(runtime.options()));
   runtime.AddSystem(std::make_unique<AudioSystem>(runtime.headless() ? AudioOutput::Null : AudioOutput::Device));
   // Window and renderer, input and audio systems are added here as they land.

@@ -1,1 +1,72 @@
+// Fill amounts and native size.
 #include <gtest/gtest.h>
+
+#include "UiFixture.h"
+
+namespace velmora::test {
+namespace {
+
+class ImageTest : public UiFixture {
+ protected:
+  // Area in pixels of what the image draws.
+  static float DrawnArea(Canvas* canvas) {
+    UiDrawList list;
+    canvas->Build(list, 1920, 1080);
+    float area = 0.f;
+    for (size_t i = 0; i + 2 < list.indices.size(); i += 3) {
+      const UiVertex& a = list.vertices[list.indices[i]];
+      const UiVertex& b = list.vertices[list.indices[i + 1]];
+      const UiVertex& c = list.vertices[list.indices[i + 2]];
+      area += std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) * 0.5f;
+    }
+    return area;
+  }
+};
+
+TEST_F(ImageTest, FillAmountCoversThatShareOfTheRect) {
+  Canvas* canvas = ui::CreateCanvas("Canvas");
+  Image* img = ui::CreateImage(canvas->sceneObject(), "Fill", {Vec2(0.5f), Vec2(0.f), Vec2(200.f, 100.f)});
+  img->type = Image::Type::Filled;
+  struct Case {
+    Image::FillMethod method;
+    int origin;
+    float amount;
+  } cases[] = {
+      {Image::FillMethod::Horizontal, Image::Left, 0.25f}, {Image::FillMethod::Horizontal, Image::Right, 0.7f},
+      {Image::FillMethod::Vertical, Image::Bottom, 0.5f},  {Image::FillMethod::Radial360, Image::RadialTop, 0.5f},
+      {Image::FillMethod::Radial360, Image::RadialBottom, 0.25f}, {Image::FillMethod::Radial360, Image::RadialLeft, 0.875f},
+      {Image::FillMethod::Radial360, Image::RadialRight, 1.f},   {Image::FillMethod::Radial360, Image::RadialTop, 0.f},
+  };
+  for (const auto& c : cases) {
+    for (bool clockwise : {true, false}) {
+      img->fillMethod = c.method;
+      img->fillOrigin = c.origin;
+      img->fillClockwise = clockwise;
+      img->SetFillAmount(c.amount);
+      // Radial fills sweep angles: on a square each eighth of a turn is an eighth of the area.
+      img->rectTransform()->sizeDelta = c.method == Image::FillMethod::Radial360 ? Vec2(100.f) : Vec2(200.f, 100.f);
+      const float full = img->rectTransform()->sizeDelta.x * img->rectTransform()->sizeDelta.y;
+      EXPECT_NEAR(DrawnArea(canvas), full * c.amount, full * 0.002f) << int(c.method) << " " << c.origin << " " << c.amount;
+    }
+  }
+  img->SetFillAmount(7.f);
+  EXPECT_EQ(img->fillAmount(), 1.f);
+  img->SetFillAmount(-1.f);
+  EXPECT_EQ(img->fillAmount(), 0.f);
+}
+
+TEST_F(ImageTest, NativeSizeAndSolidColour) {
+  Canvas* canvas = ui::CreateCanvas("Canvas");
+  Image* coin = ui::CreateImage(canvas->sceneObject(), "Coin", {Vec2(0.5f), Vec2(0.f), Vec2(10.f)}, Sprites::Get("Coin"));
+  coin->SetNativeSize();
+  EXPECT_EQ(coin->rectTransform()->sizeDelta, coin->sprite->size);
+  EXPECT_EQ(Sprites::Get("NoSuchSprite"), nullptr);
+  coin->color = Vec4(1.f, 0.f, 0.f, 0.5f);
+  UiDrawList list;
+  canvas->Build(list, 1920, 1080);
+  ASSERT_FALSE(list.vertices.empty());
+  EXPECT_EQ(list.vertices[0].rgba, 0xFF000080u);
+}
+
+}  // namespace
+}  // namespace velmora::test

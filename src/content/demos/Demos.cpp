@@ -5,6 +5,7 @@
 
 #include "content/demos/AudioDemo.h"
 #include "content/demos/RenderDemo.h"
+#include "content/demos/UiDemo.h"
 #include "platform/scene/SceneManager.h"
 
 namespace velmora::content {
@@ -15,6 +16,7 @@ static std::map<std::string, DemoBuilder> DemoTable() {
   std::map<std::string, DemoBuilder> demos;
   demos["render"] = BuildRenderDemo;
   demos["audio"] = BuildAudioDemo;
+  demos["ui"] = BuildUiDemo;
   return demos;
 }
 

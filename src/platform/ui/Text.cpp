@@ -206,29 +206,39 @@ std::vector<RichSpan> ParseRichText(std::string_view t) {
     const size_t close = t.find('>', i);
     if (close == std::string_view::npos) break;
     const std::string_view tag = t.substr(i + 1, close - i - 1);
-    bool known = true;
-    if (tag == "b") ++boldDepth;
-    else if (tag == "/b" && boldDepth > 0) --boldDepth;
-    else if (tag == "i") ++italicDepth;
-    else if (tag == "/i" && italicDepth > 0) --italicDepth;
-    else if (tag == "/color" && !colors.empty()) colors.pop_back();
-    else if (tag == "/size" && !sizes.empty()) sizes.pop_back();
+    // Decide first, then close the run before the style changes.
+    enum class Op { None, Bold, EndBold, Italic, EndItalic, Color, EndColor, Size, EndSize } op = Op::None;
+    Vec4 c{1.f};
+    int n = 0;
+    if (tag == "b") op = Op::Bold;
+    else if (tag == "/b" && boldDepth > 0) op = Op::EndBold;
+    else if (tag == "i") op = Op::Italic;
+    else if (tag == "/i" && italicDepth > 0) op = Op::EndItalic;
+    else if (tag == "/color" && !colors.empty()) op = Op::EndColor;
+    else if (tag == "/size" && !sizes.empty()) op = Op::EndSize;
     else if (tag.starts_with("color=")) {
       std::string_view v = tag.substr(6);
       if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
-      Vec4 c;
-      if (ParseColor(v, c)) colors.push_back(c); else known = false;
+      if (ParseColor(v, c)) op = Op::Color;
     } else if (tag.starts_with("size=")) {
-      int n = 0;
-      if (ParseInt(tag.substr(5), n) && n > 0) sizes.push_back(std::min(n, 500)); else known = false;
-    } else {
-      known = false;
+      if (ParseInt(tag.substr(5), n) && n > 0) op = Op::Size;
     }
-    if (!known) {
+    if (op == Op::None) {
       i = close + 1;  // shown literally: stays part of the text run
       continue;
     }
     emit(t.substr(textStart, i - textStart));
+    switch (op) {
+      case Op::Bold: ++boldDepth; break;
+      case Op::EndBold: --boldDepth; break;
+      case Op::Italic: ++italicDepth; break;
+      case Op::EndItalic: --italicDepth; break;
+      case Op::Color: colors.push_back(c); break;
+      case Op::EndColor: colors.pop_back(); break;
+      case Op::Size: sizes.push_back(std::min(n, 500)); break;
+      case Op::EndSize: sizes.pop_back(); break;
+      case Op::None: break;
+    }
     i = close + 1;
     textStart = i;
   }
