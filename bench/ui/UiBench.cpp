@@ -1,0 +1,56 @@
+// A HUD-sized canvas: 300 widgets carrying 2,000 glyphs, laid out and batched every frame
+// (what the renderer's UI pass asks of the toolkit).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "platform/render/Screen.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/ui/UiBuilder.h"
+
+namespace velmora {
+namespace {
+
+void BuildHud(Canvas* canvas) {
+  SceneObject* c = canvas->sceneObject();
+  int glyphs = 0;
+  // 100 buttons (panel + 10-letter label), 100 images, 100 labels: 300 widgets.
+  for (int i = 0; i < 100; ++i) {
+    const Vec2 p(float(i % 10) * 180.f - 800.f, float(i / 10) * 90.f - 400.f);
+    ui::CreateButton(c, "B" + std::to_string(i), {Vec2(0.5f), p, Vec2(170.f, 80.f)}, "Button " + std::to_string(100 + i).substr(0, 3));
+    glyphs += 10;
+    Image* img = ui::CreateImage(c, "I" + std::to_string(i), {Vec2(0.5f), p + Vec2(60.f, 20.f), Vec2(30.f)}, Sprites::Get("Star"));
+    img->type = Image::Type::Filled;
+    img->SetFillAmount(float(i % 10) / 10.f);
+  }
+  for (int i = 0; glyphs < 2000; ++i) {
+    const Vec2 p(float(i % 10) * 180.f - 800.f, float(i / 10) * 40.f + 100.f);
+    ui::CreateText(c, "T" + std::to_string(i), {Vec2(0.5f), p, Vec2(170.f, 40.f)}, "<b>Fare</b> 12.50 $", 22);
+    glyphs += 14;
+  }
+}
+
+void BM_UiLayoutAndBatch(benchmark::State& state) {
+  RuntimeOptions o;
+  o.headless = true;
+  Runtime runtime(o);
+  runtime.world().CreateScene("Bench", 0);
+  Screen::SetSize(1920, 1080);
+  Canvas* canvas = ui::CreateCanvas("Canvas");
+  BuildHud(canvas);
+  runtime.Frame(1.f / 60.f);
+  UiDrawList list;
+  UiPassSources::Build(list, 1920, 1080);  // glyphs rasterised once
+  for (auto _ : state) {
+    list.Clear();
+    UiPassSources::Build(list, 1920, 1080);
+    benchmark::DoNotOptimize(list.vertices.data());
+  }
+  state.counters["drawCalls"] = double(list.commands.size());
+  state.counters["quads"] = double(list.indices.size() / 6);
+  Screen::Reset();
+}
+BENCHMARK(BM_UiLayoutAndBatch)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace velmora
