@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
   Resources::SetRoot(resources);
   Settings::Load(resources, Application::persistentDataPath());
 
+  if (options->headless && !options->screenshots.empty())
+    Log::Warning("velmora: --screenshot-after needs a renderer; nothing is captured with --headless");
   Runtime runtime(*options);
   app::InstallPlatformSystems(runtime);
   content::RegisterAll();
