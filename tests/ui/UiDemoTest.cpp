@@ -1,0 +1,45 @@
+// The widgets demo headless: a button clicked by object, the slider dragged onto the tone.
+#include <gtest/gtest.h>
+
+#include "UiFixture.h"
+#include "content/demos/Demos.h"
+#include "content/demos/UiDemo.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/object/World.h"
+
+namespace velmora::test {
+namespace {
+
+class UiDemoTest : public UiFixture {};
+
+TEST_F(UiDemoTest, ButtonClickCountsAndSliderDrivesTheToneVolume) {
+  const int index = content::RegisterDemos("ui");
+  ASSERT_GE(index, 0);
+  runtime->Boot(index);
+  Frames(2);
+  SceneObject* canvas = world().Find("Canvas");
+  ASSERT_NE(canvas, nullptr);
+  auto* demo = world().Find("UiDemo")->GetBehaviour<content::UiDemo>();
+  SceneObject* button = canvas->Find("Buttons/ClickButton");
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(sim->Click(*button));
+  Frames(3);
+  EXPECT_EQ(demo->clicks, 1);
+  EXPECT_EQ(demo->status->text, "Clicks: 1");
+  // The disabled button takes no clicks.
+  ASSERT_TRUE(sim->Click(*canvas->Find("Buttons/DisabledButton")));
+  Frames(3);
+  EXPECT_EQ(demo->clicks, 1);
+
+  SceneObject* slider = canvas->Find("Controls/Volume");
+  ASSERT_NE(slider, nullptr);
+  // From 0.3 towards the left end.
+  ASSERT_TRUE(sim->Drag(0, *slider, Vec2(-1000.f, 0.f)));
+  Frames(8);
+  EXPECT_EQ(demo->volume->value(), 0.f);
+  EXPECT_EQ(demo->tone->volume, 0.f);
+  EXPECT_EQ(demo->volumeLabel->text, "Tone volume 0 %");
+}
+
+}  // namespace
+}  // namespace velmora::test
