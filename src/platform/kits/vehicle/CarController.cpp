@@ -172,7 +172,7 @@ float CarController::TorqueAt(float r) const {
   return torqueCurve.back().y;
 }
 
-void CarController::UpdateGearbox(float dt, float forwardMs, float drive) {
+float CarController::DrivenWheelRadius(int* count) const {
   float radius = 0.f;
   int driven = 0;
   for (const CarWheel& w : wheels)
@@ -180,7 +180,12 @@ void CarController::UpdateGearbox(float dt, float forwardMs, float drive) {
       radius += w.radius;
       ++driven;
     }
-  radius = driven ? radius / float(driven) : 0.36f;
+  if (count) *count = driven;
+  return driven ? radius / float(driven) : 0.36f;
+}
+
+void CarController::UpdateGearbox(float dt, float forwardMs, float drive) {
+  const float radius = DrivenWheelRadius();
   const float wheelRpm = std::fabs(forwardMs) / radius * 60.f / (2.f * math::kPi);
   auto ratioOf = [&](int g) {
     return g < 0 ? reverseRatio : gearRatios[size_t(std::clamp(g, 1, int(gearRatios.size())) - 1)];
@@ -252,14 +257,8 @@ void CarController::FixedUpdate() {
   throttle_ = math::MoveTowards(throttle_, drive, throttleRate * dt);
   UpdateGearbox(dt, fwdMs, throttle_);
 
-  float radius = 0.f;
   int driven = 0;
-  for (const CarWheel& w : wheels)
-    if (w.drive) {
-      radius += w.radius;
-      ++driven;
-    }
-  radius = driven ? radius / float(driven) : 0.36f;
+  const float radius = DrivenWheelRadius(&driven);
   const float ratio = gear_ < 0            ? reverseRatio
                       : gearRatios.empty() ? 1.f
                                            : gearRatios[size_t(gear_ - 1)];
