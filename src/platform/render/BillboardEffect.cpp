@@ -1,25 +1,20 @@
 #include "platform/render/BillboardEffect.h"
 
 #include <algorithm>
+
 #include <cmath>
+#include "platform/render/EnabledSet.h"
 
 #include "platform/object/SceneObject.h"
 #include "platform/time/Time.h"
 
 namespace velmora {
-namespace {
-std::vector<BillboardEffect*>& Enabled() {
-  static std::vector<BillboardEffect*> v;
-  return v;
-}
-}  // namespace
-
 const std::vector<BillboardEffect*>& BillboardEffect::All() {
-  return Enabled();
+  return EnabledSet<BillboardEffect>::All();
 }
 
 void BillboardEffect::OnEnable() {
-  Enabled().push_back(this);
+  EnabledSet<BillboardEffect>::Add(this);
   // Its own random stream: effects never shift the game's seeded sequence.
   rng_ = 0x9E3779B9u ^ Id().index * 2654435761u;
   // Deferred to the next update, so fields set right after the behaviour is added count.
@@ -27,8 +22,7 @@ void BillboardEffect::OnEnable() {
 }
 
 void BillboardEffect::OnDisable() {
-  auto& v = Enabled();
-  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  EnabledSet<BillboardEffect>::Remove(this);
   particles_.clear();
   playing_ = false;
 }

@@ -2,14 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/render/EnabledSet.h"
+
 #include "platform/object/SceneObject.h"
 
 namespace velmora {
 namespace {
-std::vector<BlobShadow*>& Enabled() {
-  static std::vector<BlobShadow*> v;
-  return v;
-}
 BlobShadow::GroundProbe& Probe() {
   static BlobShadow::GroundProbe p;
   return p;
@@ -20,14 +18,13 @@ void BlobShadow::SetGroundProbe(GroundProbe probe) {
   Probe() = std::move(probe);
 }
 const std::vector<BlobShadow*>& BlobShadow::All() {
-  return Enabled();
+  return EnabledSet<BlobShadow>::All();
 }
 void BlobShadow::OnEnable() {
-  Enabled().push_back(this);
+  EnabledSet<BlobShadow>::Add(this);
 }
 void BlobShadow::OnDisable() {
-  auto& v = Enabled();
-  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  EnabledSet<BlobShadow>::Remove(this);
 }
 
 float BlobShadow::Placement(Vec3& centre) const {

@@ -2,23 +2,17 @@
 
 #include <algorithm>
 
-namespace velmora {
-namespace {
-std::vector<Light*>& Enabled() {
-  static std::vector<Light*> v;
-  return v;
-}
-}  // namespace
+#include "platform/render/EnabledSet.h"
 
+namespace velmora {
 const std::vector<Light*>& Light::All() {
-  return Enabled();
+  return EnabledSet<Light>::All();
 }
 void Light::OnEnable() {
-  Enabled().push_back(this);
+  EnabledSet<Light>::Add(this);
 }
 void Light::OnDisable() {
-  auto& v = Enabled();
-  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  EnabledSet<Light>::Remove(this);
 }
 
 }  // namespace velmora

@@ -2,27 +2,21 @@
 
 #include <algorithm>
 
+#include "platform/render/EnabledSet.h"
+
 #include "platform/object/SceneObject.h"
 #include "platform/render/Camera.h"
 
 namespace velmora {
-namespace {
-std::vector<MeshRenderer*>& Enabled() {
-  static std::vector<MeshRenderer*> v;
-  return v;
-}
-}  // namespace
-
 const std::vector<MeshRenderer*>& MeshRenderer::All() {
-  return Enabled();
+  return EnabledSet<MeshRenderer>::All();
 }
 
 void MeshRenderer::OnEnable() {
-  Enabled().push_back(this);
+  EnabledSet<MeshRenderer>::Add(this);
 }
 void MeshRenderer::OnDisable() {
-  auto& v = Enabled();
-  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  EnabledSet<MeshRenderer>::Remove(this);
 }
 
 const Bounds& MeshRenderer::bounds() const {

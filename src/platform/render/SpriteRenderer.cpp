@@ -2,23 +2,17 @@
 
 #include <algorithm>
 
-namespace velmora {
-namespace {
-std::vector<SpriteRenderer*>& Enabled() {
-  static std::vector<SpriteRenderer*> v;
-  return v;
-}
-}  // namespace
+#include "platform/render/EnabledSet.h"
 
+namespace velmora {
 const std::vector<SpriteRenderer*>& SpriteRenderer::All() {
-  return Enabled();
+  return EnabledSet<SpriteRenderer>::All();
 }
 void SpriteRenderer::OnEnable() {
-  Enabled().push_back(this);
+  EnabledSet<SpriteRenderer>::Add(this);
 }
 void SpriteRenderer::OnDisable() {
-  auto& v = Enabled();
-  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  EnabledSet<SpriteRenderer>::Remove(this);
 }
 
 }  // namespace velmora
