@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "UiFixture.h"
+#include "platform/animation/Animator.h"
+#include "platform/render/SpriteRenderer.h"
 
 namespace velmora::test {
 namespace {
@@ -66,6 +68,23 @@ TEST_F(ImageTest, NativeSizeAndSolidColour) {
   canvas->Build(list, 1920, 1080);
   ASSERT_FALSE(list.vertices.empty());
   EXPECT_EQ(list.vertices[0].rgba, 0xFF000080u);
+}
+
+TEST_F(ImageTest, FadeClipsDriveImageTextAndSpriteAlpha) {
+  Canvas* canvas = ui::CreateCanvas("Canvas");
+  Image* img = ui::CreateImage(canvas->sceneObject(), "Panel", {Vec2(0.5f), Vec2(0.f), Vec2(100.f, 100.f)});
+  SceneObject* sprite = CreateObject("HealthBar");
+  auto* bar = sprite->AddBehaviour<SpriteRenderer>();
+  auto controller = std::make_shared<AnimatorController>();
+  controller->AddState("Out", AnimationClip::Fade(1.f, 1.f, 0.f));
+  for (SceneObject* o : {img->sceneObject(), sprite}) {
+    auto* a = o->AddBehaviour<Animator>();
+    a->controller = controller;
+    a->Step(0.f);
+    a->Step(0.25f);
+  }
+  EXPECT_FLOAT_EQ(img->color.a, 0.75f);
+  EXPECT_FLOAT_EQ(bar->color.a, 0.75f);
 }
 
 }  // namespace

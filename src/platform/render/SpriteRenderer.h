@@ -12,6 +12,7 @@ namespace velmora {
 
 class SpriteRenderer : public Behaviour {
  public:
+  SpriteRenderer();
   Vec4 color{1.f};
   Vec2 size{1.f, 1.f};
   /// 0.5, 0.5 is the centre; 0, 0.5 grows rightwards from the object (fill bars).

@@ -1,9 +1,27 @@
 #include "platform/ui/Graphic.h"
 
+#include "platform/animation/AlphaTarget.h"
+
 #include <cctype>
 #include <string>
 
 namespace velmora {
+
+Graphic::Graphic() {
+  // Fade clips find a graphic's alpha through this (the animation library knows no UI).
+  static const bool registered = [] {
+    AlphaTarget::RegisterResolver([](SceneObject& o) -> AlphaAccess {
+      Graphic* g = o.GetBehaviour<Graphic>();
+      if (!g) return {};
+      Ref<Graphic> ref(g);
+      return {[ref] { return ref ? ref->color.a : 0.f; }, [ref](float a) {
+                if (ref) ref->SetAlpha(a);
+              }};
+    });
+    return true;
+  }();
+  (void)registered;
+}
 
 uint32_t PackColor(const Vec4& c) {
   auto b = [](float v) { return uint32_t(std::clamp(std::isfinite(v) ? v : 0.f, 0.f, 1.f) * 255.f + 0.5f); };

@@ -37,6 +37,7 @@ class UiMesh {
 
 class Graphic : public Behaviour {
  public:
+  Graphic();
   Vec4 color{1.f};
   /// Takes pointer hits (and so blocks what is under it).
   bool raycastTarget = true;
