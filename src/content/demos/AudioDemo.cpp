@@ -48,7 +48,9 @@ class AudioDemo : public Behaviour {
       sound->PlayBGSound(sound->menuBG);
     }
     if (Input::GetKeyDown(Key::N)) {
-      auto track = sound->GetGameBG();
+      // The game's rotation lives in the profile, which the demo never touches: rotate here.
+      AudioClipPtr track;
+      if (!sound->gameBG.empty()) track = sound->gameBG[size_t(radio_++) % sound->gameBG.size()];
       Log::Info("Audio demo: radio -> ", track ? track->name() : std::string("(not ready)"));
       Status(track ? "radio: " + track->name() : std::string("radio (not ready)"));
       sound->PlayBGSound(track);
@@ -152,6 +154,7 @@ class AudioDemo : public Behaviour {
     Log::Info(text);
   }
 
+  int radio_ = 0;
   bool listed_ = false;
   bool paused_ = false;
 };
