@@ -9,6 +9,7 @@
 #include "platform/object/Log.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/ui/UiBuilder.h"
 
 namespace velmora::content {
 
@@ -33,9 +34,30 @@ static void BuildServices(Scene& scene) {
   }
 }
 
+/// The title card shown while the bootstrap scene runs; it ends with the scene.
+static void BuildSplash() {
+  Canvas* canvas = ui::CreateCanvas("Splash", -10);
+  SceneObject* c = canvas->sceneObject();
+  Image* bg = ui::CreateImage(c, "Background", {}, nullptr, Vec4(0.07f, 0.10f, 0.18f, 1.f));
+  bg->rectTransform()->Stretch();
+  bg->raycastTarget = false;
+  Image* stripe = ui::CreateImage(c, "Stripe", {Vec2(0.5f), Vec2(0.f, -150.f), Vec2(2400.f, 18.f)},
+                                  nullptr, Vec4(1.f, 0.78f, 0.16f, 1.f));
+  stripe->raycastTarget = false;
+  ui::CreateText(c, "Title", {Vec2(0.5f), Vec2(0.f, 60.f), Vec2(1600.f, 220.f)}, "<b>VELMORA</b>",
+                 190, Text::Anchor::MiddleCenter, Vec4(1.f, 0.78f, 0.16f, 1.f));
+  ui::CreateText(c, "Subtitle", {Vec2(0.5f), Vec2(0.f, -70.f), Vec2(1600.f, 90.f)},
+                 "C I T Y   T A X I", 60);
+  ui::CreateText(c, "Status", {Vec2(0.5f, 0.f), Vec2(0.f, 90.f), Vec2(1600.f, 60.f)},
+                 "Starting\u2026", 34, Text::Anchor::MiddleCenter, Vec4(0.62f, 0.67f, 0.78f, 1.f));
+}
+
 void RegisterAll() {
   // Build index 0: the bootstrap scene, opened once at start-up.
-  SceneManager::Register(0, "Bootstrap", [](SceneBuild& build) { BuildServices(build.scene()); });
+  SceneManager::Register(0, "Bootstrap", [](SceneBuild& build) {
+    BuildServices(build.scene());
+    BuildSplash();
+  });
 }
 
 }  // namespace velmora::content
