@@ -4,6 +4,7 @@
 #include <map>
 
 #include "content/demos/AudioDemo.h"
+#include "content/demos/DriveDemo.h"
 #include "content/demos/RenderDemo.h"
 #include "content/demos/UiDemo.h"
 #include "platform/scene/SceneManager.h"
@@ -17,6 +18,7 @@ static std::map<std::string, DemoBuilder> DemoTable() {
   demos["render"] = BuildRenderDemo;
   demos["audio"] = BuildAudioDemo;
   demos["ui"] = BuildUiDemo;
+  demos["drive"] = BuildDriveDemo;
   return demos;
 }
 

@@ -19,17 +19,7 @@
 
 namespace velmora::content {
 
-struct DemoParts {
-  Scene* scene = nullptr;
-  MaterialRef asphalt, marking, sidewalk, curb, ground, roof, windowLit, windowDark, pole, lampHead,
-      trunk, foliage, carBody, carGlass, tyre, headlight, taillight, hazard;
-  std::vector<MaterialRef> facades;
-  Ref<Light> sun;
-  std::vector<Ref<Light>> lamps, headlights;
-  Ref<SceneObject> car;
-  std::vector<Ref<SceneObject>> wheels;
-  Ref<BillboardEffect> snow, leaves;
-};
+
 
 namespace {
 
@@ -64,6 +54,8 @@ MeshRef Faceted(MeshRef m) {
   m->MakeFaceted();
   return m;
 }
+
+}  // namespace
 
 void BuildStreet(Scene& scene, DemoParts& p) {
   SceneObject* city = scene.CreateObject("Street");
@@ -159,11 +151,16 @@ void BuildCar(Scene& scene, DemoParts& p) {
           {0.f, 1.28f, -0.25f});
   AddMesh(car, "TaxiSign", primitives::RoundedBox({0.7f, 0.18f, 0.3f}, 0.05f, 1), p.hazard,
           {0.f, 1.66f, -0.2f});
+  // Each wheel is a pivot turning about its local X; the hub bar shows it spinning.
   const MeshRef wheel = primitives::Cylinder(0.38f, 0.3f, 14);
+  const MeshRef hub = primitives::Box({0.32f, 0.46f, 0.1f});
   for (float x : {-0.92f, 0.92f})
-    for (float z : {-1.35f, 1.4f}) {
-      auto* r = AddMesh(car, "Wheel", wheel, p.tyre, {x, 0.38f, z}, {0.f, 0.f, 90.f});
-      p.wheels.emplace_back(r->sceneObject());
+    for (float z : {1.4f, -1.35f}) {
+      SceneObject* pivot = car->CreateChild("Wheel");
+      pivot->SetLocalPosition({x, 0.38f, z});
+      AddMesh(pivot, "Tyre", wheel, p.tyre, Vec3(0.f), {0.f, 0.f, 90.f});
+      AddMesh(pivot, "Hub", hub, p.rim, Vec3(0.f));
+      p.wheels.emplace_back(pivot);
     }
   const MeshRef lamp = primitives::RoundedBox({0.42f, 0.16f, 0.08f}, 0.03f, 1);
   const MeshRef blinker = primitives::Box({0.16f, 0.12f, 0.1f});
@@ -186,6 +183,8 @@ void BuildCar(Scene& scene, DemoParts& p) {
   shadow->size = {2.5f, 5.f};
   shadow->opacity = 0.55f;
 }
+
+namespace {
 
 struct LookDef {
   Vec3 skyTop, skyHorizon, ambSky, ambGround, fogColor;
@@ -287,8 +286,10 @@ const char* RenderDemoLook::LookName(DemoLook look) {
 
 void RenderDemoLook::SetLook(DemoLook look) {
   look_ = look;
-  if (!parts_) return;
-  DemoParts& p = *parts_;
+  if (parts_) ApplyLook(*parts_, look);
+}
+
+void ApplyLook(DemoParts& p, DemoLook look) {
   const LookDef& d = Look(look);
   if (p.scene) {
     auto& rs = p.scene->Extension<RenderSettings>();
@@ -373,18 +374,14 @@ void RenderDemoLook::Update() {
     wheelAngle_ = std::fmod(wheelAngle_ + speed * dt / 0.38f * math::kRad2Deg, 360.f);
     for (auto& w : p.wheels)
       if (SceneObject* o = w.Get())
-        o->SetLocalRotation(math::AngleAxis(wheelAngle_, {1.f, 0.f, 0.f}) *
-                            math::Euler(0.f, 0.f, 90.f));
+        o->SetLocalRotation(math::AngleAxis(wheelAngle_, {1.f, 0.f, 0.f}));
   }
   // Hazard lights blink at 1.5 Hz, as in the vehicle preview.
   hazardClock_ = std::fmod(hazardClock_ + dt, 2.f / 3.f);
   p.hazard->emissive = hazardClock_ < 1.f / 3.f ? Vec3(1.6f, 0.8f, 0.1f) : Vec3(0.f);
 }
 
-void BuildRenderDemo(SceneBuild& build) {
-  Scene& scene = build.scene();
-  auto parts = std::make_shared<DemoParts>();
-  DemoParts& p = *parts;
+void MakeStreetParts(Scene& scene, DemoParts& p) {
   p.scene = &scene;
   p.asphalt = Mat("Asphalt", 0x3C3F45FFu);
   p.marking = Mat("Marking", 0xE8E4D6FFu);
@@ -401,6 +398,7 @@ void BuildRenderDemo(SceneBuild& build) {
   p.carBody = Mat("TaxiBody", 0xF2B817FFu);
   p.carGlass = Mat("Glass", 0x26303AFFu);
   p.tyre = Mat("Tyre", 0x1E1F22FFu);
+  p.rim = Mat("Rim", 0xB4B8BEFFu);
   p.headlight = Mat("Headlight", 0xF4F2EAFFu);
   p.taillight = Mat("Taillight", 0xB0141AFFu);
   p.hazard = Mat("Hazard", 0xE88A1CFFu);
@@ -411,6 +409,13 @@ void BuildRenderDemo(SceneBuild& build) {
   auto* sun = sunObj->AddBehaviour<Light>();
   sun->type = LightType::Directional;
   p.sun = sun;
+}
+
+void BuildRenderDemo(SceneBuild& build) {
+  Scene& scene = build.scene();
+  auto parts = std::make_shared<DemoParts>();
+  DemoParts& p = *parts;
+  MakeStreetParts(scene, p);
 
   SceneObject* camObj = scene.CreateObject("Main Camera");
   camObj->tag = "MainCamera";

@@ -4,16 +4,41 @@
 // trees) under four looks. Keys: 1 Day, 2 Night, 3 Autumn, 4 Snow; Space or L steps on.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/object/Behaviour.h"
+#include "platform/render/BillboardEffect.h"
+#include "platform/render/Light.h"
 #include "platform/render/Material.h"
 #include "platform/scene/SceneManager.h"
 
 namespace velmora::content {
 
-struct DemoParts;
-
 enum class DemoLook { Day = 0, Night = 1, Autumn = 2, Snow = 3 };
+
+/// The street's materials, lights and moving parts; shared with the drive demo.
+struct DemoParts {
+  Scene* scene = nullptr;
+  MaterialRef asphalt, marking, sidewalk, curb, ground, roof, windowLit, windowDark, pole, lampHead,
+      trunk, foliage, carBody, carGlass, tyre, rim, headlight, taillight, hazard;
+  std::vector<MaterialRef> facades;
+  Ref<Light> sun;
+  std::vector<Ref<Light>> lamps, headlights;
+  Ref<SceneObject> car;
+  /// Wheel pivots: the axle is the pivot's local X.
+  std::vector<Ref<SceneObject>> wheels;
+  Ref<BillboardEffect> snow, leaves;
+};
+
+/// The street's materials and its sun.
+void MakeStreetParts(Scene& scene, DemoParts& p);
+/// The 260 m street along +Z from z = -30: "Street" (ground, road, curbs, sidewalks, buildings)
+/// and "Props" (lamps, trees).
+void BuildStreet(Scene& scene, DemoParts& p);
+/// The yellow taxi "Car" (origin on the ground, +Z forward), its wheels and lights.
+void BuildCar(Scene& scene, DemoParts& p);
+/// Lighting and palette of a look.
+void ApplyLook(DemoParts& p, DemoLook look);
 
 void BuildRenderDemo(SceneBuild& build);
 

@@ -363,8 +363,13 @@ void CarController::GetWheelPose(int i, Vec3& position, Quat& rotation) const {
   rotation = sceneObject()->rotation();
   if (!vehicle_ || i < 0 || i >= vehicle_->getNumWheels() || body_->bulletBody() != builtFor_)
     return;
+  // Bullet's pose update clears the wheel's contact flag; keep the last step's ray result so
+  // groundedWheels() and the parked hold still see it.
+  btWheelInfo& info = vehicle_->getWheelInfo(i);
+  const btWheelInfo::RaycastInfo ray = info.m_raycastInfo;
   vehicle_->updateWheelTransform(i, true);
-  const btTransform& t = vehicle_->getWheelInfo(i).m_worldTransform;
+  info.m_raycastInfo = ray;
+  const btTransform& t = info.m_worldTransform;
   position = FromBt(t.getOrigin());
   rotation = FromBt(t.getRotation());
 }

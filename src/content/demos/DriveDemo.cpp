@@ -1,0 +1,361 @@
+#include "content/demos/DriveDemo.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "content/demos/RenderDemo.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/input/Input.h"
+#include "platform/kits/vehicle/CarController.h"
+#include "platform/object/Log.h"
+#include "platform/object/SceneObject.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/time/Time.h"
+#include "platform/ui/UiBuilder.h"
+
+namespace velmora::content {
+
+namespace {
+
+constexpr int kRate = 48000;
+
+// The street's boxes are unit boxes scaled to size, so a unit collider fits them. The road and
+// grass are thin slabs the wheel rays miss now and then; one thick ground box stands for both.
+void AddStaticColliders(SceneObject* street) {
+  int count = 0;
+  for (auto& child : street->children()) {
+    SceneObject* o = child.get();
+    if (o->name == "Curb" || o->name == "Sidewalk" || o->name == "Building") {
+      o->AddBehaviour<BoxCollider>();
+      ++count;
+    }
+  }
+  if (count == 0) Log::Warning("Drive demo: the street has no parts to collide with");
+}
+
+SceneObject* StaticBox(Scene& scene, const char* name, const Vec3& pos, const Vec3& size) {
+  SceneObject* o = scene.CreateObject(name);
+  o->SetPosition(pos);
+  o->AddBehaviour<BoxCollider>()->SetSize(size);
+  return o;
+}
+
+MeshRenderer* Visual(SceneObject* parent, const char* name, const MeshRef& mesh,
+                     const MaterialRef& mat, const Vec3& pos, const Vec3& scale = Vec3(1.f)) {
+  SceneObject* o = parent->CreateChild(name);
+  o->SetLocalPosition(pos);
+  o->SetLocalScale(scale);
+  auto* r = o->AddBehaviour<MeshRenderer>();
+  r->mesh = mesh;
+  r->material = mat;
+  return r;
+}
+
+// Striped barriers across both ends of the street, and an invisible fence round the ground.
+void BuildBounds(Scene& scene) {
+  const MaterialRef red = Material::Create("BarrierRed", Rgba(0xC8281EFFu));
+  const MaterialRef white = Material::Create("BarrierWhite", Rgba(0xF2F0EAFFu));
+  const MeshRef block = primitives::Box({2.f, 1.f, 0.5f});
+  for (float z : {-26.f, 226.f}) {
+    SceneObject* barrier = StaticBox(scene, "Barrier", {0.f, 0.5f, z}, {23.f, 1.f, 0.5f});
+    for (int i = 0; i < 11; ++i)
+      Visual(barrier, "Block", block, i % 2 ? white : red, {-10.f + 2.f * float(i), 0.f, 0.f});
+  }
+  StaticBox(scene, "GroundCollider", {0.f, -1.f, 100.f}, {200.f, 2.f, 260.f});
+  StaticBox(scene, "Fence", {-100.5f, 2.f, 100.f}, {1.f, 4.f, 262.f});
+  StaticBox(scene, "Fence", {100.5f, 2.f, 100.f}, {1.f, 4.f, 262.f});
+  StaticBox(scene, "Fence", {0.f, 2.f, -30.5f}, {202.f, 4.f, 1.f});
+  StaticBox(scene, "Fence", {0.f, 2.f, 230.5f}, {202.f, 4.f, 1.f});
+}
+
+// Traffic cones in a slalom on the left lane and a stack of crates further on, all dynamic.
+void BuildProps(Scene& scene) {
+  const MaterialRef orange = Material::Create("Cone", Rgba(0xF06A14FFu));
+  const MaterialRef stripe = Material::Create("ConeStripe", Rgba(0xF4F4F0FFu));
+  const MaterialRef wood = Material::Create("Crate", Rgba(0xA8793FFFu));
+  const MeshRef coneMesh = primitives::Cone(0.22f, 0.62f, 12);
+  const MeshRef baseMesh = primitives::Box({0.5f, 0.05f, 0.5f});
+  const MeshRef bandMesh = primitives::Cylinder(0.13f, 0.08f, 12);
+  const MeshRef crateMesh = primitives::RoundedBox(Vec3(1.f), 0.04f, 1);
+  for (int i = 0; i < 7; ++i) {
+    SceneObject* cone = scene.CreateObject("TrafficCone");
+    cone->SetPosition({i % 2 ? -1.5f : -4.f, 0.f, 18.f + 7.f * float(i)});
+    Visual(cone, "Base", baseMesh, orange, {0.f, 0.025f, 0.f});
+    Visual(cone, "Body", coneMesh, orange, {0.f, 0.36f, 0.f});
+    Visual(cone, "Band", bandMesh, stripe, {0.f, 0.42f, 0.f});
+    auto* rb = cone->AddBehaviour<RigidBody>();
+    rb->SetMass(4.f);
+    rb->SetCenterOfMass({0.f, 0.15f, 0.f});
+    auto* base = cone->AddBehaviour<BoxCollider>();
+    base->SetSize({0.5f, 0.05f, 0.5f});
+    base->SetCenter({0.f, 0.025f, 0.f});
+    auto* body = cone->AddBehaviour<BoxCollider>();
+    body->SetSize({0.26f, 0.6f, 0.26f});
+    body->SetCenter({0.f, 0.35f, 0.f});
+  }
+  const Vec3 stack[] = {{-3.6f, 0.5f, 80.f}, {-2.5f, 0.5f, 80.3f}, {-4.7f, 0.5f, 79.8f},
+                        {-3.1f, 1.5f, 80.1f}, {-4.2f, 1.5f, 80.f},  {-3.6f, 2.5f, 80.f}};
+  for (const Vec3& pos : stack) {
+    SceneObject* crate = scene.CreateObject("Crate");
+    crate->SetPosition(pos);
+    Visual(crate, "Mesh", crateMesh, wood, Vec3(0.f));
+    crate->AddBehaviour<BoxCollider>();
+    crate->AddBehaviour<RigidBody>()->SetMass(25.f);
+  }
+}
+
+// The render demo's taxi made drivable: a chassis body over the visual body and cabin, and
+// its four wheel pivots posed by the controller.
+CarController* MakeCar(DemoParts& p, const Vec3& spawn) {
+  SceneObject* o = p.car.Get();
+  o->SetActive(false);  // configure the wheels before the controller wakes
+  o->SetPosition(spawn);
+  auto* rb = o->AddBehaviour<RigidBody>();
+  rb->SetMass(1200.f);
+  rb->SetCenterOfMass({0.f, 0.45f, 0.f});
+  auto* body = o->AddBehaviour<BoxCollider>();
+  body->SetSize({1.9f, 0.65f, 4.3f});
+  body->SetCenter({0.f, 0.68f, 0.f});
+  auto* cabin = o->AddBehaviour<BoxCollider>();
+  cabin->SetSize({1.62f, 0.6f, 2.2f});
+  cabin->SetCenter({0.f, 1.28f, -0.25f});
+  auto* car = o->AddBehaviour<CarController>();
+  // Mounts sit 0.27 m above the wheel centre: the rest length less the springs' sag.
+  for (auto& ref : p.wheels) {
+    SceneObject* w = ref.Get();
+    if (!w) continue;
+    const Vec3 at = w->localPosition();
+    CarWheel wheel;
+    wheel.localPosition = {at.x, at.y + 0.27f, at.z};
+    wheel.radius = 0.38f;
+    wheel.steer = at.z > 0.f;
+    wheel.drive = wheel.handbrake = at.z < 0.f;
+    wheel.visual = w;
+    car->wheels.push_back(wheel);
+  }
+  o->SetActive(true);
+  return car;
+}
+
+std::string SpeedText(float kmh) {
+  return std::to_string(std::lround(std::fabs(kmh))) + " km/h";
+}
+
+std::string GearText(const CarController& car) {
+  return car.reversing() ? "Gear R" : "Gear " + std::to_string(car.gear());
+}
+
+}  // namespace
+
+AudioClipPtr MakeEngineClip() {
+  // One second of a four-cylinder's hum: whole-hertz partials only, so the loop is seamless.
+  std::vector<float> s(static_cast<size_t>(kRate));
+  const float amp[] = {1.f, 0.55f, 0.4f, 0.22f, 0.18f, 0.1f, 0.07f, 0.05f};
+  const float phase[] = {0.f, 1.3f, 2.1f, 0.7f, 2.9f, 1.7f, 0.4f, 2.4f};
+  float peak = 0.f;
+  for (int i = 0; i < kRate; ++i) {
+    const float t = float(i) / float(kRate);
+    float v = 0.f;
+    for (int k = 0; k < 8; ++k)
+      v += amp[k] * std::sin(2.f * math::kPi * 70.f * float(k + 1) * t + phase[k]);
+    // The firing pulse: a throb at half the fundamental.
+    v *= 0.75f + 0.25f * std::sin(2.f * math::kPi * 35.f * t);
+    s[size_t(i)] = v;
+    peak = std::max(peak, std::fabs(v));
+  }
+  for (float& v : s) v *= 0.6f / peak;
+  return AudioClip::FromSamples("DriveEngine", std::move(s), 1, kRate);
+}
+
+AudioClipPtr MakeCrashClip() {
+  // A thump, a burst of low noise and two clanging partials, all dying away in 0.7 s.
+  const int n = kRate * 7 / 10;
+  std::vector<float> s(static_cast<size_t>(n));
+  uint32_t seed = 0x9E3779B9u;
+  float low = 0.f;
+  for (int i = 0; i < n; ++i) {
+    const float t = float(i) / float(kRate);
+    seed = seed * 1664525u + 1013904223u;
+    const float noise = float(seed >> 8) / float(1u << 23) - 1.f;
+    low += 0.18f * (noise - low);
+    const float thump = std::sin(2.f * math::kPi * (48.f + 40.f * std::exp(-t * 20.f)) * t);
+    const float clang = std::sin(2.f * math::kPi * 431.f * t) + 0.6f * std::sin(2.f * math::kPi * 1127.f * t);
+    s[size_t(i)] = 0.7f * thump * std::exp(-t * 9.f) + 1.4f * low * std::exp(-t * 7.f) +
+                   0.12f * clang * std::exp(-t * 12.f);
+  }
+  for (int i = 0; i < 96 && i < n; ++i) s[size_t(i)] *= float(i) / 96.f;  // no click at the start
+  return AudioClip::FromSamples("DriveCrash", std::move(s), 1, kRate);
+}
+
+// --- ChaseCamera
+
+Vec3 ChaseCamera::Wanted() const {
+  SceneObject* t = target.Get();
+  if (!t) return sceneObject()->position();
+  // Heading only, so the camera neither rolls nor dives when the car tips.
+  Vec3 fwd = t->forward();
+  fwd.y = 0.f;
+  if (glm::length(fwd) < 1e-3f) fwd = Vec3(0.f, 0.f, 1.f);
+  fwd = math::Normalized(fwd);
+  return t->position() - fwd * distance + Vec3(0.f, height, 0.f);
+}
+
+void ChaseCamera::Start() {
+  SceneObject* t = target.Get();
+  if (!t) return;
+  sceneObject()->SetPosition(Wanted());
+  sceneObject()->LookAt(t->position() + Vec3(0.f, lookHeight, 0.f));
+}
+
+void ChaseCamera::LateUpdate() {
+  SceneObject* t = target.Get();
+  if (!t) return;
+  const float k = 1.f - std::exp(-followRate * Time::deltaTime());
+  Vec3 pos = math::Lerp(sceneObject()->position(), Wanted(), k);
+  // Never closer than half the distance: a hard stop must not put the lens in the cabin.
+  const Vec3 focus = t->position() + Vec3(0.f, lookHeight, 0.f);
+  const Vec3 away = pos - focus;
+  const float len = glm::length(away);
+  if (len < distance * 0.5f && len > 1e-3f) pos = focus + away * (distance * 0.5f / len);
+  sceneObject()->SetPosition(pos);
+  sceneObject()->LookAt(focus);
+}
+
+// --- DriveDemo
+
+void DriveDemo::Start() {
+  if (CarController* c = car.Get()) {
+    c->onEngineSound.Add(this, &DriveDemo::OnEngineSound);
+    c->onCrash.Add(this, &DriveDemo::OnCrash);
+  }
+  if (AudioSource* e = engine.Get()) e->Play();
+}
+
+void DriveDemo::SetNight(bool on) {
+  night_ = on;
+  if (parts_) ApplyLook(*parts_, on ? DemoLook::Night : DemoLook::Day);
+}
+
+void DriveDemo::OnEngineSound(float pitch, float load) {
+  AudioSource* e = engine.Get();
+  if (!e) return;
+  e->pitch = pitch;
+  e->volume = 0.22f + 0.3f * load;
+}
+
+void DriveDemo::OnCrash(float strength) {
+  ++crashes_;
+  if (AudioSource* s = crashSource.Get(); s && crashClip)
+    s->PlayOneShot(crashClip, 0.3f + 0.7f * strength);
+}
+
+void DriveDemo::Respawn() {
+  CarController* c = car.Get();
+  if (!c) return;
+  SceneObject* o = c->sceneObject();
+  o->SetPositionAndRotation(spawn, math::Identity());
+  c->DirectResetCar();
+}
+
+void DriveDemo::Update() {
+  CarController* c = car.Get();
+  if (!c) return;
+  const bool pad = Input::gamepadCount() > 0;
+  if (Input::GetKeyDown(Key::H) || (pad && Input::GetGamepadButtonDown(0, GamepadButton::Y))) {
+    c->ToggleHazardIndicators();
+    Log::Info("Drive demo: hazards ", c->hazardOn() ? "on" : "off");
+  }
+  if (Input::GetKeyDown(Key::R) || (pad && Input::GetGamepadButtonDown(0, GamepadButton::B))) {
+    c->DirectResetCar();
+    Log::Info("Drive demo: car reset");
+  }
+  if (Input::GetKeyDown(Key::N)) {
+    SetNight(!night_);
+    Log::Info("Drive demo: ", night_ ? "night" : "day");
+  }
+  // Off the map (through a gap and over the edge): back to the start.
+  if (c->sceneObject()->position().y < -20.f) {
+    Log::Warning("Drive demo: the car fell off the map; back to the start");
+    Respawn();
+  }
+  if (parts_ && parts_->hazard)
+    parts_->hazard->emissive = c->hazardLightOn() ? Vec3(1.6f, 0.8f, 0.1f) : Vec3(0.f);
+  if (Text* t = speedLabel.Get()) t->text = SpeedText(c->speed());
+  if (Text* t = gearLabel.Get()) t->text = GearText(*c);
+  if (Text* t = statusLabel.Get()) {
+    std::string status;
+    if (c->input().handbrake > 0.f) status += "<color=#FF6A5A>HANDBRAKE</color>  ";
+    if (c->hazardOn()) status += "<color=#FFB43C>HAZARDS</color>";
+    t->text = status;
+  }
+}
+
+void BuildDriveDemo(SceneBuild& build) {
+  Scene& scene = build.scene();
+  auto parts = std::make_shared<DemoParts>();
+  DemoParts& p = *parts;
+  MakeStreetParts(scene, p);
+  BuildStreet(scene, p);
+  for (auto& root : scene.roots())
+    if (root->name == "Street") AddStaticColliders(root.get());
+  BuildBounds(scene);
+  BuildProps(scene);
+  BuildCar(scene, p);
+  const Vec3 spawn(3.f, 0.05f, 0.f);
+  CarController* car = MakeCar(p, spawn);
+  // The hazards blink by the controller's clock; the lights start dark.
+  p.hazard->emissive = Vec3(0.f);
+
+  SceneObject* camObj = scene.CreateObject("Main Camera");
+  camObj->tag = "MainCamera";
+  auto* cam = camObj->AddBehaviour<Camera>();
+  cam->fieldOfView = 60.f;
+  cam->farClipPlane = 400.f;
+  auto* chase = camObj->AddBehaviour<ChaseCamera>();
+  chase->target = car->sceneObject();
+  camObj->SetPosition(spawn + Vec3(0.f, chase->height, -chase->distance));
+  camObj->LookAt(spawn + Vec3(0.f, chase->lookHeight, 0.f));
+
+  SceneObject* root = scene.CreateObject("DriveDemo");
+  auto* demo = root->AddBehaviour<DriveDemo>();
+  demo->parts_ = parts;
+  demo->car = car;
+  demo->spawn = spawn;
+  auto* engine = car->sceneObject()->AddBehaviour<AudioSource>();
+  engine->clip = MakeEngineClip();
+  engine->loop = true;
+  engine->volume = 0.22f;
+  engine->pitch = 0.8f;
+  demo->engine = engine;
+  demo->crashSource = car->sceneObject()->AddBehaviour<AudioSource>();
+  demo->crashClip = MakeCrashClip();
+  demo->SetNight(false);
+
+  // HUD: speed and gear bottom right, state above them, the keys along the top.
+  Canvas* canvas = ui::CreateCanvas("HUD");
+  SceneObject* hud = canvas->sceneObject();
+  Image* panel = ui::CreateImage(hud, "SpeedPanel", {Vec2(1.f, 0.f), Vec2(-200.f, 110.f), Vec2(340.f, 170.f)},
+                                 Sprites::Get("Panel"), Vec4(0.06f, 0.07f, 0.1f, 0.7f));
+  panel->raycastTarget = false;
+  demo->speedLabel = ui::CreateText(panel->sceneObject(), "Speed", {Vec2(0.5f, 1.f), Vec2(0.f, -55.f), Vec2(320.f, 90.f)},
+                                    SpeedText(0.f), 72, Text::Anchor::MiddleCenter);
+  demo->gearLabel = ui::CreateText(panel->sceneObject(), "Gear", {Vec2(0.5f, 0.f), Vec2(0.f, 38.f), Vec2(320.f, 50.f)},
+                                   GearText(*car), 36, Text::Anchor::MiddleCenter, Vec4(1.f, 0.84f, 0.3f, 1.f));
+  demo->statusLabel = ui::CreateText(hud, "Status", {Vec2(1.f, 0.f), Vec2(-200.f, 225.f), Vec2(400.f, 50.f)}, "", 30,
+                                     Text::Anchor::MiddleCenter);
+  Image* strip = ui::CreateImage(hud, "HelpStrip", {Vec2(0.5f, 1.f), Vec2(0.f, -32.f), Vec2(1500.f, 56.f)},
+                                 Sprites::Get("Panel"), Vec4(0.06f, 0.07f, 0.1f, 0.6f));
+  strip->raycastTarget = false;
+  ui::CreateText(strip->sceneObject(), "Help", {Vec2(0.5f), Vec2(0.f), Vec2(1480.f, 50.f)},
+                 "<color=#FFD24A>W/S</color> or arrows drive and brake   <color=#FFD24A>A/D</color> steer   "
+                 "<color=#FFD24A>Space</color> handbrake   <color=#FFD24A>H</color> hazards   "
+                 "<color=#FFD24A>R</color> reset   <color=#FFD24A>N</color> night",
+                 28, Text::Anchor::MiddleCenter);
+}
+
+}  // namespace velmora::content
