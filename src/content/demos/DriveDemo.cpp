@@ -38,6 +38,18 @@ void AddStaticColliders(SceneObject* street) {
   if (count == 0) Log::Warning("Drive demo: the street has no parts to collide with");
 }
 
+// Lamp posts and tree trunks stop the car; crowns and lamp arms are above it.
+void AddPropColliders(SceneObject* props) {
+  for (auto& child : props->children()) {
+    SceneObject* o = child.get();
+    const bool lamp = o->name == "StreetLamp";
+    if (!lamp && o->name != "Tree") continue;
+    auto* box = o->AddBehaviour<BoxCollider>();
+    box->SetSize(lamp ? Vec3(0.2f, 5.2f, 0.2f) : Vec3(0.36f, 1.6f, 0.36f));
+    box->SetCenter(lamp ? Vec3(0.f, 2.6f, 0.f) : Vec3(0.f, 0.8f, 0.f));
+  }
+}
+
 SceneObject* StaticBox(Scene& scene, const char* name, const Vec3& pos, const Vec3& size) {
   SceneObject* o = scene.CreateObject(name);
   o->SetPosition(pos);
@@ -302,7 +314,10 @@ void BuildDriveDemo(SceneBuild& build) {
   MakeStreetParts(scene, p);
   BuildStreet(scene, p);
   for (auto& root : scene.roots())
-    if (root->name == "Street") AddStaticColliders(root.get());
+    if (root->name == "Street")
+      AddStaticColliders(root.get());
+    else if (root->name == "Props")
+      AddPropColliders(root.get());
   BuildBounds(scene);
   BuildProps(scene);
   BuildCar(scene, p);
