@@ -1,5 +1,7 @@
 #include "platform/physics/PhysicsWorld.h"
 
+#include "platform/physics/BulletRay.h"
+
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
@@ -543,7 +545,7 @@ void PhysicsWorld::Deliver(std::vector<PendingEvent>& events) {
 
 namespace {
 
-// GJK stays precise against large boxes (a city block), where the default cast drifts.
+// Triangle meshes still go through Bullet's own test; keep it on its precise path.
 constexpr unsigned kRayFlags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
 
 bool Accept(const Collider* c, LayerMask mask, bool triggers) {
@@ -627,7 +629,7 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDistanc
   const float len = std::min(maxDistance, kMaxRay);
   const btVector3 from = ToBt(origin), to = ToBt(origin + d * len);
   ClosestRay cb(from, to, mask, hitTriggers, this);
-  world_->rayTest(from, to, cb);
+  bt::RayTest(*world_, from, to, cb);
   if (!cb.hasHit() || !cb.hit) return false;
   hit.point = FromBt(cb.m_hitPointWorld);
   hit.normal = math::Normalized(FromBt(cb.m_hitNormalWorld));
@@ -644,7 +646,7 @@ void PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3& dir, float maxDist
   QuerySync();
   const float len = std::min(maxDistance, kMaxRay);
   AllRay cb(mask, hitTriggers);
-  world_->rayTest(ToBt(origin), ToBt(origin + d * len), cb);
+  bt::RayTest(*world_, ToBt(origin), ToBt(origin + d * len), cb);
   for (auto& h : cb.hits) {
     RaycastHit r;
     r.distance = h.fraction * len;

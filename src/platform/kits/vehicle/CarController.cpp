@@ -1,5 +1,7 @@
 #include "platform/kits/vehicle/CarController.h"
 
+#include "platform/physics/BulletRay.h"
+
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
@@ -46,11 +48,10 @@ class CarRaycaster : public btVehicleRaycaster {
         return false;
       }
     } cb(from, to);
-    // GJK stays precise against large boxes (a city block), where the default cast drifts.
-    cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     cb.self = self_;
     cb.mask = mask_;
-    world_->rayTest(from, to, cb);
+    // Exact for boxes: Bullet's iterative cast misses thin road slabs now and then.
+    bt::RayTest(*world_, from, to, cb);
     if (!cb.hasHit()) return nullptr;
     result.m_hitPointInWorld = cb.m_hitPointWorld;
     result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
