@@ -1,8 +1,6 @@
 // The drive demo: the taxi driven headless through simulated keys, and one offscreen frame of
 // the real binary checked for the street and the taxi's yellow.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +20,6 @@
 #include "platform/ui/Text.h"
 #include "support/TestRuntime.h"
 
-extern char** environ;
 
 namespace velmora::test {
 namespace {
@@ -57,7 +54,8 @@ class DriveDemoTest : public RuntimeFixture {
   int LabelKmh() const {
     const std::string& s = demo->speedLabel.Get()->text;
     const std::string unit = " km/h";
-    if (s.size() <= unit.size() || s.compare(s.size() - unit.size(), unit.size(), unit) != 0) return -1;
+    if (s.size() <= unit.size() || s.compare(s.size() - unit.size(), unit.size(), unit) != 0)
+      return -1;
     return std::stoi(s.substr(0, s.size() - unit.size()));
   }
   /// The camera's offset from the car along the car's heading (negative: behind).
@@ -178,18 +176,10 @@ TEST_F(DriveDemoTest, CrashIntoTheBarrierPlaysTheCrashSound) {
 TEST(DriveDemoBinaryTest, ScreenshotShowsTheStreetAndTheTaxi) {
   TempDir dir;
   const std::string png = dir.path() + "/drive.png";
-  std::vector<std::string> args = {VELMORA_BINARY, "--demo",     "drive",    "--frames",
-                                   "40",           "--window",   "640x360",  "--data-dir",
-                                   dir.path(),     "--screenshot-after", "39:" + png};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, VELMORA_BINARY, nullptr, nullptr, argv.data(), environ), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(
+      RunProgram(VELMORA_BINARY, {"--demo", "drive", "--frames", "40", "--window", "640x360",
+                                  "--data-dir", dir.path(), "--screenshot-after", "39:" + png}),
+      0);
   auto tex = Texture::FromImageFile(png);
   ASSERT_NE(tex, nullptr) << "no screenshot at " << png;
   const int w = tex->width(), h = tex->height();

@@ -1,10 +1,8 @@
 // The render look test: the street demo rendered offscreen, in-process for all four looks and
 // through the real velmora binary with --screenshot-after.
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <stb_image.h>
 #include <stb_image_write.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,7 +11,6 @@
 #include "content/demos/RenderDemo.h"
 #include "platform/scene/SceneManager.h"
 
-extern char** environ;
 
 namespace velmora {
 namespace {
@@ -99,28 +96,10 @@ TEST(DemoBinaryTest, ScreenshotAfterWritesTheDemoFrame) {
   test::TempDir dir;
   const std::string png = dir.path() + "/street.png";
   const std::string shot = "3:" + png;
-  std::vector<std::string> args = {VELMORA_BINARY,
-                                   "--demo",
-                                   "render",
-                                   "--frames",
-                                   "4",
-                                   "--dt",
-                                   "0.02",
-                                   "--window",
-                                   "320x180",
-                                   "--data-dir",
-                                   dir.path(),
-                                   "--screenshot-after",
-                                   shot};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, VELMORA_BINARY, nullptr, nullptr, argv.data(), environ), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(test::RunProgram(VELMORA_BINARY,
+                             {"--demo", "render", "--frames", "4", "--dt", "0.02", "--window",
+                              "320x180", "--data-dir", dir.path(), "--screenshot-after", shot}),
+            0);
   Image img;
   int n = 0;
   unsigned char* px = stbi_load(png.c_str(), &img.w, &img.h, &n, 4);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/object/Log.h"
 #include "platform/runtime/Runtime.h"
@@ -22,6 +23,10 @@ class TempDir {
  private:
   std::string path_;
 };
+
+/// Runs a program (the built velmora) with these arguments and waits; its exit code, or -1
+/// when it could not start or did not exit normally.
+int RunProgram(const std::string& program, const std::vector<std::string>& args);
 
 class RuntimeFixture : public ::testing::Test {
  protected:
