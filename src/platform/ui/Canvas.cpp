@@ -7,6 +7,7 @@
 #include "platform/render/Screen.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/RectMask.h"
 
 namespace velmora {
 namespace {
@@ -80,6 +81,7 @@ void Canvas::Layout(int screenWidth, int screenHeight) {
   size_ = Vec2(float(screenWidth) / scale_, refH);
   screenH_ = float(screenHeight);
   graphics_.clear();
+  clips_.clear();
   SceneObject* root = sceneObject();
   if (!root) return;
   const UiRect full{Vec2(0.f), size_};
@@ -90,30 +92,42 @@ void Canvas::Layout(int screenWidth, int screenHeight) {
     rt->Apply(full, identity, scale_, screenH_);
   }
   for (auto* g : root->GetBehaviours<Graphic>())
-    if (g->enabled() && g->rectTransform()) graphics_.push_back(g);
-  LayoutChildren(*root, full, identity);
+    if (g->enabled() && g->rectTransform()) graphics_.push_back(g), clips_.push_back(UiClipRect{});
+  // A mask on the canvas itself would clip to the screen, which the screen does anyway.
+  LayoutChildren(*root, full, identity, UiClipRect{});
 }
 
-void Canvas::LayoutChildren(SceneObject& obj, const UiRect& parentRect, const glm::mat3& m) {
+void Canvas::LayoutChildren(SceneObject& obj, const UiRect& parentRect, const glm::mat3& m, const UiClipRect& clip) {
   for (auto& child : obj.children()) {
     if (!child->activeInHierarchy()) continue;
     auto* rt = child->GetBehaviour<RectTransform>();
     if (!rt) {
-      LayoutChildren(*child, parentRect, m);
+      LayoutChildren(*child, parentRect, m, clip);
       continue;
     }
     rt->Apply(parentRect, m, scale_, screenH_);
     for (auto* g : child->GetBehaviours<Graphic>())
-      if (g->enabled()) graphics_.push_back(g);
-    LayoutChildren(*child, rt->rect(), rt->localToCanvas());
+      if (g->enabled()) graphics_.push_back(g), clips_.push_back(clip);
+    UiClipRect inner = clip;
+    if (auto* mask = child->GetBehaviour<RectMask>(); mask && mask->enabled()) {
+      // A mask with no area, or one outside its parent mask, hides its whole subtree.
+      const UiClipRect own = mask->ScreenRect();
+      if (own.w <= 0 || own.h <= 0) continue;
+      const auto both = ui_clip::Intersect(clip, own);
+      if (!both) continue;
+      inner = *both;
+    }
+    LayoutChildren(*child, rt->rect(), rt->localToCanvas(), inner);
   }
 }
 
 void Canvas::Build(UiDrawList& out, int screenWidth, int screenHeight) {
   Layout(screenWidth, screenHeight);
   UiMesh mesh(out, scale_, screenH_);
-  for (Graphic* g : graphics_) {
+  for (size_t i = 0; i < graphics_.size(); ++i) {
+    Graphic* g = graphics_[i];
     mesh.Begin(*g->rectTransform());
+    mesh.SetClip(clips_[i]);
     g->Populate(mesh);
   }
 }
@@ -128,9 +142,10 @@ Graphic* Canvas::Raycast(Vec2 pixel) {
   for (Canvas* c : ActiveCanvases()) {
     c->Layout();
     const auto& gs = c->graphics_;
-    for (auto it = gs.rbegin(); it != gs.rend(); ++it) {
-      Graphic* g = *it;
+    for (size_t i = gs.size(); i-- > 0;) {
+      Graphic* g = gs[i];
       if (!g->raycastTarget || !g->isActiveAndEnabled()) continue;
+      if (!ui_clip::Contains(c->clips_[i], pixel.x, pixel.y)) continue;  // masked away here
       RectTransform* rt = g->rectTransform();
       const Vec2 local = rt->ScreenToLocal(pixel);
       if (rt->rect().Contains(local) && g->HitTest(local)) return g;

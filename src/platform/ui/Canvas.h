@@ -37,8 +37,11 @@ class Canvas : public Behaviour {
   /// Lays out and appends this canvas's triangles.
   void Build(UiDrawList& out, int screenWidth, int screenHeight);
 
-  /// The graphics in draw order (bottom first), as of the last layout.
+  /// The graphics in draw order (bottom first), as of the last layout. Graphics a mask hides
+  /// completely are left out.
   const std::vector<Graphic*>& graphics() const { return graphics_; }
+  /// The screen clip of each of graphics() (w == 0: unclipped).
+  const std::vector<UiClipRect>& clips() const { return clips_; }
 
   /// Enabled root canvases, highest sort order first (pointer order).
   static std::vector<Canvas*> ActiveCanvases();
@@ -46,13 +49,14 @@ class Canvas : public Behaviour {
   static Graphic* Raycast(Vec2 pixel);
 
  private:
-  void LayoutChildren(SceneObject& obj, const UiRect& parentRect, const glm::mat3& m);
+  void LayoutChildren(SceneObject& obj, const UiRect& parentRect, const glm::mat3& m, const UiClipRect& clip);
   int sortOrder_ = 0;
   int sourceId_ = 0;
   float scale_ = 1.f;
   Vec2 size_{1920.f, 1080.f};
   float screenH_ = 1080.f;
   std::vector<Graphic*> graphics_;
+  std::vector<UiClipRect> clips_;
 };
 
 }  // namespace velmora

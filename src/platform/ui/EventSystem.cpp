@@ -6,6 +6,7 @@
 #include "platform/input/Input.h"
 #include "platform/object/Object.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/ScrollRect.h"
 #include "platform/ui/Widgets.h"
 
 namespace velmora {
@@ -13,6 +14,8 @@ namespace {
 
 struct Held {
   ObjectId target;  // null: the press was swallowed or hit nothing
+  ObjectId scroll;  // the scroll view the press landed in, if any
+  bool scrolling = false;  // the scroll view has taken this pointer over
   Vec2 pressPosition{0.f};
   Vec2 last{0.f};
 };
@@ -32,11 +35,27 @@ Selectable* Resolve(ObjectId id) {
   return dynamic_cast<Selectable*>(ObjectTable::Resolve(id));
 }
 
-Selectable* HandlerAt(Vec2 pixel, bool& hitUi) {
+ScrollRect* ResolveScroll(ObjectId id) {
+  if (!id) return nullptr;
+  auto* s = dynamic_cast<ScrollRect*>(ObjectTable::Resolve(id));
+  return s && s->isActiveAndEnabled() ? s : nullptr;
+}
+
+Selectable* HandlerAt(Vec2 pixel, bool& hitUi, Graphic** graphic = nullptr) {
   Graphic* g = Canvas::Raycast(pixel);
   hitUi = g != nullptr;
+  if (graphic) *graphic = g;
   if (!g) return nullptr;
   return g->sceneObject()->GetBehaviourInParent<Selectable>();
+}
+
+// The scroll view a pointer over g would drag: the nearest above it, when the pointer is
+// inside its viewport.
+ScrollRect* ScrollAt(Graphic* g, Vec2 pixel) {
+  if (!g) return nullptr;
+  auto* s = g->sceneObject()->GetBehaviourInParent<ScrollRect>();
+  if (!s || !s->isActiveAndEnabled() || !s->viewRect() || !s->viewRect()->ContainsScreenPoint(pixel)) return nullptr;
+  return s;
 }
 
 void Press(int id, Vec2 pos) {
@@ -44,8 +63,13 @@ void Press(int id, Vec2 pos) {
   held = Held{};
   held.pressPosition = held.last = pos;
   bool hit = false;
-  Selectable* s = HandlerAt(pos, hit);
+  Graphic* g = nullptr;
+  Selectable* s = HandlerAt(pos, hit, &g);
   if (s && !s->IsInteractable()) s = nullptr;  // blocks, does nothing
+  // A widget that drags by itself (a slider) keeps the pointer; anything else in a scroll view
+  // hands it over once it moves.
+  if (!s || !s->handlesDrag())
+    if (ScrollRect* scroll = ScrollAt(g, pos)) held.scroll = scroll->Id();
   if (s) {
     held.target = s->Id();
     if (Resolve(S().selected) != s) EventSystem::SetSelected(s);
@@ -58,10 +82,26 @@ void Press(int id, Vec2 pos) {
 void Drag(int id, Vec2 pos) {
   auto it = S().pointers.find(id);
   if (it == S().pointers.end()) return;
-  const Vec2 delta = pos - it->second.last;
+  Held& held = it->second;
+  const Vec2 delta = pos - held.last;
   if (delta == Vec2(0.f)) return;
-  it->second.last = pos;
-  if (Selectable* s = Resolve(it->second.target)) s->OnDrag({id, pos, it->second.pressPosition, delta});
+  held.last = pos;
+  const PointerEvent e{id, pos, held.pressPosition, delta};
+  if (ScrollRect* scroll = ResolveScroll(held.scroll); scroll && !held.scrolling) {
+    if (glm::length(pos - held.pressPosition) > scroll->dragThresholdPixels() && scroll->OnBeginDrag(e)) {
+      held.scrolling = true;
+      // The press becomes a scroll: the widget under it lets go without a click.
+      if (Selectable* s = Resolve(held.target)) {
+        held.target = ObjectId{};
+        s->OnPointerUp(e);
+      }
+    }
+  }
+  if (held.scrolling) {
+    if (ScrollRect* scroll = ResolveScroll(held.scroll)) scroll->OnDrag(e);
+    return;
+  }
+  if (Selectable* s = Resolve(held.target)) s->OnDrag(e);
 }
 
 void ReleasePointer(int id, Vec2 pos, bool canceled) {
@@ -69,6 +109,8 @@ void ReleasePointer(int id, Vec2 pos, bool canceled) {
   if (it == S().pointers.end()) return;
   const Held held = it->second;
   S().pointers.erase(it);
+  if (held.scrolling)
+    if (ScrollRect* scroll = ResolveScroll(held.scroll)) scroll->OnEndDrag({id, pos, held.pressPosition, pos - held.last});
   Selectable* s = Resolve(held.target);
   if (!s) return;
   const PointerEvent e{id, pos, held.pressPosition, pos - held.last};
@@ -95,6 +137,9 @@ void Navigate(int step) {
   if (it != list.end()) i = (size_t(it - list.begin()) + list.size() + size_t(step)) % list.size();
   else if (step < 0) i = list.size() - 1;
   EventSystem::SetSelected(list[i]);
+  // A selection that moved out of a scroll view's sight brings itself into view.
+  if (auto* scroll = list[i]->sceneObject()->GetBehaviourInParent<ScrollRect>(); scroll && scroll->isActiveAndEnabled())
+    if (auto* rt = list[i]->GetBehaviour<RectTransform>()) scroll->ScrollIntoView(*rt);
 }
 
 void Keyboard() {
@@ -140,6 +185,11 @@ void EventSystem::Process() {
       if (was) was->OnPointerExit();
       if (over) over->OnPointerEnter();
       S().hovered = over ? over->Id() : ObjectId{};
+    }
+    if (const float wheel = Input::GetAxis("Mouse ScrollWheel"); wheel != 0.f) {
+      Graphic* g = nullptr;
+      HandlerAt(m, hit, &g);
+      if (ScrollRect* scroll = ScrollAt(g, m)) scroll->OnScroll(wheel);
     }
     if (Input::GetMouseButtonDown(MouseButton::Left)) Press(-1, m);
     if (Input::GetMouseButton(MouseButton::Left)) Drag(-1, m);

@@ -64,14 +64,18 @@ Vec2 UiMesh::ToPixels(Vec2 local) const {
 void UiMesh::Use(const TextureRef& texture, uint32_t, uint32_t indexCount) {
   auto& cmds = out_.commands;
   const uint32_t first = uint32_t(out_.indices.size());
-  // Consecutive geometry with the same texture (and no clip) is one draw call.
-  if (!cmds.empty() && cmds.back().texture == texture && cmds.back().clip.w == 0 &&
+  // Consecutive geometry with the same texture and clip is one draw call.
+  auto sameClip = [this](const UiClipRect& c) {
+    return c.x == clip_.x && c.y == clip_.y && c.w == clip_.w && c.h == clip_.h;
+  };
+  if (!cmds.empty() && cmds.back().texture == texture && sameClip(cmds.back().clip) &&
       cmds.back().firstIndex + cmds.back().indexCount == first) {
     cmds.back().indexCount += indexCount;
     return;
   }
   UiDrawCommand c;
   c.texture = texture;
+  c.clip = clip_;
   c.firstIndex = first;
   c.indexCount = indexCount;
   cmds.push_back(std::move(c));

@@ -21,6 +21,8 @@ class UiMesh {
   UiMesh(UiDrawList& out, float pixelsPerUnit, float screenHeight);
   /// Following geometry is in rt's space.
   void Begin(const RectTransform& rt);
+  /// Following geometry is clipped to this screen rectangle (w == 0: not clipped).
+  void SetClip(const UiClipRect& clip) { clip_ = clip; }
   /// p and uv in order bottom-left, top-left, top-right, bottom-right.
   void AddQuad(const Vec2 p[4], const Vec2 uv[4], uint32_t rgba, const TextureRef& texture);
   /// A convex polygon as a fan from p[0].
@@ -32,6 +34,7 @@ class UiMesh {
   Vec2 ToPixels(Vec2 local) const;
   UiDrawList& out_;
   glm::mat3 toCanvas_{1.f};
+  UiClipRect clip_{};
   float ppu_, screenH_;
 };
 

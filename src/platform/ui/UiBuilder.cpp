@@ -90,4 +90,18 @@ InputField* CreateInputField(SceneObject* parent, std::string name, const Place&
   return f;
 }
 
+ScrollRect* CreateScrollView(SceneObject* parent, std::string name, const Place& place, Vec2 contentSize, Vec4 color) {
+  Image* bg = CreateImage(parent, std::move(name), place, Sprites::Get("PanelSmall"), color);
+  SceneObject* o = bg->sceneObject();
+  // Inset a little, so the panel's rounded corners stay clear of the clipped content.
+  RectTransform* view = CreateRect(o, "Viewport", {});
+  view->Stretch(6.f, 6.f, 6.f, 6.f);
+  view->sceneObject()->AddBehaviour<RectMask>();
+  RectTransform* content = CreateRect(view->sceneObject(), "Content", {Vec2(0.f, 1.f), Vec2(0.f), contentSize, Vec2(0.f, 1.f)});
+  auto* scroll = o->AddBehaviour<ScrollRect>();
+  scroll->viewport = view;
+  scroll->content = content;
+  return scroll;
+}
+
 }  // namespace velmora::ui

@@ -7,6 +7,8 @@
 #include "platform/object/SceneObject.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RectMask.h"
+#include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Widgets.h"
 
@@ -33,5 +35,10 @@ Button* CreateButton(SceneObject* parent, std::string name, const Place& place, 
 Slider* CreateSlider(SceneObject* parent, std::string name, const Place& place, float value = 0.f);
 /// A panel with a text ("Text") and a grey placeholder ("Placeholder").
 InputField* CreateInputField(SceneObject* parent, std::string name, const Place& place, std::string placeholder);
+
+/// A panel (which also takes drags in the gaps) holding a masked "Viewport" and in it a
+/// "Content" of contentSize anchored at its top left, ready for children; scrolled to the top.
+ScrollRect* CreateScrollView(SceneObject* parent, std::string name, const Place& place, Vec2 contentSize,
+                             Vec4 color = Vec4(0.14f, 0.16f, 0.21f, 1.f));
 
 }  // namespace velmora::ui

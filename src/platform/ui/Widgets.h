@@ -48,6 +48,8 @@ class Selectable : public Behaviour {
   virtual void OnUpdateSelected() {}
   /// Keeps Tab, Space and Return to itself while true (a field being edited).
   virtual bool capturesKeyboard() const { return false; }
+  /// Keeps a dragging pointer (a scroll view around it does not take it over).
+  virtual bool handlesDrag() const { return false; }
 
   void RefreshTint();
 
@@ -90,6 +92,7 @@ class Slider : public Selectable {
   void OnPointerDown(const PointerEvent& e) override;
   void OnDrag(const PointerEvent& e) override;
   bool OnMove(Vec2 dir) override;
+  bool handlesDrag() const override { return true; }
 
  private:
   void FromPointer(Vec2 pixel);
