@@ -247,6 +247,17 @@ TEST_F(ScrollTest, DragStartedOnAButtonScrollsInsteadOfClickingWhileATapClicks) 
   }
 }
 
+TEST_F(ScrollTest, SliderInTheContentKeepsItsDrag) {
+  // Over Level 1, so a scroll would also take the pointer were the slider not keeping it.
+  Slider* slider = ui::CreateSlider(scroll->content->sceneObject(), "Slider",
+                                    {Vec2(0.5f, 1.f), Vec2(0.f, -50.f), Vec2(300.f, 60.f)}, 0.5f);
+  Frames(1);
+  sim->Drag(0, Vec2(960.f, 296.f), Vec2(760.f, 196.f), 4);
+  Frames(7);
+  EXPECT_EQ(slider->value(), 0.f);
+  EXPECT_NEAR(Scrolled(), 0.f, 0.01f);
+}
+
 TEST_F(ScrollTest, WheelScrollsOnlyOverTheViewport) {
   sim->MoveMouse(Vec2(960.f, 500.f));
   sim->Scroll(-3.f);  // towards the player: down the list

@@ -41,5 +41,31 @@ TEST_F(UiDemoTest, ButtonClickCountsAndSliderDrivesTheToneVolume) {
   EXPECT_EQ(demo->volumeLabel->text, "Tone volume 0 %");
 }
 
+TEST_F(UiDemoTest, LevelStripScrollsToItsLastLevelWhichTurnsGoldWhenPicked) {
+  const int index = content::RegisterDemos("ui");
+  ASSERT_GE(index, 0);
+  runtime->Boot(index);
+  Frames(2);
+  SceneObject* canvas = world().Find("Canvas");
+  auto* levels = canvas->Find("Levels")->GetBehaviour<ScrollRect>();
+  ASSERT_NE(levels, nullptr);
+  SceneObject* last = canvas->Find("Levels/Viewport/Content/Level 15");
+  ASSERT_NE(last, nullptr);
+  auto* button = last->GetBehaviour<Button>();
+  const Vec4 before = button->targetGraphic->color;
+  EXPECT_FALSE(levels->viewRect()->ContainsScreenPoint(*InputSimulator::ScreenPointOf(*last)));
+  // Swipe the strip left until it stops at its end.
+  const Vec2 from = levels->viewRect()->ScreenCenter() + Vec2(200.f, 0.f);
+  for (int i = 0; i < 12; ++i) {
+    sim->Drag(0, from, from - Vec2(450.f, 0.f), 3);
+    Frames(6);
+  }
+  EXPECT_NEAR(levels->normalizedPosition().x, 1.f, 1e-4f);
+  ASSERT_TRUE(levels->viewRect()->ContainsScreenPoint(*InputSimulator::ScreenPointOf(*last)));
+  ASSERT_TRUE(sim->Click(*last));
+  Frames(3);
+  EXPECT_NE(button->targetGraphic->color, before);
+}
+
 }  // namespace
 }  // namespace velmora::test

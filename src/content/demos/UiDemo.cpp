@@ -1,6 +1,7 @@
 #include "content/demos/UiDemo.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,22 @@ void BuildUiDemo(SceneBuild& build) {
   Text* help = ui::CreateText(l, "Help", {Vec2(0.5f, 0.f), Vec2(0.f, 90.f), Vec2(500.f, 140.f)},
                               "Tab moves, Return presses, arrows slide.", 30);
   help->color = Vec4(0.75f, 0.78f, 0.85f, 1.f);
+
+  // Under the buttons: a strip of levels that scrolls sideways; the picked one turns gold.
+  ScrollRect* levels = ui::CreateScrollView(c, "Levels", {Vec2(0.f), Vec2(330.f, 70.f), Vec2(560.f, 110.f)},
+                                            Vec2(15.f * 210.f + 10.f, 98.f));
+  levels->vertical = false;
+  auto levelButtons = std::make_shared<std::vector<Button*>>();
+  const Vec4 levelColor(0.2f, 0.45f, 0.9f, 1.f), pickedColor(0.95f, 0.7f, 0.15f, 1.f);
+  for (int i = 0; i < 15; ++i) {
+    const std::string name = "Level " + std::to_string(i + 1);
+    Button* b = ui::CreateButton(levels->content->sceneObject(), name,
+                                 {Vec2(0.f, 0.5f), Vec2(110.f + 210.f * float(i), 0.f), Vec2(200.f, 80.f)}, name, levelColor);
+    levelButtons->push_back(b);
+    b->onClick += [levelButtons, b, levelColor, pickedColor] {
+      for (Button* other : *levelButtons) other->targetGraphic->color = other == b ? pickedColor : levelColor;
+    };
+  }
 
   // Middle column: slider and field.
   Image* mid = ui::CreateImage(c, "Controls", {Vec2(0.5f), Vec2(0.f, -20.f), Vec2(680.f, 760.f)}, Sprites::Get("Panel"),
