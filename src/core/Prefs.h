@@ -11,11 +11,11 @@
 namespace velmora {
 
 // Time stamps in the authored profile: {"year": 2024, "month": 5, ...}; missing keys keep the
-// minimum time stamp's parts.
+// minimum time stamp's fields.
 void to_json(nlohmann::json& j, const DateTime& t);
 void from_json(const nlohmann::json& j, DateTime& t);
 
-/// The per-mode part of the profile: unlock flags and stars of the levels of one mode.
+/// The per-mode share of the profile: unlock flags and stars of the levels of one mode.
 class GameMode {
  public:
   std::string name;

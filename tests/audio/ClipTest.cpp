@@ -13,7 +13,7 @@
 namespace velmora {
 namespace {
 
-struct WavSpec {
+struct WavFormat {
   uint16_t format = 1;
   uint16_t channels = 1;
   uint32_t rate = 48000;
@@ -32,7 +32,7 @@ void Tag(std::vector<uint8_t>& b, const char* t) {
   for (int i = 0; i < 4; ++i) b.push_back(uint8_t(t[i]));
 }
 
-std::vector<uint8_t> Wav(const WavSpec& w, const std::vector<uint8_t>& payload, bool withFmt = true,
+std::vector<uint8_t> Wav(const WavFormat& w, const std::vector<uint8_t>& payload, bool withFmt = true,
                          bool withData = true) {
   std::vector<uint8_t> b;
   Tag(b, "RIFF");
@@ -68,7 +68,7 @@ class ClipTest : public test::RuntimeFixture {};
 TEST_F(ClipTest, DecodesEveryWavSampleFormat) {
   struct Case {
     const char* what;
-    WavSpec spec;
+    WavFormat format;
     std::vector<uint8_t> payload;
     std::vector<float> expected;
   };
@@ -84,11 +84,11 @@ TEST_F(ClipTest, DecodesEveryWavSampleFormat) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto bytes = Wav(c.spec, c.payload);
+    auto bytes = Wav(c.format, c.payload);
     auto clip = AudioClip::FromMemory("w", bytes.data(), bytes.size());
     ASSERT_TRUE(clip);
-    EXPECT_EQ(clip->channels(), c.spec.channels);
-    EXPECT_EQ(clip->frequency(), int(c.spec.rate));
+    EXPECT_EQ(clip->channels(), c.format.channels);
+    EXPECT_EQ(clip->frequency(), int(c.format.rate));
     ASSERT_EQ(clip->samples().size(), c.expected.size());
     for (std::size_t i = 0; i < c.expected.size(); ++i) EXPECT_NEAR(clip->samples()[i], c.expected[i], 1e-6f);
   }

@@ -121,7 +121,7 @@ TEST_F(ProfileMergeTest, OneStoredModeIsCopiedAndTheSecondComesFromTheDefault) {
 TEST_F(ProfileMergeTest, SameOrLongerTablesAreUsedUnchanged) {
   Prefs old = Older();
   old.gameMode[1].levelUnlocked.resize(20, true);
-  old.gameMode[1].levelStars.resize(2);  // stars are not part of the structure test
+  old.gameMode[1].levelStars.resize(2);  // stars are not in the structure test
   old.playerObjectBought = {true};       // nor is a shorter vehicle table
   WriteStoredProfile(old);
   Restart();

@@ -144,7 +144,7 @@ TEST(SynthTest, EffectsAreAudibleAndNeverClip) {
 }
 
 TEST(SynthTest, VoicesDifferInRegister) {
-  // A crude pitch measure: zero crossings per second of the voiced part.
+  // A crude pitch measure: zero crossings per second of the voiced stretch.
   auto crossings = [](const content::synth::Pcm& p) {
     int n = 0;
     for (size_t i = 1; i < p.samples.size(); ++i)

@@ -32,9 +32,9 @@ TEST_F(RayPrecisionTest, ThinLongAndRotatedShapesAreHitExactly) {
        [&] {
          SceneObject* o = world().CreateObject("Deck");
          o->AddBehaviour<RigidBody>()->SetIsKinematic(true);
-         SceneObject* part = o->CreateChild("Plank");
-         part->SetLocalPosition(Vec3(0, -0.05f, 0));
-         part->AddBehaviour<BoxCollider>()->SetSize(Vec3(12.f, 0.1f, 260.f));
+         SceneObject* plank = o->CreateChild("Plank");
+         plank->SetLocalPosition(Vec3(0, -0.05f, 0));
+         plank->AddBehaviour<BoxCollider>()->SetSize(Vec3(12.f, 0.1f, 260.f));
        },
        0.f},
   };

@@ -15,10 +15,10 @@ struct Counter : Behaviour {
   int value = 1;
   int starts = 0;
   int valueInAwake = -1;
-  bool sawPartInAwake = false;
+  bool sawWheelInAwake = false;
   void Awake() override {
     valueInAwake = value;
-    sawPartInAwake = sceneObject()->Find("part") != nullptr;
+    sawWheelInAwake = sceneObject()->Find("wheel") != nullptr;
   }
   void Start() override { ++starts; }
 };
@@ -104,7 +104,7 @@ TEST_F(SceneTest, TemplatesAreSharedAndCarryModifications) {
   Resources::RegisterTemplate("Prefabs/Thing", [&](SceneObject& root) {
     ++builds;
     root.AddBehaviour<Counter>();
-    root.CreateChild("part")->SetLocalPosition({0, 1, 0});
+    root.CreateChild("wheel")->SetLocalPosition({0, 1, 0});
   });
   auto t1 = Resources::LoadTemplate("Prefabs/Thing");
   auto t2 = Resources::LoadTemplate("Prefabs/Thing");
@@ -114,7 +114,7 @@ TEST_F(SceneTest, TemplatesAreSharedAndCarryModifications) {
   SceneObject* a = t1->Instantiate({5, 0, 0}, math::Euler(0, 90, 0));
   EXPECT_EQ(a->name, "Thing");
   EXPECT_EQ(a->GetBehaviour<Counter>()->value, 1);
-  EXPECT_NEAR(glm::distance(a->Find("part")->position(), Vec3(5, 1, 0)), 0.f, 1e-5f);
+  EXPECT_NEAR(glm::distance(a->Find("wheel")->position(), Vec3(5, 1, 0)), 0.f, 1e-5f);
 
   t2->Modify<Counter>([](Counter& c) { c.value = 7; });
   SceneObject* parent = CreateObject("parent");
@@ -124,7 +124,7 @@ TEST_F(SceneTest, TemplatesAreSharedAndCarryModifications) {
   EXPECT_EQ(b->GetBehaviour<Counter>()->value, 7);
   // Creation hooks ran after the whole hierarchy and the modification were in place.
   EXPECT_EQ(b->GetBehaviour<Counter>()->valueInAwake, 7);
-  EXPECT_TRUE(b->GetBehaviour<Counter>()->sawPartInAwake);
+  EXPECT_TRUE(b->GetBehaviour<Counter>()->sawWheelInAwake);
   EXPECT_EQ(a->GetBehaviour<Counter>()->value, 1);  // earlier instances keep theirs
   EXPECT_NEAR(glm::distance(b->position(), Vec3(0, 10, 0)), 0.f, 1e-5f);
   EXPECT_EQ(builds, 2);

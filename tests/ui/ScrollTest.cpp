@@ -1,4 +1,4 @@
-// Clipping masks and the scroll view: what a mask clips and batches, that clipped parts take
+// Clipping masks and the scroll view: what a mask clips and batches, that clipped pieces take
 // no hits, and scrolling by drag, wheel, code and keyboard navigation within the ends.
 #include <gtest/gtest.h>
 

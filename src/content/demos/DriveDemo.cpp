@@ -35,7 +35,7 @@ void AddStaticColliders(SceneObject* street) {
       ++count;
     }
   }
-  if (count == 0) Log::Warning("Drive demo: the street has no parts to collide with");
+  if (count == 0) Log::Warning("Drive demo: the street has nothing to collide with");
 }
 
 // Lamp posts and tree trunks stop the car; crowns and lamp arms are above it.
@@ -123,7 +123,7 @@ void BuildProps(Scene& scene) {
 
 // The render demo's taxi made drivable: a chassis body over the visual body and cabin, and
 // its four wheel pivots posed by the controller.
-CarController* MakeCar(DemoParts& p, const Vec3& spawn) {
+CarController* MakeCar(DemoPieces& p, const Vec3& spawn) {
   SceneObject* o = p.car.Get();
   o->SetActive(false);  // configure the wheels before the controller wakes
   o->SetPosition(spawn);
@@ -250,7 +250,7 @@ void DriveDemo::Start() {
 
 void DriveDemo::SetNight(bool on) {
   night_ = on;
-  if (parts_) ApplyLook(*parts_, on ? DemoLook::Night : DemoLook::Day);
+  if (pieces_) ApplyLook(*pieces_, on ? DemoLook::Night : DemoLook::Day);
 }
 
 void DriveDemo::OnEngineSound(float pitch, float load) {
@@ -295,8 +295,8 @@ void DriveDemo::Update() {
     Log::Warning("Drive demo: the car fell off the map; back to the start");
     Respawn();
   }
-  if (parts_ && parts_->hazard)
-    parts_->hazard->emissive = c->hazardLightOn() ? Vec3(1.6f, 0.8f, 0.1f) : Vec3(0.f);
+  if (pieces_ && pieces_->hazard)
+    pieces_->hazard->emissive = c->hazardLightOn() ? Vec3(1.6f, 0.8f, 0.1f) : Vec3(0.f);
   if (Text* t = speedLabel.Get()) t->text = SpeedText(c->speed());
   if (Text* t = gearLabel.Get()) t->text = GearText(*c);
   if (Text* t = statusLabel.Get()) {
@@ -309,8 +309,8 @@ void DriveDemo::Update() {
 
 void BuildDriveDemo(SceneBuild& build) {
   Scene& scene = build.scene();
-  auto parts = std::make_shared<DemoParts>();
-  DemoParts& p = *parts;
+  auto pieces = std::make_shared<DemoPieces>();
+  DemoPieces& p = *pieces;
   MakeStreetParts(scene, p);
   BuildStreet(scene, p);
   for (auto& root : scene.roots())
@@ -338,7 +338,7 @@ void BuildDriveDemo(SceneBuild& build) {
 
   SceneObject* root = scene.CreateObject("DriveDemo");
   auto* demo = root->AddBehaviour<DriveDemo>();
-  demo->parts_ = parts;
+  demo->pieces_ = pieces;
   demo->car = car;
   demo->spawn = spawn;
   auto* engine = car->sceneObject()->AddBehaviour<AudioSource>();

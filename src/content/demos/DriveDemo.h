@@ -17,7 +17,7 @@ class Text;
 
 namespace velmora::content {
 
-struct DemoParts;
+struct DemoPieces;
 
 void BuildDriveDemo(SceneBuild& build);
 
@@ -63,7 +63,7 @@ class DriveDemo : public Behaviour {
   void OnEngineSound(float pitch, float load);
   void OnCrash(float strength);
   void Respawn();
-  std::shared_ptr<DemoParts> parts_;
+  std::shared_ptr<DemoPieces> pieces_;
   bool night_ = false;
   int crashes_ = 0;
 };

@@ -57,7 +57,7 @@ MeshRef Faceted(MeshRef m) {
 
 }  // namespace
 
-void BuildStreet(Scene& scene, DemoParts& p) {
+void BuildStreet(Scene& scene, DemoPieces& p) {
   SceneObject* city = scene.CreateObject("Street");
   auto* combiner = city->AddBehaviour<MeshCombiner>();
   combiner->cellSize = 0.f;  // one short street: a mesh per material is cheapest
@@ -141,7 +141,7 @@ void BuildStreet(Scene& scene, DemoParts& p) {
   }
 }
 
-void BuildCar(Scene& scene, DemoParts& p) {
+void BuildCar(Scene& scene, DemoPieces& p) {
   SceneObject* car = scene.CreateObject("Car");
   car->SetPosition({3.f, 0.f, 4.f});
   p.car = car;
@@ -286,10 +286,10 @@ const char* RenderDemoLook::LookName(DemoLook look) {
 
 void RenderDemoLook::SetLook(DemoLook look) {
   look_ = look;
-  if (parts_) ApplyLook(*parts_, look);
+  if (pieces_) ApplyLook(*pieces_, look);
 }
 
-void ApplyLook(DemoParts& p, DemoLook look) {
+void ApplyLook(DemoPieces& p, DemoLook look) {
   const LookDef& d = Look(look);
   if (p.scene) {
     auto& rs = p.scene->Extension<RenderSettings>();
@@ -362,8 +362,8 @@ void RenderDemoLook::Update() {
     Log::Info("Render demo: ", LookName(look_));
     pendingLook_ = -1;
   }
-  if (!parts_) return;
-  DemoParts& p = *parts_;
+  if (!pieces_) return;
+  DemoPieces& p = *pieces_;
   const float dt = Time::deltaTime();
   // The taxi cruises down the street and comes round again.
   if (SceneObject* car = p.car.Get()) {
@@ -381,7 +381,7 @@ void RenderDemoLook::Update() {
   p.hazard->emissive = hazardClock_ < 1.f / 3.f ? Vec3(1.6f, 0.8f, 0.1f) : Vec3(0.f);
 }
 
-void MakeStreetParts(Scene& scene, DemoParts& p) {
+void MakeStreetParts(Scene& scene, DemoPieces& p) {
   p.scene = &scene;
   p.asphalt = Mat("Asphalt", 0x3C3F45FFu);
   p.marking = Mat("Marking", 0xE8E4D6FFu);
@@ -413,8 +413,8 @@ void MakeStreetParts(Scene& scene, DemoParts& p) {
 
 void BuildRenderDemo(SceneBuild& build) {
   Scene& scene = build.scene();
-  auto parts = std::make_shared<DemoParts>();
-  DemoParts& p = *parts;
+  auto pieces = std::make_shared<DemoPieces>();
+  DemoPieces& p = *pieces;
   MakeStreetParts(scene, p);
 
   SceneObject* camObj = scene.CreateObject("Main Camera");
@@ -477,7 +477,7 @@ void BuildRenderDemo(SceneBuild& build) {
 
   SceneObject* director = scene.CreateObject("LookDirector");
   auto* look = director->AddBehaviour<RenderDemoLook>();
-  look->parts_ = parts;
+  look->pieces_ = pieces;
   look->SetLook(DemoLook::Day);
 }
 

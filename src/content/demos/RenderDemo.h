@@ -16,8 +16,8 @@ namespace velmora::content {
 
 enum class DemoLook { Day = 0, Night = 1, Autumn = 2, Snow = 3 };
 
-/// The street's materials, lights and moving parts; shared with the drive demo.
-struct DemoParts {
+/// The street's materials, lights and moving pieces; shared with the drive demo.
+struct DemoPieces {
   Scene* scene = nullptr;
   MaterialRef asphalt, marking, sidewalk, curb, ground, roof, windowLit, windowDark, pole, lampHead,
       trunk, foliage, carBody, carGlass, tyre, rim, headlight, taillight, hazard;
@@ -31,14 +31,14 @@ struct DemoParts {
 };
 
 /// The street's materials and its sun.
-void MakeStreetParts(Scene& scene, DemoParts& p);
+void MakeStreetParts(Scene& scene, DemoPieces& p);
 /// The 260 m street along +Z from z = -30: "Street" (ground, road, curbs, sidewalks, buildings)
 /// and "Props" (lamps, trees).
-void BuildStreet(Scene& scene, DemoParts& p);
+void BuildStreet(Scene& scene, DemoPieces& p);
 /// The yellow taxi "Car" (origin on the ground, +Z forward), its wheels and lights.
-void BuildCar(Scene& scene, DemoParts& p);
+void BuildCar(Scene& scene, DemoPieces& p);
 /// Lighting and palette of a look.
-void ApplyLook(DemoParts& p, DemoLook look);
+void ApplyLook(DemoPieces& p, DemoLook look);
 
 void BuildRenderDemo(SceneBuild& build);
 
@@ -55,7 +55,7 @@ class RenderDemoLook : public Behaviour {
 
  private:
   friend void BuildRenderDemo(SceneBuild& build);
-  std::shared_ptr<DemoParts> parts_;
+  std::shared_ptr<DemoPieces> pieces_;
   DemoLook look_ = DemoLook::Day;
   int listener_ = 0;
   int pendingLook_ = -1;

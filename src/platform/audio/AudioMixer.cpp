@@ -206,7 +206,7 @@ void AudioMixer::Apply(const Command& c) {
       v.volume = c.volume;
       v.scale = c.scale;
       v.pitch = c.pitch;
-      // Starts at full gain: the attack of a sound is part of it.
+      // Starts at full gain: the attack of a sound belongs to it.
       v.gain = c.mute ? 0.f : Clamp01(c.volume) * Clamp01(c.scale) * master_.load(std::memory_order_relaxed);
       activeCount_.fetch_add(1, std::memory_order_relaxed);
       return;

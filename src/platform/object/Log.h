@@ -15,11 +15,11 @@ enum class LogLevel { Info, Warning, Error };
 class Log {
  public:
   template <class... A>
-  static void Info(const A&... parts) { Write(LogLevel::Info, Join(parts...)); }
+  static void Info(const A&... pieces) { Write(LogLevel::Info, Join(pieces...)); }
   template <class... A>
-  static void Warning(const A&... parts) { Write(LogLevel::Warning, Join(parts...)); }
+  static void Warning(const A&... pieces) { Write(LogLevel::Warning, Join(pieces...)); }
   template <class... A>
-  static void Error(const A&... parts) { Write(LogLevel::Error, Join(parts...)); }
+  static void Error(const A&... pieces) { Write(LogLevel::Error, Join(pieces...)); }
 
   static void Write(LogLevel level, std::string_view text);
   /// Opens (appends to) the log file; an empty path closes it.
@@ -32,12 +32,12 @@ class Log {
 
  private:
   template <class... A>
-  static std::string Join(const A&... parts) {
+  static std::string Join(const A&... pieces) {
     if constexpr (sizeof...(A) == 1 && (std::is_convertible_v<A, std::string_view> && ...)) {
-      return std::string(std::string_view(parts...));
+      return std::string(std::string_view(pieces...));
     } else {
       std::ostringstream s;
-      (s << ... << parts);
+      (s << ... << pieces);
       return s.str();
     }
   }

@@ -1,6 +1,6 @@
 #pragma once
 // Colliders: a shape on the object's layer. Alone they are static (or follow their object when
-// code moves it); under a RigidBody they become part of its compound shape. A trigger never
+// code moves it); under a RigidBody they join its compound shape. A trigger never
 // pushes anything; it reports OnTriggerEnter/Exit to the behaviours of both objects.
 #include <cstdint>
 #include <memory>
@@ -29,7 +29,7 @@ class Collider : public Behaviour {
   const Vec3& center() const { return center_; }
   void SetCenter(const Vec3& c);
 
-  /// The rigid body this collider is part of (or a trigger riding on), if any.
+  /// The rigid body this collider belongs to (or a trigger rides on), if any.
   RigidBody* attachedRigidbody() const;
   /// Nearest point of the shape to p, in world space (p itself when inside).
   virtual Vec3 ClosestPoint(const Vec3& p) const = 0;
@@ -45,7 +45,7 @@ class Collider : public Behaviour {
   virtual std::unique_ptr<btCollisionShape> BuildShape(const Vec3& scale) = 0;
   /// True when the shape reaches into or touches the sphere (world space).
   virtual bool IntersectsSphere(const Vec3& c, float r) const;
-  /// Static triangle meshes refuse to be part of a dynamic body.
+  /// Static triangle meshes refuse to join a dynamic body.
   virtual bool CanBeDynamic() const { return true; }
   /// Rebuilds the shape after a size change.
   void ShapeChanged();
@@ -64,7 +64,7 @@ class Collider : public Behaviour {
   RigidBody* owner_ = nullptr;   // compound owner
   RigidBody* riding_ = nullptr;  // trigger following a body
   std::unique_ptr<btCollisionShape> shape_;
-  std::unique_ptr<btCollisionObject> object_;  // own object when not part of a body
+  std::unique_ptr<btCollisionObject> object_;  // own object when not in a body
   Vec3 builtScale_{1.f};
   uint64_t stamp_ = 0;
   int layer_ = 0;
@@ -115,7 +115,7 @@ class CapsuleCollider : public Collider {
   float height_ = 2.f;
 };
 
-/// Static triangle mesh (roads, terrain); part of kinematic bodies at most.
+/// Static triangle mesh (roads, terrain); joins kinematic bodies at most.
 class MeshCollider : public Collider {
  public:
   MeshCollider();

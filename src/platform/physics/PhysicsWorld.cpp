@@ -138,7 +138,7 @@ void PhysicsWorld::Register(Collider* c) {
   }
   if (rb && !c->isTrigger_)
     Log::Warning("MeshCollider on '", c->sceneObject()->name,
-                 "' is static; it follows its dynamic body without being part of it");
+                 "' is static; it follows its dynamic body without joining it");
   AddLone(c, rb);
 }
 

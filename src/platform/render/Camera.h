@@ -18,7 +18,7 @@ struct Ray {
   Vec3 GetPoint(float distance) const { return origin + direction * distance; }
 };
 
-/// Part of the screen a camera draws to, in 0..1 of the screen (bottom-left origin).
+/// The share of the screen a camera draws to, in 0..1 of the screen (bottom-left origin).
 struct ViewportRect {
   float x = 0.f, y = 0.f, width = 1.f, height = 1.f;
 };

@@ -23,7 +23,7 @@ struct Material {
   BlendMode blend = BlendMode::Opaque;
   bool unlit = false;        // colour as is, no lights or fog shading
   bool doubleSided = false;  // draw back faces too
-  bool fog = true;           // takes part in the scene's fog
+  bool fog = true;           // fades into the scene's fog
 
   bool transparent() const { return blend != BlendMode::Opaque; }
 

@@ -20,7 +20,7 @@ namespace velmora {
 /// A stored object hierarchy: a builder plus the modifications made to it since.
 class Template {
  public:
-  /// Fills the root (already named after the path's last part): behaviours, children, pose.
+  /// Fills the root (already named after the path's last segment): behaviours, children, pose.
   using Builder = std::function<void(SceneObject& root)>;
   Template(std::string path, Builder builder);
 

@@ -49,7 +49,7 @@ void Canvas::SetSortOrder(int order) {
 }
 
 void Canvas::OnEnable() {
-  // A canvas inside another is drawn as part of it.
+  // A canvas inside another is drawn with it.
   if (RootCanvas() != this) return;
   R().canvases.push_back(this);
   sourceId_ = UiPassSources::Add([this](UiDrawList& out, int w, int h) { Build(out, w, h); }, sortOrder_);

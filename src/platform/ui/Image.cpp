@@ -93,7 +93,7 @@ void Image::Filled(UiMesh& mesh, const UiRect& r, uint32_t rgba) {
     mesh.AddQuad(p, q, rgba, tex);
     return;
   }
-  // A fan from the centre over the swept part of the rectangle's outline, in unit square space.
+  // A fan from the centre over the swept share of the rectangle's outline, in unit square space.
   static const float kStart[4] = {-90.f, 0.f, 90.f, 180.f};
   const float start = kStart[std::clamp(fillOrigin, 0, 3)] * math::kDeg2Rad;
   const float sweep = fillAmount_ * 2.f * math::kPi * (fillClockwise ? -1.f : 1.f);

@@ -224,7 +224,7 @@ std::vector<RichSpan> ParseRichText(std::string_view t) {
       if (ParseInt(tag.substr(5), n) && n > 0) op = Op::Size;
     }
     if (op == Op::None) {
-      i = close + 1;  // shown literally: stays part of the text run
+      i = close + 1;  // shown literally: stays in the text run
       continue;
     }
     emit(t.substr(textStart, i - textStart));

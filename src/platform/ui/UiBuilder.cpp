@@ -68,7 +68,7 @@ Slider* CreateSlider(SceneObject* parent, std::string name, const Place& place, 
   s->fillRect = fill->rectTransform();
   s->handleRect = handle->rectTransform();
   s->SetValueWithoutNotify(value);
-  // The whole slider takes the pointer: an invisible hit area behind the parts.
+  // The whole slider takes the pointer: an invisible hit area behind its track and handle.
   auto* hit = o->AddBehaviour<Image>();
   hit->color = Vec4(0.f);
   return s;

@@ -1,6 +1,6 @@
 #pragma once
 // Building blocks for code-built screens: each makes a child object with a RectTransform and
-// the widget's parts, anchored at `anchor` of the parent (0..1, y up) with the given position
+// the widget's pieces, anchored at `anchor` of the parent (0..1, y up) with the given position
 // and size in canvas units.
 #include <string>
 

@@ -1,4 +1,4 @@
-// Used while the platform input library is not part of the build.
+// Used while the platform input library is not in the build.
 #include "platform/kits/character/CharacterAxes.h"
 
 namespace velmora {

@@ -1,4 +1,4 @@
-// Built only when the platform input library is part of the build.
+// Built only when the platform input library is in the build.
 #include <algorithm>
 #include <cmath>
 
