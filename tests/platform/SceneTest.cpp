@@ -72,6 +72,8 @@ TEST_F(SceneTest, AsyncLoadReportsProgressAndSwapsAtTheEndOfAFrame) {
   EXPECT_TRUE(keep);
   EXPECT_EQ(runtime->scenes().GetActiveScene()->name(), "Slow");
   EXPECT_NE(world().Find("slow9"), nullptr);
+  EXPECT_FLOAT_EQ(Time::timeSinceLevelLoad(), 0.f);  // counts from the new scene's activation
+  EXPECT_GT(Time::time(), 0.f);
   Frames(1);
   EXPECT_EQ(world().Find("slow9")->GetBehaviour<Counter>()->starts, 1);
 }

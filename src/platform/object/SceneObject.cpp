@@ -136,7 +136,7 @@ SceneObject* SceneObject::Find(std::string_view path) const {
 
 void SceneObject::MarkDirty() {
   // A dirty object's descendants are dirty too (a clean child implies clean ancestors).
-  if (worldDirty_ && stamp_ != 0) {
+  if (worldDirty_) {
     stamp_ = ++g_stamp;
     return;
   }

@@ -11,7 +11,6 @@ World* g_world = nullptr;
 
 using HookFn = void (Behaviour::*)();
 constexpr HookFn kHooks[3] = {&Behaviour::Update, &Behaviour::LateUpdate, &Behaviour::FixedUpdate};
-constexpr uint8_t kBits[3] = {1, 2, 4};
 
 template <class T>
 T* Resolve(ObjectId id) {
@@ -84,21 +83,17 @@ void World::SetActiveScene(Scene* s) {
   if (s) active_ = s;
 }
 
-Scene* World::creationScene() const {
+Scene* World::creationScene() {
   if (creationScene_) return creationScene_;
   if (active_) return active_;
-  auto* self = const_cast<World*>(this);
-  return self->CreateScene("Untitled", -1);
+  return CreateScene("Untitled", -1);
 }
 
 void World::UnloadScene(Scene* s) {
   if (!s) return;
   auto it = std::find_if(scenes_.begin(), scenes_.end(), [s](auto& p) { return p.get() == s; });
   if (it == scenes_.end()) return;
-  const bool wasDestroying = destroying_;
-  destroying_ = true;
   for (size_t i = 0; i < s->roots_.size(); ++i) RaiseDestroyHooks(s->roots_[i].get());
-  destroying_ = wasDestroying;
   std::unique_ptr<Scene> owned = std::move(*it);
   scenes_.erase(std::find(scenes_.begin(), scenes_.end(), nullptr));
   if (active_ == s) active_ = nullptr;
@@ -198,7 +193,7 @@ void World::RunStarts() {
       if (b->started_ || !b->activeAndEnabled_ || b->IsDestroyPending()) continue;
       b->started_ = true;
       for (int k = 0; k < 3; ++k)
-        if (!(b->unusedHooks_ & kBits[k]) && b->listIndex_[k] < 0) {
+        if (!(b->unusedHooks_ & kHookBits[k]) && b->listIndex_[k] < 0) {
           b->listIndex_[k] = int(lists_[k].size());
           lists_[k].push_back(b);
         }
@@ -223,9 +218,9 @@ void World::RunList(int k, uint8_t bit) {
   }
 }
 
-void World::RunUpdate() { RunList(0, kBits[0]); }
-void World::RunLateUpdate() { RunList(1, kBits[1]); }
-void World::RunFixedUpdate() { RunList(2, kBits[2]); }
+void World::RunUpdate() { RunList(0, kHookBits[0]); }
+void World::RunLateUpdate() { RunList(1, kHookBits[1]); }
+void World::RunFixedUpdate() { RunList(2, kHookBits[2]); }
 
 void World::BroadcastFocus(bool focused) {
   ForEachLiveBehaviour([&](Behaviour* b) {

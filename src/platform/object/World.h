@@ -44,7 +44,8 @@ class World {
   /// Ends the build: creation and activation hooks of the whole scene run now.
   void FinishLoading(Scene* scene);
   const std::vector<std::unique_ptr<Scene>>& scenes() const { return scenes_; }
-  Scene* creationScene() const;
+  /// Where new root objects go: the scene being built, else the active one (made if none).
+  Scene* creationScene();
   void SetCreationScene(Scene* s) { creationScene_ = s; }
 
   /// Creates a root object in the creation scene (the active scene unless one is loading).
@@ -108,6 +109,9 @@ class World {
   std::vector<ObjectId> pendingActivation_;
   std::vector<ObjectId> pendingStart_;
   std::vector<Behaviour*> lists_[3];  // update, late update, fixed update
+  // The unused-hook bit of each list, in the lists' order.
+  static constexpr uint8_t kHookBits[3] = {Behaviour::kUpdate, Behaviour::kLateUpdate,
+                                           Behaviour::kFixedUpdate};
   std::vector<Behaviour*> all_;
   bool needsCompact_ = false;
   struct PendingDestroy {
@@ -115,7 +119,6 @@ class World {
     double at;
   };
   std::vector<PendingDestroy> destroyQueue_;
-  bool destroying_ = false;
 };
 
 // --- free functions game code uses ---

@@ -129,7 +129,7 @@ void SceneManager::Activate() {
     if (s.get() != next) old.push_back(s.get());
   for (Scene* s : old) world_.UnloadScene(s);
   world_.SetActiveScene(next);
-  Time::SetLevelLoadTime(world_.time.time);
+  world_.time.levelLoadTime = world_.time.time;
   // The whole scene exists now: creation and activation hooks run; start hooks next frame.
   world_.FinishLoading(next);
   op->progress = 1.f;

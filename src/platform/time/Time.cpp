@@ -7,7 +7,6 @@ namespace velmora {
 namespace {
 TimeState g_fallback;
 TimeState* g_state = &g_fallback;
-double g_levelLoad = 0.0;
 }  // namespace
 
 int TimeState::Advance(float dt) {
@@ -36,10 +35,9 @@ float Time::fixedDeltaTime() { return g_state->fixedDeltaTime; }
 float Time::time() { return float(g_state->inFixedStep ? g_state->fixedTime : g_state->time); }
 float Time::unscaledTime() { return float(g_state->unscaledTime); }
 float Time::realtimeSinceStartup() { return float(g_state->unscaledTime); }
-float Time::timeSinceLevelLoad() { return float(g_state->time - g_levelLoad); }
+float Time::timeSinceLevelLoad() { return float(g_state->time - g_state->levelLoadTime); }
 int64_t Time::frameCount() { return g_state->frameCount; }
 TimeState& Time::State() { return *g_state; }
 void Time::Bind(TimeState* s) { g_state = s ? s : &g_fallback; }
-void Time::SetLevelLoadTime(double t) { g_levelLoad = t; }
 
 }  // namespace velmora

@@ -17,6 +17,7 @@ struct TimeState {
   int64_t frameCount = 0;
   bool inFixedStep = false;
   double fixedAccumulator = 0.0;
+  double levelLoadTime = 0.0;     // scaled time at which the active scene became active
 
   /// Starts a frame of dt real seconds; returns how many fixed steps it holds.
   int Advance(float dt);
@@ -38,7 +39,6 @@ class Time {
 
   static TimeState& State();
   static void Bind(TimeState* state);
-  static void SetLevelLoadTime(double t);
 };
 
 }  // namespace velmora
