@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "support/TestRuntime.h"
 
 namespace velmora {
@@ -34,6 +36,10 @@ struct Waiter : Behaviour {
     co_await Child();
     co_await Child();
     nested += 10;
+  }
+  Routine Throws() {
+    co_await NextFrame();
+    throw std::runtime_error("flat tyre");
   }
   int calls = 0;
   void Awake() override { RegisterMessage("Tick", [this] { ++calls; }); }
@@ -164,6 +170,16 @@ TEST_F(RoutineTest, DelayedCallsByNameCanBeCancelledAndRepeated) {
 
   w->Invoke("NoSuchMethod", 0.1f);
   EXPECT_TRUE(log->Contains("NoSuchMethod couldn't be called."));
+}
+
+TEST_F(RoutineTest, AnExceptionEndsOnlyItsRoutineAndIsLogged) {
+  Waiter* w = MakeWaiter();
+  w->StartRoutine(w->Throws());
+  w->StartRoutine(w->Counter());
+  const int frames = w->frames;
+  Frames(3);
+  EXPECT_TRUE(log->Contains("Routine ended by exception: flat tyre"));
+  EXPECT_EQ(w->frames, frames + 3);  // the other routine and the frame loop go on
 }
 
 TEST_F(RoutineTest, StopRoutineEndsOnlyThatRoutine) {

@@ -49,6 +49,7 @@ void World::MakeCurrent() {
   Time::Bind(&time);
   RoutineScheduler::Bind(&routines);
   routines.SetOwnerCheck(&ObjectTable::IsAliveKey);
+  RoutineScheduler::SetErrorSink([](const char* message) { Log::Error(message); });
 }
 
 // --- scenes ---

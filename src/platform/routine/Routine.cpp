@@ -1,4 +1,4 @@
-#include "Routine.h"
+#include "platform/routine/Routine.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,16 +9,21 @@ namespace velmora {
 namespace {
 RoutineScheduler* g_current = nullptr;
 RoutineScheduler::Task* g_running = nullptr;
+void StderrSink(const char* message) { std::fprintf(stderr, "[error] %s\n", message); }
+RoutineScheduler::ErrorSink g_errorSink = &StderrSink;
 }  // namespace
+
+void RoutineScheduler::SetErrorSink(ErrorSink sink) { g_errorSink = sink ? sink : &StderrSink; }
 
 void Routine::promise_type::unhandled_exception() {
   // Exceptions never cross a frame boundary: report and let the routine end.
   try {
     throw;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "[error] routine ended by exception: %s\n", e.what());
+    const std::string message = std::string("Routine ended by exception: ") + e.what();
+    g_errorSink(message.c_str());
   } catch (...) {
-    std::fprintf(stderr, "[error] routine ended by unknown exception\n");
+    g_errorSink("Routine ended by an unknown exception");
   }
 }
 

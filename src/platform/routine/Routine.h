@@ -125,6 +125,9 @@ class RoutineScheduler {
 
   using OwnerCheck = bool (*)(uint64_t owner);
   void SetOwnerCheck(OwnerCheck check) { ownerAlive_ = check; }
+  /// Where a routine ended by an exception is reported (the engine log; stderr until set).
+  using ErrorSink = void (*)(const char* message);
+  static void SetErrorSink(ErrorSink sink);
 
   static RoutineScheduler* Current();
   static void Bind(RoutineScheduler* s);
