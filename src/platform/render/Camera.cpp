@@ -4,16 +4,11 @@
 #include <cmath>
 
 #include "platform/object/SceneObject.h"
+#include "platform/render/EnabledSet.h"
 #include "platform/render/Screen.h"
 
 namespace velmora {
 namespace {
-std::vector<Camera*>& Enabled() {
-  static std::vector<Camera*> cams;
-  return cams;
-}
-uint64_t g_order = 0;
-
 Mat4 CameraToWorld(const SceneObject& o) {
   return glm::translate(Mat4(1.f), o.position()) * glm::mat4_cast(o.rotation());
 }
@@ -52,27 +47,28 @@ bool Frustum::Contains(const Vec3& v) const {
 }
 
 void Camera::OnEnable() {
-  order_ = ++g_order;
-  Enabled().push_back(this);
+  EnabledSet<Camera>::Add(this);
 }
 
 void Camera::OnDisable() {
-  auto& v = Enabled();
-  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  EnabledSet<Camera>::Remove(this);
+}
+
+const std::vector<Camera*>& Camera::enabledCameras() {
+  return EnabledSet<Camera>::All();
 }
 
 Camera* Camera::main() {
-  Camera* best = nullptr;
-  for (Camera* c : Enabled())
-    if (c->sceneObject()->CompareTag("MainCamera") && (!best || c->order_ < best->order_)) best = c;
-  return best;
+  for (Camera* c : enabledCameras())
+    if (c->sceneObject()->CompareTag("MainCamera")) return c;
+  return nullptr;
 }
 
 std::vector<Camera*> Camera::allCameras() {
-  std::vector<Camera*> v = Enabled();
-  std::sort(v.begin(), v.end(), [](const Camera* a, const Camera* b) {
-    return a->depth != b->depth ? a->depth < b->depth : a->order_ < b->order_;
-  });
+  // Stable: cameras of equal depth keep their enabling order.
+  std::vector<Camera*> v = enabledCameras();
+  std::stable_sort(v.begin(), v.end(),
+                   [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
   return v;
 }
 
@@ -158,10 +154,6 @@ bool Camera::Sees(const Bounds& b) const {
   return frustum().Intersects(b);
 }
 
-}  // namespace velmora
-
-namespace velmora {
-
 const Frustum& Camera::frustum() const {
   const uint64_t stamp = sceneObject()->transformStamp();
   const Vec4 lens(fieldOfView, nearClipPlane, farClipPlane, aspect());
@@ -174,7 +166,5 @@ const Frustum& Camera::frustum() const {
   }
   return frustum_;
 }
-
-const std::vector<Camera*>& Camera::enabledCameras() { return Enabled(); }
 
 }  // namespace velmora

@@ -92,7 +92,6 @@ class Camera : public Behaviour {
   void OnDisable() override;
 
  private:
-  uint64_t order_ = 0;
   // What the cached frustum was made from.
   mutable Frustum frustum_{};
   mutable uint64_t frustumStamp_ = 0;
