@@ -2,7 +2,6 @@
 // through the real velmora binary with --screenshot-after.
 #include <gtest/gtest.h>
 #include <stb_image.h>
-#include <stb_image_write.h>
 
 #include <algorithm>
 #include <filesystem>

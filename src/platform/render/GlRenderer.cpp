@@ -219,10 +219,7 @@ GlRenderer::~GlRenderer() {
     glDeleteBuffers(1, &m.vbo);
     glDeleteBuffers(1, &m.ebo);
   }
-  for (auto& [k, t] : textures_) {
-    if (auto sp = t.owner.lock()) sp->glHandle = 0, sp->uploadedVersion = 0;
-    glDeleteTextures(1, &t.handle);
-  }
+  for (auto& [k, t] : textures_) glDeleteTextures(1, &t.handle);
   glDeleteTextures(1, &whiteTex_);
   glDeleteBuffers(1, &instanceVbo_);
   glDeleteBuffers(1, &uiVbo_);
@@ -396,8 +393,6 @@ GLuint GlRenderer::TextureHandle(const TextureRef& tex) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     g.version = tex->version();
     g.owner = tex;
-    tex->glHandle = g.handle;
-    tex->uploadedVersion = g.version;
   }
   return g.handle;
 }
@@ -423,7 +418,7 @@ void GlRenderer::Sweep() {
   }
 }
 
-void GlRenderer::SetMaterial(const Material& m, bool additiveOverride) {
+void GlRenderer::SetMaterial(const Material& m) {
   glUniform4fv(lit_.color, 1, &m.color[0]);
   glUniform3fv(lit_.emissive, 1, &m.emissive[0]);
   glUniform1i(lit_.unlit, m.unlit ? 1 : 0);
@@ -435,14 +430,13 @@ void GlRenderer::SetMaterial(const Material& m, bool additiveOverride) {
     glDisable(GL_CULL_FACE);
   else
     glEnable(GL_CULL_FACE);
-  const bool additive = additiveOverride || m.blend == BlendMode::Additive;
-  if (m.blend == BlendMode::Opaque && !additiveOverride) {
+  if (m.blend == BlendMode::Opaque) {
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
   } else {
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
-    if (additive)
+    if (m.blend == BlendMode::Additive)
       glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
     else
       glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -583,7 +577,7 @@ void GlRenderer::RenderCamera(Camera& cam, RenderStats& stats) {
     const Material* mat = mr->material ? mr->material.get() : &DefaultMaterial();
     const Mat4& model = mr->sceneObject()->localToWorldMatrix();
     if (mat->transparent()) {
-      Transparent t{math::SqrMagnitude(bb.center() - camPos), mr->material, mr->mesh, {}, false};
+      Transparent t{math::SqrMagnitude(bb.center() - camPos), mr->material, mr->mesh, {}};
       ToInstance(model, Vec4(1.f), &t.instance);
       transparent_.push_back(std::move(t));
       continue;
@@ -618,7 +612,7 @@ void GlRenderer::RenderCamera(Camera& cam, RenderStats& stats) {
     mat->doubleSided = true;
     mat->texture = s->sprite;
     mat->blend = s->additive ? BlendMode::Additive : BlendMode::AlphaBlend;
-    Transparent t{math::SqrMagnitude(c - camPos), mat, quad_, {}, false};
+    Transparent t{math::SqrMagnitude(c - camPos), mat, quad_, {}};
     ToInstance(model, s->color, &t.instance);
     transparent_.push_back(std::move(t));
   }

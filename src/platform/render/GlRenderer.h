@@ -55,12 +55,11 @@ class GlRenderer {
     MaterialRef material;
     MeshRef mesh;
     Instance instance;
-    bool additive;
   };
 
   void RenderCamera(Camera& cam, RenderStats& stats);
   void DrawSky(const Camera& cam);
-  void SetMaterial(const Material& m, bool additiveOverride = false);
+  void SetMaterial(const Material& m);
   void SetFrameUniforms(const Camera& cam);
   GpuMesh& Upload(const MeshRef& mesh);
   GLuint TextureHandle(const TextureRef& tex);

@@ -1,7 +1,5 @@
 #include "platform/render/Light.h"
 
-#include <algorithm>
-
 #include "platform/render/EnabledSet.h"
 
 namespace velmora {

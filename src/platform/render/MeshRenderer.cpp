@@ -1,11 +1,8 @@
 #include "platform/render/MeshRenderer.h"
 
-#include <algorithm>
-
-#include "platform/render/EnabledSet.h"
-
 #include "platform/object/SceneObject.h"
 #include "platform/render/Camera.h"
+#include "platform/render/EnabledSet.h"
 
 namespace velmora {
 const std::vector<MeshRenderer*>& MeshRenderer::All() {

@@ -12,7 +12,6 @@ class MeshRenderer : public Behaviour {
  public:
   MeshRef mesh;
   MaterialRef material;
-  bool castShadows = false;  // reserved: blob shadows stand in for shadow maps
 
   /// Inside the view of any enabled camera that sees this object's layer (a frustum test of
   /// bounds(), so it works headless). False while disabled or without a mesh.

@@ -1,7 +1,5 @@
 #include "platform/render/SpriteRenderer.h"
 
-#include <algorithm>
-
 #include "platform/animation/AlphaTarget.h"
 #include "platform/object/SceneObject.h"
 #include "platform/render/EnabledSet.h"

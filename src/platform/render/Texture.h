@@ -52,10 +52,6 @@ class Texture {
   bool repeat = false;
   bool mipmaps = false;
 
-  // Renderer-owned GPU state (0: not uploaded).
-  uint32_t glHandle = 0;
-  uint64_t uploadedVersion = 0;
-
  private:
   int width_, height_;
   std::vector<uint8_t> pixels_;

@@ -1,7 +1,6 @@
 #include "platform/render/UiDrawList.h"
 
 #include <algorithm>
-#include <map>
 
 namespace velmora {
 namespace {
