@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/audio/AudioMixer.h"
-#include "platform/audio/AudioSource.h"
 
 namespace velmora {
 namespace {

@@ -35,8 +35,6 @@ class AnimationClip {
 
   /// Applies the clip at time t (0..length) to the animator's object.
   virtual void Sample(Animator& animator, float t) const = 0;
-  /// Called when a state with this clip is entered (capture what the clip animates from).
-  virtual void Begin(Animator& animator) const { (void)animator; }
 
   /// Scale from `from` × the authored scale up past `overshoot`, settling at the authored scale.
   static std::shared_ptr<AnimationClip> ScalePop(float duration = 0.35f, float from = 0.f,

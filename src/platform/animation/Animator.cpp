@@ -43,11 +43,6 @@ const AnimatorState* AnimatorController::FindState(const std::string& name) cons
     if (s.name == name) return &s;
   return nullptr;
 }
-const AnimatorController::Param* AnimatorController::FindParam(const std::string& name) const {
-  for (auto& p : params_)
-    if (p.name == name) return &p;
-  return nullptr;
-}
 
 // ---- animator ----
 
@@ -160,8 +155,7 @@ void Animator::Play(const std::string& state) {
 }
 
 Quat Animator::BaseRotation(SceneObject& limb) {
-  auto [it, added] = baseRotations_.emplace(&limb, limb.localRotation());
-  return it->second;
+  return baseRotations_.try_emplace(&limb, limb.localRotation()).first->second;
 }
 
 void Animator::Awake() { Bind(); }
@@ -177,7 +171,6 @@ void Animator::Enter(int state) {
   time_ = 0.f;
   const AnimatorState& s = bound_->states()[std::size_t(state)];
   if (s.clip && sceneObject()) {
-    s.clip->Begin(*this);
     s.clip->Sample(*this, 0.f);
     // Events at the very start fire on entry.
     FireEvents(-1.f, 0.f);
@@ -221,13 +214,12 @@ void Animator::Take(const AnimatorTransition& t) {
   Log::Warning("Animator on '", name(), "': transition to missing state '", t.to, "'");
 }
 
-bool Animator::TryTransitions() {
+void Animator::TryTransitions() {
   const std::string& cur = bound_->states()[std::size_t(state_)].name;
   for (auto& t : bound_->transitions())
-    if (t.from == cur && Holds(t)) return Take(t), true;
+    if (t.from == cur && Holds(t)) return Take(t);
   for (auto& t : bound_->transitions())
-    if (t.from.empty() && (t.to != cur || t.canTransitionToSelf) && Holds(t)) return Take(t), true;
-  return false;
+    if (t.from.empty() && (t.to != cur || t.canTransitionToSelf) && Holds(t)) return Take(t);
 }
 
 void Animator::FireEvents(float from, float to) {

@@ -63,7 +63,6 @@ class AnimatorController {
   const std::vector<AnimatorState>& states() const { return states_; }
   const std::vector<AnimatorTransition>& transitions() const { return transitions_; }
   const AnimatorState* FindState(const std::string& name) const;
-  const Param* FindParam(const std::string& name) const;
 
  private:
   std::vector<Param> params_;
@@ -124,7 +123,7 @@ class Animator : public Behaviour {
   void Enter(int state);
   bool Holds(const AnimatorTransition& t) const;
   void Take(const AnimatorTransition& t);
-  bool TryTransitions();
+  void TryTransitions();
   void FireEvents(float from, float to);
 
   AnimatorControllerPtr bound_;
