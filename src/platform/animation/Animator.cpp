@@ -38,10 +38,10 @@ AnimatorController& AnimatorController::AfterEnd(std::string from, std::string t
   t.hasExitTime = true;
   return AddTransition(std::move(t));
 }
-const AnimatorState* AnimatorController::FindState(const std::string& name) const {
-  for (auto& s : states_)
-    if (s.name == name) return &s;
-  return nullptr;
+int AnimatorController::StateIndex(const std::string& name) const {
+  for (std::size_t i = 0; i < states_.size(); ++i)
+    if (states_[i].name == name) return int(i);
+  return -1;
 }
 
 // ---- animator ----
@@ -148,9 +148,7 @@ const std::string& Animator::currentState() const {
 void Animator::Play(const std::string& state) {
   Bind();
   if (!bound_) return;
-  const auto& st = bound_->states();
-  for (std::size_t i = 0; i < st.size(); ++i)
-    if (st[i].name == state) return Enter(int(i));
+  if (const int i = bound_->StateIndex(state); i >= 0) return Enter(i);
   Log::Warning("Animator on '", name(), "': no state '", state, "'");
 }
 
@@ -208,9 +206,7 @@ void Animator::Take(const AnimatorTransition& t) {
   for (auto& c : t.conditions)
     if (auto it = values_.find(c.param); it != values_.end() && it->second.type == AnimatorParamType::Trigger)
       it->second.value = 0.f;
-  const auto& st = bound_->states();
-  for (std::size_t i = 0; i < st.size(); ++i)
-    if (st[i].name == t.to) return Enter(int(i));
+  if (const int i = bound_->StateIndex(t.to); i >= 0) return Enter(i);
   Log::Warning("Animator on '", name(), "': transition to missing state '", t.to, "'");
 }
 

@@ -62,7 +62,8 @@ class AnimatorController {
   const std::vector<Param>& parameters() const { return params_; }
   const std::vector<AnimatorState>& states() const { return states_; }
   const std::vector<AnimatorTransition>& transitions() const { return transitions_; }
-  const AnimatorState* FindState(const std::string& name) const;
+  /// Index into states(), or -1.
+  int StateIndex(const std::string& name) const;
 
  private:
   std::vector<Param> params_;

@@ -35,6 +35,10 @@ void AudioSource::SyncParams() {
   if (!mixer_ || voices_.empty()) return;
   if (volume == sentVolume_ && pitch == sentPitch_ && loop == sentLoop_ && mute == sentMute_) return;
   mixer_->SetSourceParams(handle_, volume, pitch, loop, mute);
+  MarkParamsSent();
+}
+
+void AudioSource::MarkParamsSent() {
   sentVolume_ = volume;
   sentPitch_ = pitch;
   sentLoop_ = loop;
@@ -54,10 +58,7 @@ void AudioSource::Play() {
   AudioMixer::VoiceParams p{volume, 1.f, pitch, loop, mute};
   mainVoice_ = m.StartVoice(handle_, clip, p, true);
   voices_.push_back({mainVoice_, false});
-  sentVolume_ = volume;
-  sentPitch_ = pitch;
-  sentLoop_ = loop;
-  sentMute_ = mute;
+  MarkParamsSent();
 }
 
 void AudioSource::PlayOneShot(AudioClipPtr oneShot, float volumeScale) {
@@ -66,10 +67,7 @@ void AudioSource::PlayOneShot(AudioClipPtr oneShot, float volumeScale) {
   SyncParams();
   AudioMixer::VoiceParams p{volume, volumeScale, pitch, false, mute};
   voices_.push_back({m.StartVoice(handle_, std::move(oneShot), p, false), false});
-  sentVolume_ = volume;
-  sentPitch_ = pitch;
-  sentLoop_ = loop;
-  sentMute_ = mute;
+  MarkParamsSent();
 }
 
 void AudioSource::Stop() {

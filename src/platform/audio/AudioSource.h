@@ -61,6 +61,8 @@ class AudioSource : public Behaviour {
   void ForgetVoice(uint32_t voice);
   /// Sends changed volume, pitch, loop and mute to the playing voices.
   void SyncParams();
+  /// The playing voices now have the current volume, pitch, loop and mute.
+  void MarkParamsSent();
 
   AudioMixer* mixer_ = nullptr;
   uint32_t handle_ = 0;
