@@ -209,6 +209,17 @@ const Material& DefaultMaterial() {
   return m;
 }
 
+// Corners a, b, c, d go round the quad.
+void AddQuad(Mesh& m, const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& n,
+             uint32_t rgba) {
+  const uint32_t base = uint32_t(m.vertices.size());
+  m.vertices.push_back({a, n, rgba, {0, 0}});
+  m.vertices.push_back({b, n, rgba, {1, 0}});
+  m.vertices.push_back({c, n, rgba, {1, 1}});
+  m.vertices.push_back({d, n, rgba, {0, 1}});
+  m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+}
+
 }  // namespace
 
 GlRenderer::GlRenderer() = default;
@@ -649,28 +660,13 @@ void GlRenderer::RenderCamera(Camera& cam, RenderStats& stats) {
       f = glm::length(f) > 1e-4f ? glm::normalize(f) : Vec3(0, 0, 1);
       const Vec3 rgt(f.z, 0.f, -f.x);
       const Vec3 ax = rgt * (s->size.x * 0.5f), az = f * (s->size.y * 0.5f);
-      const uint32_t col = PackRgba(Vec4(0.f, 0.f, 0.f, a));
-      const uint32_t base = uint32_t(m.vertices.size());
-      const Vec3 up(0, 1, 0);
-      m.vertices.push_back({c - ax - az, up, col, {0, 0}});
-      m.vertices.push_back({c + ax - az, up, col, {1, 0}});
-      m.vertices.push_back({c + ax + az, up, col, {1, 1}});
-      m.vertices.push_back({c - ax + az, up, col, {0, 1}});
-      m.indices.insert(m.indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+      AddQuad(m, c - ax - az, c + ax - az, c + ax + az, c - ax + az, Vec3(0, 1, 0),
+              PackRgba(Vec4(0.f, 0.f, 0.f, a)));
     }
     if (!m.indices.empty()) {
-      m.MarkDirty();
-      Material mat;
-      mat.unlit = true;
-      mat.doubleSided = true;
-      mat.blend = BlendMode::AlphaBlend;
-      mat.texture = softDisc_;
-      SetMaterial(mat);
       glEnable(GL_POLYGON_OFFSET_FILL);
       glPolygonOffset(-1.f, -4.f);
-      Instance id;
-      ToInstance(Mat4(1.f), Vec4(1.f), &id);
-      DrawInstances(shadowBatch_, &id, 1, stats);
+      DrawQuadBatch(shadowBatch_, softDisc_, BlendMode::AlphaBlend, stats);
       glDisable(GL_POLYGON_OFFSET_FILL);
     }
   }
@@ -687,34 +683,35 @@ void GlRenderer::RenderCamera(Camera& cam, RenderStats& stats) {
     Mesh& m = *effectBatch_;
     m.vertices.clear();
     m.indices.clear();
+    const Vec3 n = -cam.sceneObject()->forward();
     for (const auto& p : e->particles()) {
       const float t = p.age / p.lifetime;
       const float h = 0.5f * e->SizeAt(t);
-      const uint32_t col = PackRgba(e->ColorAt(t));
       const Vec3 rx = camRight * h, ry = camUp * h;
-      const Vec3 n = -cam.sceneObject()->forward();
-      const uint32_t base = uint32_t(m.vertices.size());
-      m.vertices.push_back({p.position - rx - ry, n, col, {0, 0}});
-      m.vertices.push_back({p.position + rx - ry, n, col, {1, 0}});
-      m.vertices.push_back({p.position + rx + ry, n, col, {1, 1}});
-      m.vertices.push_back({p.position - rx + ry, n, col, {0, 1}});
-      m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+      const Vec3& c = p.position;
+      AddQuad(m, c - rx - ry, c + rx - ry, c + rx + ry, c - rx + ry, n, PackRgba(e->ColorAt(t)));
     }
-    m.MarkDirty();
-    Material mat;
-    mat.unlit = true;
-    mat.doubleSided = true;
-    mat.blend = e->additive ? BlendMode::Additive : BlendMode::AlphaBlend;
-    mat.texture = e->texture ? e->texture : softDisc_;
-    SetMaterial(mat);
-    Instance id;
-    ToInstance(Mat4(1.f), Vec4(1.f), &id);
-    DrawInstances(effectBatch_, &id, 1, stats);
+    DrawQuadBatch(effectBatch_, e->texture ? e->texture : softDisc_,
+                  e->additive ? BlendMode::Additive : BlendMode::AlphaBlend, stats);
   }
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
   glDisable(GL_SCISSOR_TEST);
   stats.submitMs += std::chrono::duration<double, std::milli>(Clock::now() - cullEnd).count();
+}
+
+void GlRenderer::DrawQuadBatch(const MeshRef& batch, const TextureRef& texture, BlendMode blend,
+                               RenderStats& stats) {
+  batch->MarkDirty();
+  Material mat;
+  mat.unlit = true;
+  mat.doubleSided = true;
+  mat.blend = blend;
+  mat.texture = texture;
+  SetMaterial(mat);
+  Instance id;
+  ToInstance(Mat4(1.f), Vec4(1.f), &id);
+  DrawInstances(batch, &id, 1, stats);
 }
 
 void GlRenderer::DrawUi(RenderStats& stats) {

@@ -65,6 +65,9 @@ class GlRenderer {
   GLuint TextureHandle(const TextureRef& tex);
   void DrawInstances(const MeshRef& mesh, const Instance* instances, size_t count,
                      RenderStats& stats);
+  /// A world-space batch of quads refilled this frame (shadows, particles): unlit, two-sided.
+  void DrawQuadBatch(const MeshRef& batch, const TextureRef& texture, BlendMode blend,
+                     RenderStats& stats);
   void DrawUi(RenderStats& stats);
   void Sweep();
 
