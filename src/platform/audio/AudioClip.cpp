@@ -26,9 +26,9 @@ uint32_t Le32(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-bool Bad(const std::string& name, const char* why) {
+AudioClipPtr Bad(const std::string& name, const char* why) {
   Log::Error("AudioClip '", name, "': ", why);
-  return false;
+  return nullptr;
 }
 
 }  // namespace
@@ -38,18 +38,10 @@ AudioClip::AudioClip(std::string name, std::vector<float> interleaved, int chann
 
 AudioClipPtr AudioClip::FromSamples(std::string name, std::vector<float> interleaved, int channels,
                                     int sampleRate) {
-  if (channels < 1 || channels > 2) {
-    Bad(name, "only mono and stereo clips are supported");
-    return nullptr;
-  }
-  if (sampleRate < kMinRate || sampleRate > kMaxRate) {
-    Bad(name, "sample rate out of range");
-    return nullptr;
-  }
-  if (interleaved.size() % std::size_t(channels) != 0) {
-    Bad(name, "sample count is not a whole number of frames");
-    return nullptr;
-  }
+  if (channels < 1 || channels > 2) return Bad(name, "only mono and stereo clips are supported");
+  if (sampleRate < kMinRate || sampleRate > kMaxRate) return Bad(name, "sample rate out of range");
+  if (interleaved.size() % std::size_t(channels) != 0)
+    return Bad(name, "sample count is not a whole number of frames");
   // NaN or wild values from a bad generator would poison the whole mix.
   for (float& s : interleaved) s = std::isfinite(s) ? std::clamp(s, -1.f, 1.f) : 0.f;
   return std::make_shared<AudioClip>(std::move(name), std::move(interleaved), channels, sampleRate);
@@ -57,22 +49,16 @@ AudioClipPtr AudioClip::FromSamples(std::string name, std::vector<float> interle
 
 AudioClipPtr AudioClip::FromMemory(std::string name, const void* data, std::size_t size) {
   const auto* p = static_cast<const uint8_t*>(data);
-  if (!p || size < 4) {
-    Bad(name, "empty or truncated sound data");
-    return nullptr;
-  }
+  if (!p || size < 4) return Bad(name, "empty or truncated sound data");
   if (std::memcmp(p, "RIFF", 4) == 0) return FromWav(std::move(name), data, size);
   if (std::memcmp(p, "OggS", 4) == 0) return FromOgg(std::move(name), data, size);
-  Bad(name, "not a WAV or OGG file");
-  return nullptr;
+  return Bad(name, "not a WAV or OGG file");
 }
 
 AudioClipPtr AudioClip::FromWav(std::string name, const void* data, std::size_t size) {
   const auto* p = static_cast<const uint8_t*>(data);
-  if (!p || size < 12 || std::memcmp(p, "RIFF", 4) != 0 || std::memcmp(p + 8, "WAVE", 4) != 0) {
-    Bad(name, "not a RIFF/WAVE file");
-    return nullptr;
-  }
+  if (!p || size < 12 || std::memcmp(p, "RIFF", 4) != 0 || std::memcmp(p + 8, "WAVE", 4) != 0)
+    return Bad(name, "not a RIFF/WAVE file");
   int format = -1, channels = 0, bits = 0, blockAlign = 0;
   uint32_t rate = 0;
   const uint8_t* samples = nullptr;
@@ -81,16 +67,10 @@ AudioClipPtr AudioClip::FromWav(std::string name, const void* data, std::size_t 
   while (at + 8 <= size) {
     const uint8_t* chunk = p + at;
     const uint32_t len = Le32(chunk + 4);
-    if (len > size - at - 8) {
-      Bad(name, "chunk runs past the end of the file");
-      return nullptr;
-    }
+    if (len > size - at - 8) return Bad(name, "chunk runs past the end of the file");
     const uint8_t* body = chunk + 8;
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
-      if (len < 16) {
-        Bad(name, "format chunk too short");
-        return nullptr;
-      }
+      if (len < 16) return Bad(name, "format chunk too short");
       format = Le16(body);
       channels = Le16(body + 2);
       rate = Le32(body + 4);
@@ -98,10 +78,7 @@ AudioClipPtr AudioClip::FromWav(std::string name, const void* data, std::size_t 
       bits = Le16(body + 14);
       // WAVE_FORMAT_EXTENSIBLE names the real format in the first two bytes of its GUID.
       if (format == 0xFFFE) {
-        if (len < 40) {
-          Bad(name, "extensible format chunk too short");
-          return nullptr;
-        }
+        if (len < 40) return Bad(name, "extensible format chunk too short");
         format = Le16(body + 24);
       }
     } else if (std::memcmp(chunk, "data", 4) == 0) {
@@ -110,38 +87,20 @@ AudioClipPtr AudioClip::FromWav(std::string name, const void* data, std::size_t 
     }
     at += 8 + std::size_t(len) + (len & 1u);
   }
-  if (format < 0) {
-    Bad(name, "no format chunk");
-    return nullptr;
-  }
-  if (!samples) {
-    Bad(name, "no data chunk");
-    return nullptr;
-  }
+  if (format < 0) return Bad(name, "no format chunk");
+  if (!samples) return Bad(name, "no data chunk");
   const bool pcm = format == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
   const bool flt = format == 3 && (bits == 32 || bits == 64);
-  if (!pcm && !flt) {
-    Bad(name, "unsupported sample format (PCM 8/16/24/32-bit and float only)");
-    return nullptr;
-  }
-  if (channels < 1 || channels > 2) {
-    Bad(name, "only mono and stereo files are supported");
-    return nullptr;
-  }
-  if (rate < uint32_t(kMinRate) || rate > uint32_t(kMaxRate)) {
-    Bad(name, "sample rate out of range");
-    return nullptr;
-  }
+  if (!pcm && !flt)
+    return Bad(name, "unsupported sample format (PCM 8/16/24/32-bit and float only)");
+  if (channels < 1 || channels > 2) return Bad(name, "only mono and stereo files are supported");
+  if (rate < uint32_t(kMinRate) || rate > uint32_t(kMaxRate))
+    return Bad(name, "sample rate out of range");
   const int bytesPer = bits / 8;
-  if (blockAlign != bytesPer * channels) {
-    Bad(name, "block alignment does not match channels and sample size");
-    return nullptr;
-  }
+  if (blockAlign != bytesPer * channels)
+    return Bad(name, "block alignment does not match channels and sample size");
   const std::size_t frames = dataBytes / std::size_t(blockAlign);
-  if (frames > kMaxFrames) {
-    Bad(name, "too long");
-    return nullptr;
-  }
+  if (frames > kMaxFrames) return Bad(name, "too long");
   std::vector<float> out(frames * std::size_t(channels));
   const uint8_t* s = samples;
   for (float& v : out) {
@@ -176,31 +135,24 @@ AudioClipPtr AudioClip::FromWav(std::string name, const void* data, std::size_t 
 }
 
 AudioClipPtr AudioClip::FromOgg(std::string name, const void* data, std::size_t size) {
-  if (!data || size < 4 || size > std::size_t(INT32_MAX)) {
-    Bad(name, "empty or oversized OGG data");
-    return nullptr;
-  }
+  if (!data || size < 4 || size > std::size_t(INT32_MAX))
+    return Bad(name, "empty or oversized OGG data");
   int err = 0;
   stb_vorbis* v = stb_vorbis_open_memory(static_cast<const unsigned char*>(data), int(size), &err, nullptr);
-  if (!v) {
-    Bad(name, "not a readable OGG Vorbis stream");
-    return nullptr;
-  }
+  if (!v) return Bad(name, "not a readable OGG Vorbis stream");
   const stb_vorbis_info info = stb_vorbis_get_info(v);
   const int channels = info.channels;
   const int rate = int(info.sample_rate);
   if (channels < 1 || channels > 2 || rate < kMinRate || rate > kMaxRate) {
     stb_vorbis_close(v);
-    Bad(name, channels < 1 || channels > 2 ? "only mono and stereo files are supported"
-                                           : "sample rate out of range");
-    return nullptr;
+    return Bad(name, channels < 1 || channels > 2 ? "only mono and stereo files are supported"
+                                                  : "sample rate out of range");
   }
   std::vector<float> out;
   const unsigned length = stb_vorbis_stream_length_in_samples(v);
   if (length > kMaxFrames) {
     stb_vorbis_close(v);
-    Bad(name, "too long");
-    return nullptr;
+    return Bad(name, "too long");
   }
   out.reserve(std::size_t(length) * std::size_t(channels));
   float buf[4096];
@@ -211,15 +163,11 @@ AudioClipPtr AudioClip::FromOgg(std::string name, const void* data, std::size_t 
     // The header's length can lie; the frame limit holds regardless.
     if (out.size() / std::size_t(channels) > kMaxFrames) {
       stb_vorbis_close(v);
-      Bad(name, "too long");
-      return nullptr;
+      return Bad(name, "too long");
     }
   }
   stb_vorbis_close(v);
-  if (out.empty()) {
-    Bad(name, "OGG stream holds no samples");
-    return nullptr;
-  }
+  if (out.empty()) return Bad(name, "OGG stream holds no samples");
   return FromSamples(std::move(name), std::move(out), channels, rate);
 }
 
