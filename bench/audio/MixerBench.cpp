@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/audio/AudioMixer.h"
+#include "platform/object/Math.h"
 
 namespace velmora {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 AudioClipPtr Tone(int rate, int channels, float hz) {
   std::vector<float> s(std::size_t(rate) * std::size_t(channels));
   for (std::size_t i = 0; i < s.size(); ++i)
-    s[i] = 0.2f * std::sin(6.2831853f * hz * float(i / std::size_t(channels)) / float(rate));
+    s[i] = 0.2f * std::sin(2.f * math::kPi * hz * float(i / std::size_t(channels)) / float(rate));
   return AudioClip::FromSamples("tone", std::move(s), channels, rate);
 }
 

@@ -11,8 +11,6 @@ namespace velmora {
 
 namespace {
 
-constexpr float kTau = 6.2831853f;
-
 float Progress(float t, float duration) { return duration > 0.f ? std::clamp(t / duration, 0.f, 1.f) : 1.f; }
 float EaseOutCubic(float u) { return 1.f - (1.f - u) * (1.f - u) * (1.f - u); }
 
@@ -36,7 +34,7 @@ class FadeClip final : public AnimationClip {
   FadeClip(float from, float to) : from_(from), to_(to) {}
   void Sample(Animator& a, float t) const override {
     if (AlphaAccess alpha = AlphaTarget::Find(*a.sceneObject()))
-      alpha.set(from_ + (to_ - from_) * Progress(t, length));
+      alpha.set(math::Lerp(from_, to_, Progress(t, length)));
   }
 
  private:
@@ -61,7 +59,7 @@ class LimbSwingClip final : public AnimationClip {
   void Sample(Animator& a, float t) const override {
     float amp = amplitude_;
     if (!param_.empty() && a.HasParameter(param_)) amp *= a.GetFloat(param_);
-    const float angle = amp * std::sin(kTau * cycles_ * t);
+    const float angle = amp * std::sin(2.f * math::kPi * cycles_ * t);
     for (std::size_t i = 0; i < limbs_.size(); ++i) {
       SceneObject* limb = a.sceneObject()->Find(limbs_[i]);
       if (!limb) continue;  // a figure without that limb simply does not swing it

@@ -35,8 +35,7 @@ AudioSystem::AudioSystem(AudioOutput output) : output_(output) {
     }
     if (device_ == 0) {
       output_ = AudioOutput::Null;
-      if (sdlAudioInit_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      sdlAudioInit_ = false;
+      Close();
     }
   }
   if (!mixer_ || output_ == AudioOutput::Null)
