@@ -69,6 +69,35 @@ TEST_F(CarTest, ReachesSixtyWithinTenSecondsWithoutALaunchSpike) {
   EXPECT_LT(car->rpm(), car->maxRpm);
 }
 
+// A designer may give a car one fixed ratio (no forward gears), one gear, or cut the gears
+// down while it drives in a high one: it still drives on what is left.
+TEST_F(CarTest, DrivesOnAnyGearboxLayout) {
+  struct Case {
+    const char* name;
+    std::vector<float> start, later;
+  } cases[] = {
+      {"no forward gears", {}, {}},
+      {"one gear", {3.4f}, {3.4f}},
+      {"gears cut down in top gear", {3.4f, 2.2f, 1.55f, 1.18f}, {3.4f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ground(2000.f);
+    CarController* car = Car(Vec3(0, 0.75f, 0));
+    car->gearRatios = std::vector<float>(c.start);
+    Frames(50);
+    Drive(car, 1, 0, 0, 0, 400);
+    EXPECT_GT(car->forwardSpeed(), 20.f);
+    car->gearRatios = std::vector<float>(c.later);
+    Drive(car, 1, 0, 0, 0, 50);
+    EXPECT_GT(car->forwardSpeed(), 20.f);
+    EXPECT_TRUE(std::isfinite(car->rpm()));
+    Destroy(car->sceneObject());
+    Destroy(world().Find("Ground"));
+    Frames(1);
+  }
+}
+
 TEST_F(CarTest, StopsUnderBrakeThenReversesWithSwappedPedals) {
   Ground(2000.f);
   CarController* car = Car(Vec3(0, 0.75f, 0));

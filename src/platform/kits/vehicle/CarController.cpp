@@ -173,6 +173,13 @@ float CarController::TorqueAt(float r) const {
   return torqueCurve.back().y;
 }
 
+float CarController::GearRatio(int g) const {
+  if (g < 0) return reverseRatio;
+  // A designer may leave the forward gears empty (a single fixed ratio) or shrink them.
+  if (gearRatios.empty()) return 1.f;
+  return gearRatios[size_t(std::clamp(g, 1, int(gearRatios.size())) - 1)];
+}
+
 float CarController::DrivenWheelRadius(int* count) const {
   float radius = 0.f;
   int driven = 0;
@@ -182,18 +189,15 @@ float CarController::DrivenWheelRadius(int* count) const {
       ++driven;
     }
   if (count) *count = driven;
-  return driven ? radius / float(driven) : 0.36f;
+  return driven ? radius / float(driven) : CarWheel{}.radius;
 }
 
 void CarController::UpdateGearbox(float dt, float forwardMs, float drive) {
   const float radius = DrivenWheelRadius();
   const float wheelRpm = std::fabs(forwardMs) / radius * 60.f / (2.f * math::kPi);
-  auto ratioOf = [&](int g) {
-    return g < 0 ? reverseRatio : gearRatios[size_t(std::clamp(g, 1, int(gearRatios.size())) - 1)];
-  };
   if (shiftTimer_ > 0.f) shiftTimer_ -= dt;
   if (gear_ > 0 && !gearRatios.empty() && shiftTimer_ <= 0.f) {
-    const float r = wheelRpm * ratioOf(gear_) * finalDrive;
+    const float r = wheelRpm * GearRatio(gear_) * finalDrive;
     if (r > upshiftRpm && gear_ < int(gearRatios.size()) && drive > 0.f) {
       ++gear_;
       shiftTimer_ = shiftTime;
@@ -202,7 +206,7 @@ void CarController::UpdateGearbox(float dt, float forwardMs, float drive) {
       shiftTimer_ = shiftTime;
     }
   }
-  const float engineRpm = wheelRpm * ratioOf(gear_) * finalDrive;
+  const float engineRpm = wheelRpm * GearRatio(gear_) * finalDrive;
   // A slipping clutch keeps the engine above idle at low road speed.
   rpm_ =
       std::max(engineRpm, idleRpm + drive * (2500.f - idleRpm) * (engineRpm < 2500.f ? 1.f : 0.f));
@@ -260,12 +264,9 @@ void CarController::FixedUpdate() {
 
   int driven = 0;
   const float radius = DrivenWheelRadius(&driven);
-  const float ratio = gear_ < 0            ? reverseRatio
-                      : gearRatios.empty() ? 1.f
-                                           : gearRatios[size_t(gear_ - 1)];
   float torque =
       rpm_ >= maxRpm || shiftTimer_ > 0.f ? 0.f : TorqueAt(rpm_) * maxEngineTorque * throttle_;
-  const float force = torque * ratio * finalDrive * drivetrainEfficiency / radius;
+  const float force = torque * GearRatio(gear_) * finalDrive * drivetrainEfficiency / radius;
   engineForce_ = driven ? (gear_ < 0 ? -force : force) / float(driven) : 0.f;
   brakeInput_ = braking;
 

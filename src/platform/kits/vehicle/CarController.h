@@ -150,6 +150,8 @@ class CarController : public Behaviour {
   bool EnsureVehicle();
   void DestroyVehicle();
   float TorqueAt(float rpm) const;
+  /// Ratio of gear g (-1 reverse); out-of-range forward gears use the nearest one.
+  float GearRatio(int g) const;
   /// Mean radius of the driven wheels (a typical wheel when none drives).
   float DrivenWheelRadius(int* count = nullptr) const;
   void UpdateGearbox(float dt, float forwardMs, float drive);
