@@ -14,7 +14,6 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Camera.h"
-#include "platform/render/MeshRenderer.h"
 #include "platform/time/Time.h"
 #include "platform/ui/UiBuilder.h"
 
@@ -57,17 +56,6 @@ SceneObject* StaticBox(Scene& scene, const char* name, const Vec3& pos, const Ve
   return o;
 }
 
-MeshRenderer* Visual(SceneObject* parent, const char* name, const MeshRef& mesh,
-                     const MaterialRef& mat, const Vec3& pos, const Vec3& scale = Vec3(1.f)) {
-  SceneObject* o = parent->CreateChild(name);
-  o->SetLocalPosition(pos);
-  o->SetLocalScale(scale);
-  auto* r = o->AddBehaviour<MeshRenderer>();
-  r->mesh = mesh;
-  r->material = mat;
-  return r;
-}
-
 // Striped barriers across both ends of the street, and an invisible fence round the ground.
 void BuildBounds(Scene& scene) {
   const MaterialRef red = Material::Create("BarrierRed", Rgba(0xC8281EFFu));
@@ -76,7 +64,7 @@ void BuildBounds(Scene& scene) {
   for (float z : {-26.f, 226.f}) {
     SceneObject* barrier = StaticBox(scene, "Barrier", {0.f, 0.5f, z}, {23.f, 1.f, 0.5f});
     for (int i = 0; i < 11; ++i)
-      Visual(barrier, "Block", block, i % 2 ? white : red, {-10.f + 2.f * float(i), 0.f, 0.f});
+      AddMesh(barrier, "Block", block, i % 2 ? white : red, {-10.f + 2.f * float(i), 0.f, 0.f});
   }
   StaticBox(scene, "GroundCollider", {0.f, -1.f, 100.f}, {200.f, 2.f, 260.f});
   StaticBox(scene, "Fence", {-100.5f, 2.f, 100.f}, {1.f, 4.f, 262.f});
@@ -97,9 +85,9 @@ void BuildProps(Scene& scene) {
   for (int i = 0; i < 7; ++i) {
     SceneObject* cone = scene.CreateObject("TrafficCone");
     cone->SetPosition({i % 2 ? -1.5f : -4.f, 0.f, 18.f + 7.f * float(i)});
-    Visual(cone, "Base", baseMesh, orange, {0.f, 0.025f, 0.f});
-    Visual(cone, "Body", coneMesh, orange, {0.f, 0.36f, 0.f});
-    Visual(cone, "Band", bandMesh, stripe, {0.f, 0.42f, 0.f});
+    AddMesh(cone, "Base", baseMesh, orange, {0.f, 0.025f, 0.f});
+    AddMesh(cone, "Body", coneMesh, orange, {0.f, 0.36f, 0.f});
+    AddMesh(cone, "Band", bandMesh, stripe, {0.f, 0.42f, 0.f});
     auto* rb = cone->AddBehaviour<RigidBody>();
     rb->SetMass(4.f);
     rb->SetCenterOfMass({0.f, 0.15f, 0.f});
@@ -115,7 +103,7 @@ void BuildProps(Scene& scene) {
   for (const Vec3& pos : stack) {
     SceneObject* crate = scene.CreateObject("Crate");
     crate->SetPosition(pos);
-    Visual(crate, "Mesh", crateMesh, wood, Vec3(0.f));
+    AddMesh(crate, "Mesh", crateMesh, wood, Vec3(0.f));
     crate->AddBehaviour<BoxCollider>();
     crate->AddBehaviour<RigidBody>()->SetMass(25.f);
   }
@@ -144,7 +132,7 @@ CarController* MakeCar(DemoPieces& p, const Vec3& spawn) {
     const Vec3 at = w->localPosition();
     CarWheel wheel;
     wheel.localPosition = {at.x, at.y + 0.27f, at.z};
-    wheel.radius = 0.38f;
+    wheel.radius = kTaxiWheelRadius;
     wheel.steer = at.z > 0.f;
     wheel.drive = wheel.handbrake = at.z < 0.f;
     wheel.visual = w;
@@ -296,7 +284,7 @@ void DriveDemo::Update() {
     Respawn();
   }
   if (pieces_ && pieces_->hazard)
-    pieces_->hazard->emissive = c->hazardLightOn() ? Vec3(1.6f, 0.8f, 0.1f) : Vec3(0.f);
+    pieces_->hazard->emissive = c->hazardLightOn() ? kHazardGlow : Vec3(0.f);
   if (Text* t = speedLabel.Get()) t->text = SpeedText(c->speed());
   if (Text* t = gearLabel.Get()) t->text = GearText(*c);
   if (Text* t = statusLabel.Get()) {

@@ -19,8 +19,6 @@
 
 namespace velmora::content {
 
-
-
 namespace {
 
 // The layout's own random stream, so the street is the same on every run.
@@ -37,9 +35,16 @@ MaterialRef Mat(const char* name, uint32_t rgba) {
   return Material::Create(name, Rgba(rgba));
 }
 
+MeshRef Faceted(MeshRef m) {
+  m->MakeFaceted();
+  return m;
+}
+
+}  // namespace
+
 MeshRenderer* AddMesh(SceneObject* parent, const char* name, const MeshRef& mesh,
-                      const MaterialRef& mat, const Vec3& pos, const Vec3& euler = Vec3(0.f),
-                      const Vec3& scale = Vec3(1.f)) {
+                      const MaterialRef& mat, const Vec3& pos, const Vec3& euler,
+                      const Vec3& scale) {
   SceneObject* o = parent->CreateChild(name);
   o->SetLocalPosition(pos);
   o->SetLocalEulerAngles(euler);
@@ -49,13 +54,6 @@ MeshRenderer* AddMesh(SceneObject* parent, const char* name, const MeshRef& mesh
   r->material = mat;
   return r;
 }
-
-MeshRef Faceted(MeshRef m) {
-  m->MakeFaceted();
-  return m;
-}
-
-}  // namespace
 
 void BuildStreet(Scene& scene, DemoPieces& p) {
   SceneObject* city = scene.CreateObject("Street");
@@ -152,12 +150,12 @@ void BuildCar(Scene& scene, DemoPieces& p) {
   AddMesh(car, "TaxiSign", primitives::RoundedBox({0.7f, 0.18f, 0.3f}, 0.05f, 1), p.hazard,
           {0.f, 1.66f, -0.2f});
   // Each wheel is a pivot turning about its local X; the hub bar shows it spinning.
-  const MeshRef wheel = primitives::Cylinder(0.38f, 0.3f, 14);
+  const MeshRef wheel = primitives::Cylinder(kTaxiWheelRadius, 0.3f, 14);
   const MeshRef hub = primitives::Box({0.32f, 0.46f, 0.1f});
   for (float x : {-0.92f, 0.92f})
     for (float z : {1.4f, -1.35f}) {
       SceneObject* pivot = car->CreateChild("Wheel");
-      pivot->SetLocalPosition({x, 0.38f, z});
+      pivot->SetLocalPosition({x, kTaxiWheelRadius, z});
       AddMesh(pivot, "Tyre", wheel, p.tyre, Vec3(0.f), {0.f, 0.f, 90.f});
       AddMesh(pivot, "Hub", hub, p.rim, Vec3(0.f));
       p.wheels.emplace_back(pivot);
@@ -371,14 +369,15 @@ void RenderDemoLook::Update() {
     Vec3 pos = car->position() + Vec3(0.f, 0.f, speed * dt);
     if (pos.z > 70.f) pos.z = -10.f;
     car->SetPosition(pos);
-    wheelAngle_ = std::fmod(wheelAngle_ + speed * dt / 0.38f * math::kRad2Deg, 360.f);
+    wheelAngle_ =
+        std::fmod(wheelAngle_ + speed * dt / kTaxiWheelRadius * math::kRad2Deg, 360.f);
     for (auto& w : p.wheels)
       if (SceneObject* o = w.Get())
         o->SetLocalRotation(math::AngleAxis(wheelAngle_, {1.f, 0.f, 0.f}));
   }
   // Hazard lights blink at 1.5 Hz, as in the vehicle preview.
   hazardClock_ = std::fmod(hazardClock_ + dt, 2.f / 3.f);
-  p.hazard->emissive = hazardClock_ < 1.f / 3.f ? Vec3(1.6f, 0.8f, 0.1f) : Vec3(0.f);
+  p.hazard->emissive = hazardClock_ < 1.f / 3.f ? kHazardGlow : Vec3(0.f);
 }
 
 void MakeStreetParts(Scene& scene, DemoPieces& p) {

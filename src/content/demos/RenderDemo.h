@@ -10,7 +10,12 @@
 #include "platform/render/BillboardEffect.h"
 #include "platform/render/Light.h"
 #include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
 #include "platform/scene/SceneManager.h"
+
+namespace velmora {
+class MeshRenderer;
+}
 
 namespace velmora::content {
 
@@ -29,6 +34,16 @@ struct DemoPieces {
   std::vector<Ref<SceneObject>> wheels;
   Ref<BillboardEffect> snow, leaves;
 };
+
+/// The taxi's wheel radius: the tyres' size, the axles' height and the physics wheels'.
+constexpr float kTaxiWheelRadius = 0.38f;
+/// The hazard lights' glow while lit (they blink between this and dark).
+inline const Vec3 kHazardGlow{1.6f, 0.8f, 0.1f};
+
+/// A child of parent drawing mesh with mat, placed in parent's space.
+MeshRenderer* AddMesh(SceneObject* parent, const char* name, const MeshRef& mesh,
+                      const MaterialRef& mat, const Vec3& pos, const Vec3& euler = Vec3(0.f),
+                      const Vec3& scale = Vec3(1.f));
 
 /// The street's materials and its sun.
 void MakeStreetParts(Scene& scene, DemoPieces& p);
