@@ -31,7 +31,8 @@ struct AnimatorTransition {
   std::vector<AnimatorCondition> conditions;
   /// Only once the source state's clip has played through (its length, once).
   bool hasExitTime = false;
-  /// An any-state transition may re-enter the state it leads to (a re-fired "ShowStar").
+  /// An any-state transition may re-enter the state it leads to (a trigger fired again
+  /// while its state is still playing restarts it).
   bool canTransitionToSelf = false;
 };
 

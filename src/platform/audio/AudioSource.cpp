@@ -105,7 +105,7 @@ void AudioSource::OnEnable() {
   if (playOnAwake && clip) Play();
 }
 
-// A switched-off source is silent, as when a preview car's engine is turned off.
+// A switched-off source is silent, not merely paused.
 void AudioSource::OnDisable() { Stop(); }
 
 void AudioSource::OnDestroy() {
