@@ -118,7 +118,7 @@ void Physics::SetGravity(const Vec3& g) {
   if (!w) return;
   auto apply = [&](Scene* s) {
     if (auto* pw = s ? s->FindExtension<PhysicsWorld>() : nullptr)
-      pw->bullet()->setGravity(btVector3(g.x, g.y, g.z));
+      pw->bullet()->setGravity(bt::ToBt(g));
   };
   apply(w->persistentScene());
   for (auto& s : w->scenes()) apply(s.get());

@@ -72,6 +72,17 @@ struct PairFilter : btOverlapFilterCallback {
   }
 };
 
+// The collider behind a Bullet object: a lone collider itself, or the body's child shape
+// (the first collider when the child is unknown).
+Collider* ColliderOf(const btCollisionObject* o, int childIndex) {
+  if (o->getUserIndex() == bt::kLoneCollider) return static_cast<Collider*>(o->getUserPointer());
+  if (o->getUserIndex() != bt::kBody) return nullptr;
+  const auto& colliders = static_cast<RigidBody*>(o->getUserPointer())->colliders();
+  if (colliders.empty()) return nullptr;
+  if (childIndex < 0 || childIndex >= int(colliders.size())) return colliders.front();
+  return colliders[size_t(childIndex)];
+}
+
 void TickCallback(btDynamicsWorld* world, btScalar) {
   static_cast<PhysicsWorld*>(world->getWorldUserInfo())->RecordContacts();
 }
@@ -364,15 +375,6 @@ void PhysicsWorld::Migrate() {
     if (Scene* s = c->sceneObject()->scene()) s->Extension<PhysicsWorld>().Register(c);
 }
 
-Collider* PhysicsWorld::ColliderOf(const btCollisionObject* o, int childIndex) const {
-  if (o->getUserIndex() == bt::kLoneCollider) return static_cast<Collider*>(o->getUserPointer());
-  if (o->getUserIndex() != bt::kBody) return nullptr;
-  auto* b = static_cast<RigidBody*>(o->getUserPointer());
-  if (b->colliders_.empty()) return nullptr;
-  if (childIndex < 0 || childIndex >= int(b->colliders_.size())) return b->colliders_.front();
-  return b->colliders_[size_t(childIndex)];
-}
-
 void PhysicsWorld::RecordContacts() {
   const int n = dispatcher_->getNumManifolds();
   for (int i = 0; i < n; ++i) {
@@ -448,12 +450,7 @@ void PhysicsWorld::Step(float dt) {
       hits.push_back(std::move(e));
     }
   }
-  auto order = [](const PendingEvent& x, const PendingEvent& y) {
-    return std::tie(x.pair.a, x.pair.b) < std::tie(y.pair.a, y.pair.b);
-  };
-  std::sort(exits.begin(), exits.end(), order);
-  std::sort(enters.begin(), enters.end(), order);
-  std::sort(hits.begin(), hits.end(), order);
+  for (auto* v : {&exits, &enters, &hits}) std::sort(v->begin(), v->end(), PendingEvent::Order);
   for (auto* v : {&exits, &enters, &hits})
     for (auto& e : *v) events_.push_back(std::move(e));
   pairs_.swap(stepPairs_);
@@ -474,9 +471,7 @@ void PhysicsWorld::PurgePairs(Collider* c) {
   for (auto it = stepPairs_.begin(); it != stepPairs_.end();)
     it = (it->second.a == c->serial_ || it->second.b == c->serial_) ? stepPairs_.erase(it) : ++it;
   if (exits.empty()) return;
-  std::sort(exits.begin(), exits.end(), [](const PendingEvent& x, const PendingEvent& y) {
-    return std::tie(x.pair.a, x.pair.b) < std::tie(y.pair.a, y.pair.b);
-  });
+  std::sort(exits.begin(), exits.end(), PendingEvent::Order);
   // Deactivation raises the exits now; the collider still exists until the end of the frame.
   Deliver(exits);
 }
@@ -552,34 +547,33 @@ bool Accept(const Collider* c, LayerMask mask, bool triggers) {
   return c && mask.Contains(c->sceneObject()->layer) && (triggers || !c->isTrigger());
 }
 
+Collider* RayCollider(const btCollisionWorld::LocalRayResult& r) {
+  return ColliderOf(r.m_collisionObject,
+                    r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0);
+}
+
+// Lone colliders are filtered by mask and trigger flag up front; a body's children only once
+// the hit child is known.
+bool RayNeedsCollision(const btBroadphaseProxy* proxy, LayerMask mask, bool triggers) {
+  auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+  if (o->getUserIndex() == bt::kLoneCollider)
+    return Accept(static_cast<const Collider*>(o->getUserPointer()), mask, triggers);
+  return o->getUserIndex() == bt::kBody;
+}
+
 struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
-  ClosestRay(const btVector3& from, const btVector3& to, LayerMask m, bool t, const PhysicsWorld* w)
-      : ClosestRayResultCallback(from, to), mask(m), triggers(t), world(w) {
+  ClosestRay(const btVector3& from, const btVector3& to, LayerMask m, bool t)
+      : ClosestRayResultCallback(from, to), mask(m), triggers(t) {
     m_flags = kRayFlags;
   }
   LayerMask mask;
   bool triggers;
-  const PhysicsWorld* world;
   Collider* hit = nullptr;
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-    if (o->getUserIndex() == bt::kLoneCollider)
-      return Accept(static_cast<Collider*>(o->getUserPointer()), mask, triggers);
-    return o->getUserIndex() == bt::kBody;
+    return RayNeedsCollision(proxy, mask, triggers);
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override;
 };
-
-Collider* RayCollider(const btCollisionWorld::LocalRayResult& r) {
-  const btCollisionObject* o = r.m_collisionObject;
-  if (o->getUserIndex() == bt::kLoneCollider) return static_cast<Collider*>(o->getUserPointer());
-  if (o->getUserIndex() != bt::kBody) return nullptr;
-  auto* b = static_cast<RigidBody*>(o->getUserPointer());
-  if (b->colliders().empty()) return nullptr;
-  const int i = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
-  if (i < 0 || i >= int(b->colliders().size())) return b->colliders().front();
-  return b->colliders()[size_t(i)];
-}
 
 btScalar ClosestRay::addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) {
   Collider* c = RayCollider(r);
@@ -599,10 +593,7 @@ struct AllRay : btCollisionWorld::RayResultCallback {
   };
   std::vector<Hit> hits;
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-    if (o->getUserIndex() == bt::kLoneCollider)
-      return Accept(static_cast<Collider*>(o->getUserPointer()), mask, triggers);
-    return o->getUserIndex() == bt::kBody;
+    return RayNeedsCollision(proxy, mask, triggers);
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
     Collider* c = RayCollider(r);
@@ -628,7 +619,7 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDistanc
   QuerySync();
   const float len = std::min(maxDistance, kMaxRay);
   const btVector3 from = ToBt(origin), to = ToBt(origin + d * len);
-  ClosestRay cb(from, to, mask, hitTriggers, this);
+  ClosestRay cb(from, to, mask, hitTriggers);
   bt::RayTest(*world_, from, to, cb);
   if (!cb.hasHit() || !cb.hit) return false;
   hit.point = FromBt(cb.m_hitPointWorld);

@@ -2,7 +2,7 @@
 // One Bullet world per running scene (Scene::Extension<PhysicsWorld>()). Collider and
 // RigidBody register themselves; the PhysicsSystem steps the world once per fixed step.
 #include <cstdint>
-#include <functional>
+#include <tuple>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -14,14 +14,12 @@
 #include "platform/physics/Physics.h"
 
 class btDiscreteDynamicsWorld;
-class btCollisionObject;
 class btBroadphaseInterface;
 class btCollisionDispatcher;
 class btDefaultCollisionConfiguration;
 class btConstraintSolver;
 class btActionInterface;
 struct btOverlapFilterCallback;
-class btDynamicsWorld;
 
 namespace velmora {
 
@@ -91,6 +89,10 @@ class PhysicsWorld : public SceneExtension {
     enum Kind { TriggerEnter, TriggerExit, CollisionEnter } kind;
     Pair pair;
     Vec3 velA{0.f}, velB{0.f};
+    // Events of one kind are delivered in collider creation order.
+    static bool Order(const PendingEvent& x, const PendingEvent& y) {
+      return std::tie(x.pair.a, x.pair.b) < std::tie(y.pair.a, y.pair.b);
+    }
   };
   static uint64_t Key(uint64_t a, uint64_t b) { return a < b ? (a << 32) ^ b : (b << 32) ^ a; }
 
@@ -100,7 +102,6 @@ class PhysicsWorld : public SceneExtension {
   void Migrate();
   void PurgePairs(Collider* c);
   void Deliver(std::vector<PendingEvent>& events);
-  Collider* ColliderOf(const btCollisionObject* o, int childIndex) const;
 
   Scene& scene_;
   std::unique_ptr<btDefaultCollisionConfiguration> config_;
