@@ -41,13 +41,7 @@ ScrollRect* ResolveScroll(ObjectId id) {
   return s && s->isActiveAndEnabled() ? s : nullptr;
 }
 
-Selectable* HandlerAt(Vec2 pixel, bool& hitUi, Graphic** graphic = nullptr) {
-  Graphic* g = Canvas::Raycast(pixel);
-  hitUi = g != nullptr;
-  if (graphic) *graphic = g;
-  if (!g) return nullptr;
-  return g->sceneObject()->GetBehaviourInParent<Selectable>();
-}
+Selectable* HandlerOf(Graphic* g) { return g ? g->sceneObject()->GetBehaviourInParent<Selectable>() : nullptr; }
 
 // The scroll view a pointer over g would drag: the nearest above it, when the pointer is
 // inside its viewport.
@@ -62,9 +56,8 @@ void Press(int id, Vec2 pos) {
   auto& held = S().pointers[id];
   held = Held{};
   held.pressPosition = held.last = pos;
-  bool hit = false;
-  Graphic* g = nullptr;
-  Selectable* s = HandlerAt(pos, hit, &g);
+  Graphic* g = Canvas::Raycast(pos);
+  Selectable* s = HandlerOf(g);
   if (s && !s->IsInteractable()) s = nullptr;  // blocks, does nothing
   // A widget that drags by itself (a slider) keeps the pointer; anything else in a scroll view
   // hands it over once it moves.
@@ -115,8 +108,7 @@ void ReleasePointer(int id, Vec2 pos, bool canceled) {
   if (!s) return;
   const PointerEvent e{id, pos, held.pressPosition, pos - held.last};
   s->OnPointerUp(e);
-  bool hit = false;
-  if (!canceled && s->IsInteractable() && HandlerAt(pos, hit) == s) s->OnPointerClick(e);
+  if (!canceled && s->IsInteractable() && HandlerOf(Canvas::Raycast(pos)) == s) s->OnPointerClick(e);
 }
 
 std::vector<Selectable*> Navigable() {
@@ -178,19 +170,16 @@ void EventSystem::Process() {
   // The mouse.
   if (Input::mousePresent()) {
     const Vec2 m = Input::mousePosition();
-    bool hit = false;
-    Selectable* over = HandlerAt(m, hit);
+    Graphic* g = Canvas::Raycast(m);
+    Selectable* over = HandlerOf(g);
     Selectable* was = Resolve(S().hovered);
     if (over != was) {
       if (was) was->OnPointerExit();
       if (over) over->OnPointerEnter();
       S().hovered = over ? over->Id() : ObjectId{};
     }
-    if (const float wheel = Input::GetAxis("Mouse ScrollWheel"); wheel != 0.f) {
-      Graphic* g = nullptr;
-      HandlerAt(m, hit, &g);
+    if (const float wheel = Input::GetAxis("Mouse ScrollWheel"); wheel != 0.f)
       if (ScrollRect* scroll = ScrollAt(g, m)) scroll->OnScroll(wheel);
-    }
     if (Input::GetMouseButtonDown(MouseButton::Left)) Press(-1, m);
     if (Input::GetMouseButton(MouseButton::Left)) Drag(-1, m);
     if (Input::GetMouseButtonUp(MouseButton::Left)) ReleasePointer(-1, m, false);

@@ -61,7 +61,7 @@ Vec2 UiMesh::ToPixels(Vec2 local) const {
   return Vec2(c.x * ppu_, screenH_ - c.y * ppu_);
 }
 
-void UiMesh::Use(const TextureRef& texture, uint32_t, uint32_t indexCount) {
+void UiMesh::Use(const TextureRef& texture, uint32_t indexCount) {
   auto& cmds = out_.commands;
   const uint32_t first = uint32_t(out_.indices.size());
   // Consecutive geometry with the same texture and clip is one draw call.
@@ -83,7 +83,7 @@ void UiMesh::Use(const TextureRef& texture, uint32_t, uint32_t indexCount) {
 
 void UiMesh::AddQuad(const Vec2 p[4], const Vec2 uv[4], uint32_t rgba, const TextureRef& texture) {
   if ((rgba & 0xFFu) == 0) return;  // invisible
-  Use(texture, 4, 6);
+  Use(texture, 6);
   const uint32_t base = uint32_t(out_.vertices.size());
   for (int i = 0; i < 4; ++i) {
     const Vec2 s = ToPixels(p[i]);
@@ -94,7 +94,7 @@ void UiMesh::AddQuad(const Vec2 p[4], const Vec2 uv[4], uint32_t rgba, const Tex
 
 void UiMesh::AddFan(const Vec2* p, const Vec2* uv, int count, uint32_t rgba, const TextureRef& texture) {
   if (count < 3 || (rgba & 0xFFu) == 0) return;
-  Use(texture, uint32_t(count), uint32_t(count - 2) * 3);
+  Use(texture, uint32_t(count - 2) * 3);
   const uint32_t base = uint32_t(out_.vertices.size());
   for (int i = 0; i < count; ++i) {
     const Vec2 s = ToPixels(p[i]);

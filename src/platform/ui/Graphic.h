@@ -30,7 +30,7 @@ class UiMesh {
   size_t drawCalls() const { return out_.commands.size(); }
 
  private:
-  void Use(const TextureRef& texture, uint32_t vertexCount, uint32_t indexCount);
+  void Use(const TextureRef& texture, uint32_t indexCount);
   Vec2 ToPixels(Vec2 local) const;
   UiDrawList& out_;
   glm::mat3 toCanvas_{1.f};

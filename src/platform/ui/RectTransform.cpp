@@ -25,9 +25,7 @@ void RectTransform::Apply(const UiRect& parent, const glm::mat3& parentToCanvas,
   const Vec2 aMax = parent.min + anchorMax * parent.size;
   const Vec2 size = glm::max(aMax - aMin + sizeDelta, Vec2(0.f));
   const Vec2 pivotPos = aMin + (aMax - aMin) * pivot + anchoredPosition;
-  UiRect r{pivotPos - size * pivot, size};
-  if (r.size != rect_.size) ++sizeVersion_;
-  rect_ = r;
+  rect_ = UiRect{pivotPos - size * pivot, size};
   // parent * translate(pivot) * rotate * scale * translate(-pivot)
   const float rad = rotation * math::kDeg2Rad;
   const float c = std::cos(rad), s = std::sin(rad);

@@ -3,8 +3,6 @@
 // canvas's reference height of 1080 maps to the screen height); y points up and (0, 0) is the
 // bottom left of the parent, as UI authors expect. Rotation (degrees, counter-clockwise) and
 // scale turn the element about its pivot.
-#include <cstdint>
-
 #include "platform/object/Behaviour.h"
 #include "platform/object/Math.h"
 
@@ -54,8 +52,6 @@ class RectTransform : public Behaviour {
   Canvas* canvas() const;
   /// Lays the canvas out now (so a just-built element has a place before the next frame).
   void ForceLayout();
-  /// Changes when the size of rect() changed (texts re-flow then).
-  uint64_t sizeVersion() const { return sizeVersion_; }
 
   // Used by the canvas layout.
   void Apply(const UiRect& parent, const glm::mat3& parentToCanvas, float pixelsPerUnit, float screenHeight);
@@ -65,7 +61,6 @@ class RectTransform : public Behaviour {
   glm::mat3 toCanvas_{1.f};
   float scaleToPixels_ = 1.f;
   float screenHeight_ = 0.f;
-  uint64_t sizeVersion_ = 0;
 };
 
 }  // namespace velmora

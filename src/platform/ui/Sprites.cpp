@@ -233,11 +233,6 @@ SpriteRef Get(std::string_view name) {
   }
   return it->second;
 }
-std::vector<std::string> Names() {
-  std::vector<std::string> n;
-  for (auto& [k, v] : Table().byName) n.push_back(k);
-  return n;
-}
 }  // namespace Sprites
 
 }  // namespace velmora

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/object/Math.h"
 #include "platform/render/Texture.h"
@@ -53,7 +52,6 @@ namespace Sprites {
 /// (pointing right), "Play", "Pause", "Close", "Check", "Gear", "Heart", "Lock", "Knob".
 /// White shapes (tinted by the image colour) except "Coin".
 SpriteRef Get(std::string_view name);
-std::vector<std::string> Names();
 }  // namespace Sprites
 
 }  // namespace velmora

@@ -256,7 +256,7 @@ int Text::appliedFontSize() {
 }
 int Text::lineCount() {
   EnsureLayout();
-  return int(lines_.size());
+  return lineCount_;
 }
 Vec2 Text::caretPosition() {
   EnsureLayout();
@@ -398,17 +398,13 @@ bool Text::LayoutAt(int size, bool place) {
     totalH += l.height;
     maxLineW = std::max(maxLineW, w);
   }
-  const bool fits = totalH <= rect.size.y + 0.5f && (wrap ? true : maxLineW <= rect.size.x + 0.5f) &&
-                    [&] {  // a single word wider than the rect does not fit either
-                      for (auto& l : lines)
-                        if (l.width > rect.size.x + 0.5f) return false;
-                      return true;
-                    }();
+  // Wrapped or not, no line may run past the rect (a single word wider than it does not fit).
+  const bool fits = totalH <= rect.size.y + 0.5f && maxLineW <= rect.size.x + 0.5f;
   if (!place) return fits;
   contentW_ = maxLineW;
   contentH_ = totalH;
   glyphs_.clear();
-  lines_.clear();
+  lineCount_ = int(lines.size());
   const int col = int(alignment) % 3, row = int(alignment) / 3;
   float top = rect.max().y;
   if (row == 1) top = rect.min.y + rect.size.y * 0.5f + totalH * 0.5f;
@@ -419,9 +415,6 @@ bool Text::LayoutAt(int size, bool place) {
     float left = rect.min.x;
     if (col == 1) left = rect.min.x + (rect.size.x - l.width) * 0.5f;
     if (col == 2) left = rect.max().x - l.width;
-    Line out;
-    out.width = l.width;
-    out.firstGlyph = glyphs_.size();
     for (auto& p : l.chars) {
       const Char& c = chars[p.index];
       Font& f = GetFont(c.bold);
@@ -440,8 +433,6 @@ bool Text::LayoutAt(int size, bool place) {
       gl.color = c.color.value_or(Vec4(1.f));
       glyphs_.push_back(gl);
     }
-    out.glyphCount = glyphs_.size() - out.firstGlyph;
-    lines_.push_back(out);
     caret_ = Vec2(left + l.width, baseline - GetFont(bold).descent() * float(size));
     caretH_ = l.height;
     y -= l.height;

@@ -59,10 +59,6 @@ class Text : public Graphic {
     Vec4 color;
     bool ownColor;
   };
-  struct Line {
-    float width = 0.f;
-    size_t firstGlyph = 0, glyphCount = 0;
-  };
   /// The laid out glyphs (rect space), current with the rect and settings.
   const std::vector<Glyph>& glyphs();
   /// Where a caret after the text would stand (rect space, baseline-bottom of the last line).
@@ -73,16 +69,15 @@ class Text : public Graphic {
   void EnsureLayout();
   bool LayoutAt(int size, bool place);
   std::vector<Glyph> glyphs_;
-  std::vector<Line> lines_;
   // Inputs of the cached layout.
   std::string lastText_;
   int lastSize_ = -1, lastMin_ = 0, lastMax_ = 0, lastGeneration_ = -1;
   bool lastBold_ = false, lastWrap_ = true, lastRich_ = true, lastBest_ = false;
   Anchor lastAlign_ = Anchor::UpperLeft;
   float lastSpacing_ = 1.f, lastPpu_ = 0.f;
-  uint64_t lastRectVersion_ = ~0ull;
   Vec2 lastRectSize_{-1.f};
   int applied_ = 0;
+  int lineCount_ = 0;
   float contentW_ = 0.f, contentH_ = 0.f;
   Vec2 caret_{0.f};
   float caretH_ = 0.f;
