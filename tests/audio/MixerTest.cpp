@@ -268,6 +268,28 @@ TEST_F(MixerTest, CommandsBeyondTheRingWaitForTheNextHandOver) {
   EXPECT_EQ(audio->mixer().activeVoices(), 1);
 }
 
+// Systems (say, of two runtimes) may shut down in either order; a mixer that is gone never
+// becomes the one sources play on.
+TEST(MixerInstallTest, TheCurrentMixerIsAlwaysOneThatStillLives) {
+  AudioMixer* const fallback = &AudioMixer::Current();
+  for (bool firstGoesFirst : {true, false}) {
+    SCOPED_TRACE(firstGoesFirst ? "first shut down first" : "last shut down first");
+    auto first = std::make_unique<AudioSystem>(AudioOutput::Manual);
+    auto second = std::make_unique<AudioSystem>(AudioOutput::Manual);
+    EXPECT_EQ(&AudioMixer::Current(), &second->mixer());
+    if (firstGoesFirst) {
+      first.reset();
+      EXPECT_EQ(&AudioMixer::Current(), &second->mixer());
+    } else {
+      second.reset();
+      EXPECT_EQ(&AudioMixer::Current(), &first->mixer());
+    }
+    first.reset();
+    second.reset();
+    EXPECT_EQ(&AudioMixer::Current(), fallback);
+  }
+}
+
 // Without an output device playback still advances with real frame time, time scale or not.
 class NullDeviceTest : public test::RuntimeFixture {};
 

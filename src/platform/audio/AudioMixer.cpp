@@ -11,7 +11,11 @@
 namespace velmora {
 
 namespace {
-AudioMixer* g_current = nullptr;
+// Installed mixers, latest last; any of them may go away first.
+std::vector<AudioMixer*>& Installed() {
+  static std::vector<AudioMixer*> installed;
+  return installed;
+}
 // Volume changes glide over about 5 ms so pausing music or moving a slider does not click.
 constexpr float kGainStep = 1.f / 256.f;
 constexpr float kMinPitch = 0.01f;
@@ -31,19 +35,20 @@ AudioMixer::~AudioMixer() {
     s->mainVoice_ = 0;
     s->voices_.clear();
   }
-  if (g_current == this) g_current = previous_;
+  auto& installed = Installed();
+  installed.erase(std::remove(installed.begin(), installed.end(), this), installed.end());
 }
 
 AudioMixer& AudioMixer::Current() {
-  if (g_current) return *g_current;
+  if (!Installed().empty()) return *Installed().back();
   static AudioMixer fallback(Clock::FrameTime);
   return fallback;
 }
 
 void AudioMixer::Install() {
-  if (g_current == this) return;
-  previous_ = g_current;
-  g_current = this;
+  auto& installed = Installed();
+  installed.erase(std::remove(installed.begin(), installed.end(), this), installed.end());
+  installed.push_back(this);
 }
 
 uint32_t AudioMixer::RegisterSource(AudioSource* source) {

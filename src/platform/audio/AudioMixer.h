@@ -38,7 +38,8 @@ class AudioMixer {
   /// The mixer sources play on: the installed audio system's, else a frame-clocked one that
   /// keeps playback state right without any output.
   static AudioMixer& Current();
-  /// Makes this the current mixer until it is destroyed or another is installed.
+  /// Makes this the current mixer until it is destroyed or another is installed; when it goes,
+  /// the one installed before it that still lives takes over.
   void Install();
 
   // ---- main thread ----
@@ -117,7 +118,6 @@ class AudioMixer {
   void MixVoice(Voice& v, float* out, int frames, float master);
 
   Clock clock_;
-  AudioMixer* previous_ = nullptr;
   std::atomic<float> master_{1.f};
 
   // main thread
