@@ -99,6 +99,14 @@ const ScanPair kScanPairs[] = {
     {Key::KeypadEnter, SDL_SCANCODE_KP_ENTER},
 };
 
+// Sets a named value, adding the name on first use.
+void Put(std::map<std::string, float, std::less<>>& values, std::string_view name, float value) {
+  if (auto it = values.find(name); it != values.end())
+    it->second = value;
+  else
+    values.emplace(std::string(name), value);
+}
+
 float Dead(float v) { return std::fabs(v) < kStickDeadZone ? 0.f : std::clamp(v, -1.f, 1.f); }
 
 Pad* PadAt(int pad) {
@@ -202,12 +210,7 @@ bool Input::anyKeyDown() {
 float Input::GetAxis(std::string_view name) { return ReadAxis(name, true); }
 float Input::GetAxisRaw(std::string_view name) { return ReadAxis(name, false); }
 void Input::SetVirtualAxis(std::string_view name, float value) {
-  if (!std::isfinite(value)) value = 0.f;
-  auto& axes = S().virtualAxes;
-  if (auto it = axes.find(name); it != axes.end())
-    it->second = std::clamp(value, -1.f, 1.f);
-  else
-    axes.emplace(std::string(name), std::clamp(value, -1.f, 1.f));
+  Put(S().virtualAxes, name, std::isfinite(value) ? std::clamp(value, -1.f, 1.f) : 0.f);
 }
 
 bool Input::mousePresent() { return S().mousePresent; }
@@ -453,16 +456,11 @@ void SetPadAxis(int pad, GamepadAxis axis, float value) {
 
 void SetAxisOverride(std::string_view name, float value) {
   auto& o = S().overrides;
-  auto it = o.find(name);
   if (std::isnan(value)) {
-    if (it != o.end()) o.erase(it);
+    if (auto it = o.find(name); it != o.end()) o.erase(it);
     return;
   }
-  value = std::clamp(value, -1.f, 1.f);
-  if (it != o.end())
-    it->second = value;
-  else
-    o.emplace(std::string(name), value);
+  Put(o, name, std::clamp(value, -1.f, 1.f));
 }
 
 void Queue(int framesAhead, std::function<void()> fn) {

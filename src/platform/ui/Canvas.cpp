@@ -4,6 +4,7 @@
 
 #include "platform/input/InputInternal.h"
 #include "platform/input/InputSimulator.h"
+#include "platform/render/EnabledSet.h"
 #include "platform/render/Screen.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Graphic.h"
@@ -12,20 +13,15 @@
 namespace velmora {
 namespace {
 
-struct Registry {
-  std::vector<Canvas*> canvases;  // enabled root canvases, in enable order
-  bool hooked = false;
-};
-Registry& R() {
-  static Registry r;
-  return r;
-}
+// Enabled root canvases, in enable order.
+using RootCanvases = EnabledSet<Canvas>;
 
 // The UI's ties to input: pointer events after each input frame, and the simulator's way to
 // find an element on screen.
 void HookInputOnce() {
-  if (R().hooked) return;
-  R().hooked = true;
+  static bool hooked = false;
+  if (hooked) return;
+  hooked = true;
   input_internal::AddAfterInputHook([] { EventSystem::Process(); });
   InputSimulator::SetLocator([](SceneObject& obj) -> std::optional<Vec2> {
     auto* rt = obj.GetBehaviour<RectTransform>();
@@ -51,12 +47,12 @@ void Canvas::SetSortOrder(int order) {
 void Canvas::OnEnable() {
   // A canvas inside another is drawn with it.
   if (RootCanvas() != this) return;
-  R().canvases.push_back(this);
+  RootCanvases::Add(this);
   sourceId_ = UiPassSources::Add([this](UiDrawList& out, int w, int h) { Build(out, w, h); }, sortOrder_);
 }
 
 void Canvas::OnDisable() {
-  std::erase(R().canvases, this);
+  RootCanvases::Remove(this);
   if (sourceId_) UiPassSources::Remove(sourceId_);
   sourceId_ = 0;
   graphics_.clear();
@@ -133,7 +129,7 @@ void Canvas::Build(UiDrawList& out, int screenWidth, int screenHeight) {
 }
 
 std::vector<Canvas*> Canvas::ActiveCanvases() {
-  std::vector<Canvas*> list = R().canvases;
+  std::vector<Canvas*> list = RootCanvases::All();
   std::stable_sort(list.begin(), list.end(), [](Canvas* a, Canvas* b) { return a->sortOrder() > b->sortOrder(); });
   return list;
 }
