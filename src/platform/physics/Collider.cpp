@@ -156,16 +156,22 @@ void CapsuleCollider::SetHeight(float h) {
   ShapeChanged();
 }
 
+float CapsuleCollider::RadiusAt(const Vec3& scale) const {
+  return radius_ * std::max(std::fabs(scale.x), std::fabs(scale.z));
+}
+
+float CapsuleCollider::HeightAt(const Vec3& scale) const {
+  return height_ * std::fabs(scale.y);
+}
+
 std::unique_ptr<btCollisionShape> CapsuleCollider::BuildShape(const Vec3& scale) {
-  const float r = radius_ * std::max(std::fabs(scale.x), std::fabs(scale.z));
-  const float h = height_ * std::fabs(scale.y);
-  return std::make_unique<btCapsuleShape>(r, std::max(0.f, h - 2.f * r));
+  const float r = RadiusAt(scale);
+  return std::make_unique<btCapsuleShape>(r, std::max(0.f, HeightAt(scale) - 2.f * r));
 }
 
 Vec3 CapsuleCollider::ClosestPoint(const Vec3& p) const {
-  const Vec3 s = WorldScale();
-  const float r = radius_ * std::max(std::fabs(s.x), std::fabs(s.z));
-  const float half = std::max(0.f, height_ * std::fabs(s.y) * 0.5f - r);
+  const float r = worldRadius();
+  const float half = std::max(0.f, worldHeight() * 0.5f - r);
   const Vec3 c = WorldCenter();
   const Vec3 axis = sceneObject()->rotation() * Vec3(0, 1, 0);
   const float t = math::Clamp(glm::dot(p - c, axis), -half, half);

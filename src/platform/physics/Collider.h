@@ -105,12 +105,17 @@ class CapsuleCollider : public Collider {
   float height() const { return height_; }
   void SetRadius(float r);
   void SetHeight(float h);
+  /// Radius and total height at the object's world scale (what the shape really measures).
+  float worldRadius() const { return RadiusAt(WorldScale()); }
+  float worldHeight() const { return HeightAt(WorldScale()); }
   Vec3 ClosestPoint(const Vec3& p) const override;
 
  protected:
   std::unique_ptr<btCollisionShape> BuildShape(const Vec3& scale) override;
 
  private:
+  float RadiusAt(const Vec3& scale) const;
+  float HeightAt(const Vec3& scale) const;
   float radius_ = 0.5f;
   float height_ = 2.f;
 };

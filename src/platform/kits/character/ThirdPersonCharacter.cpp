@@ -1,7 +1,5 @@
 #include "platform/kits/character/ThirdPersonCharacter.h"
 
-#include <cmath>
-
 #include "platform/kits/character/ThirdPersonCamera.h"
 #include "platform/object/Log.h"
 #include "platform/object/SceneObject.h"
@@ -35,8 +33,7 @@ void ThirdPersonCharacter::OnDisable() {
 void ThirdPersonCharacter::CheckGround() {
   grounded_ = false;
   groundNormal_ = Vec3(0, 1, 0);
-  const Vec3 s = sceneObject()->lossyScale();
-  const float half = capsule_->height() * std::fabs(s.y) * 0.5f;
+  const float half = capsule_->worldHeight() * 0.5f;
   const Vec3 origin = sceneObject()->TransformPoint(capsule_->center());
   const float reach = half + groundCheckDistance;
   for (const RaycastHit& hit : Physics::RaycastAll(origin, Vec3(0, -1, 0), reach, groundMask,
@@ -47,7 +44,7 @@ void ThirdPersonCharacter::CheckGround() {
     return;
   }
   // A ray down the middle misses a ledge under the capsule's rim: a small sphere test there.
-  const float r = capsule_->radius() * std::max(std::fabs(s.x), std::fabs(s.z));
+  const float r = capsule_->worldRadius();
   for (Collider* c : Physics::OverlapSphere(origin - Vec3(0, half - r + groundCheckDistance, 0),
                                             r * 0.9f, groundMask, QueryTriggerInteraction::Ignore))
     if (c->attachedRigidbody() != body_) {
@@ -82,9 +79,8 @@ void ThirdPersonCharacter::FixedUpdate() {
   }
   // A steep face ahead at the feet (a ramp past the slope limit) is a wall, not a ramp.
   if (desired != Vec3(0.f)) {
-    const Vec3 sc = sceneObject()->lossyScale();
-    const float r = capsule_->radius() * std::max(std::fabs(sc.x), std::fabs(sc.z));
-    const float half = capsule_->height() * std::fabs(sc.y) * 0.5f;
+    const float r = capsule_->worldRadius();
+    const float half = capsule_->worldHeight() * 0.5f;
     const Vec3 feet = sceneObject()->TransformPoint(capsule_->center()) - Vec3(0, half - r, 0);
     const Vec3 dir = math::Normalized(desired);
     for (const RaycastHit& hit :
