@@ -75,12 +75,16 @@ TEST_F(ClipTest, DecodesEveryWavSampleFormat) {
   float half = 0.5f;
   std::vector<uint8_t> f32(4);
   std::memcpy(f32.data(), &half, 4);
+  double quarter = -0.25;
+  std::vector<uint8_t> f64(8);
+  std::memcpy(f64.data(), &quarter, 8);
   const std::vector<Case> cases = {
       {"8-bit", {1, 1, 22050, 8}, {128, 255, 0}, {0.f, 127.f / 128.f, -1.f}},
       {"16-bit stereo", {1, 2, 44100, 16}, {0x00, 0x40, 0x00, 0xC0}, {0.5f, -0.5f}},
       {"24-bit", {1, 1, 48000, 24}, {0x00, 0x00, 0xC0, 0x00, 0x00, 0x40}, {-0.5f, 0.5f}},
       {"32-bit", {1, 1, 48000, 32}, {0x00, 0x00, 0x00, 0x40}, {0.5f}},
       {"float", {3, 1, 48000, 32}, f32, {0.5f}},
+      {"double", {3, 1, 48000, 64}, f64, {-0.25f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

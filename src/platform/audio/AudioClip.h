@@ -21,7 +21,7 @@ class AudioClip {
   /// a sample rate outside 1 kHz..192 kHz, or a sample count that is not a multiple of channels.
   static AudioClipPtr FromSamples(std::string name, std::vector<float> interleaved, int channels,
                                   int sampleRate);
-  /// WAV (PCM 8/16/24/32-bit or float 32) or OGG Vorbis, told apart by their header bytes.
+  /// WAV (PCM 8/16/24/32-bit or float 32/64) or OGG Vorbis, told apart by their header bytes.
   /// Null with an error log for anything malformed or too large.
   static AudioClipPtr FromMemory(std::string name, const void* data, std::size_t size);
   static AudioClipPtr FromWav(std::string name, const void* data, std::size_t size);
