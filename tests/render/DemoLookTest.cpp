@@ -8,8 +8,8 @@
 
 #include "GlFixture.h"
 #include "content/demos/RenderDemo.h"
+#include "platform/input/InputSimulator.h"
 #include "platform/scene/SceneManager.h"
-
 
 namespace velmora {
 namespace {
@@ -89,6 +89,42 @@ TEST_F(DemoLookTest, FourLooksRenderAStreetAndNightIsDarker) {
   EXPECT_LT(luma[1], 0.5f * luma[0]) << "night should be much darker than day";
   EXPECT_GT(luma[3], luma[1]);
   EXPECT_EQ(log->ErrorCount(), 0);
+}
+
+// Headless: the look keys a player presses, and what the scene shows for them.
+class DemoLookKeysTest : public test::RuntimeFixture {};
+
+TEST_F(DemoLookKeysTest, NumberKeysPickALookAndSpaceOrLStepsOn) {
+  InputSimulator sim(*runtime);
+  SceneManager::Register(100, "Demo:render", content::BuildRenderDemo);
+  runtime->Boot(100);
+  auto* director = FindObjectOfType<content::RenderDemoLook>();
+  ASSERT_NE(director, nullptr);
+  SceneObject* sunObj = runtime->world().Find("Sun");
+  ASSERT_NE(sunObj, nullptr);
+  Light* sun = sunObj->GetBehaviour<Light>();
+  const float daySun = sun->intensity;
+  struct Case {
+    Key key;
+    content::DemoLook look;
+  } cases[] = {
+      {Key::Alpha2, content::DemoLook::Night}, {Key::Space, content::DemoLook::Autumn},
+      {Key::L, content::DemoLook::Snow},       {Key::Space, content::DemoLook::Day},
+      {Key::Alpha4, content::DemoLook::Snow},  {Key::Alpha1, content::DemoLook::Day},
+  };
+  for (const Case& c : cases) {
+    sim.Tap(c.key);
+    Frames(2);
+    EXPECT_EQ(director->look(), c.look) << KeyName(c.key);
+  }
+  sim.Tap(Key::Alpha2);
+  Frames(2);
+  EXPECT_LT(sun->intensity, 0.5f * daySun) << "night dims the sun";
+  sim.Press(Key::Space);  // held: one step, not one per frame
+  Frames(10);
+  sim.Release(Key::Space);
+  Frames(1);
+  EXPECT_EQ(director->look(), content::DemoLook::Autumn);
 }
 
 TEST(DemoBinaryTest, ScreenshotAfterWritesTheDemoFrame) {

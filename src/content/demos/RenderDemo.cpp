@@ -1,10 +1,9 @@
 #include "content/demos/RenderDemo.h"
 
-#include <SDL.h>
-
 #include <cmath>
 #include <vector>
 
+#include "platform/input/Input.h"
 #include "platform/object/Log.h"
 #include "platform/object/SceneObject.h"
 #include "platform/render/BillboardEffect.h"
@@ -14,7 +13,6 @@
 #include "platform/render/MeshCombiner.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderSettings.h"
-#include "platform/runtime/SdlEvents.h"
 #include "platform/time/Time.h"
 
 namespace velmora::content {
@@ -322,43 +320,15 @@ void ApplyLook(DemoPieces& p, DemoLook look) {
   if (BillboardEffect* s = p.leaves.Get()) d.leaves ? s->Play() : s->Stop();
 }
 
-void RenderDemoLook::OnEnable() {
-  // Keys come through the one SDL event pump; headless runs never call this listener.
-  listener_ = SdlEventPump::AddListener([this](const SDL_Event& e) {
-    if (e.type != SDL_KEYDOWN || e.key.repeat) return;
-    switch (e.key.keysym.sym) {
-      case SDLK_1:
-        pendingLook_ = 0;
-        break;
-      case SDLK_2:
-        pendingLook_ = 1;
-        break;
-      case SDLK_3:
-        pendingLook_ = 2;
-        break;
-      case SDLK_4:
-        pendingLook_ = 3;
-        break;
-      case SDLK_SPACE:
-      case SDLK_l:
-        pendingLook_ = (int(look_) + 1) % 4;
-        break;
-      default:
-        break;
-    }
-  });
-}
-
-void RenderDemoLook::OnDisable() {
-  if (listener_) SdlEventPump::RemoveListener(listener_);
-  listener_ = 0;
-}
-
 void RenderDemoLook::Update() {
-  if (pendingLook_ >= 0) {
-    SetLook(DemoLook(pendingLook_));
+  static constexpr Key kLookKeys[4] = {Key::Alpha1, Key::Alpha2, Key::Alpha3, Key::Alpha4};
+  int next = -1;
+  for (int i = 0; i < 4; ++i)
+    if (Input::GetKeyDown(kLookKeys[i])) next = i;
+  if (Input::GetKeyDown(Key::Space) || Input::GetKeyDown(Key::L)) next = (int(look_) + 1) % 4;
+  if (next >= 0) {
+    SetLook(DemoLook(next));
     Log::Info("Render demo: ", LookName(look_));
-    pendingLook_ = -1;
   }
   if (!pieces_) return;
   DemoPieces& p = *pieces_;

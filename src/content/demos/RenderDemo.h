@@ -64,16 +64,12 @@ class RenderDemoLook : public Behaviour {
   DemoLook look() const { return look_; }
   static const char* LookName(DemoLook look);
 
-  void OnEnable() override;
-  void OnDisable() override;
   void Update() override;
 
  private:
   friend void BuildRenderDemo(SceneBuild& build);
   std::shared_ptr<DemoPieces> pieces_;
   DemoLook look_ = DemoLook::Day;
-  int listener_ = 0;
-  int pendingLook_ = -1;
   float hazardClock_ = 0.f;
   float wheelAngle_ = 0.f;
 };
