@@ -78,6 +78,10 @@ void AudioMixer::Send(const Command& c) {
   backlog_.push_back(c);
 }
 
+void AudioMixer::HandOver() {
+  while (!backlog_.empty() && commands_.Push(backlog_.front())) backlog_.pop_front();
+}
+
 uint32_t AudioMixer::StartVoice(uint32_t source, AudioClipPtr clip, const VoiceParams& p, bool main) {
   uint32_t id = nextVoice_++;
   if (nextVoice_ == 0) nextVoice_ = 1;
@@ -148,13 +152,13 @@ void AudioMixer::Service() {
       while (frames > 0) {
         const int n = std::min(frames, kSampleRate);
         // Commands queued since the last pump go first.
-        while (!backlog_.empty() && commands_.Push(backlog_.front())) backlog_.pop_front();
+        HandOver();
         Mix(scratch_.data(), n);
         frames -= n;
       }
     }
   }
-  while (!backlog_.empty() && commands_.Push(backlog_.front())) backlog_.pop_front();
+  HandOver();
 
   uint32_t id;
   while (finished_.Pop(id)) {

@@ -113,6 +113,8 @@ class AudioMixer {
   };
 
   void Send(const Command& c);
+  /// Moves backlogged commands into the ring while it has room.
+  void HandOver();
   void Apply(const Command& c);
   void Finish(Voice& v);
   void MixVoice(Voice& v, float* out, int frames, float master);
