@@ -92,6 +92,12 @@ void UiMesh::AddQuad(const Vec2 p[4], const Vec2 uv[4], uint32_t rgba, const Tex
   for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) out_.indices.push_back(base + i);
 }
 
+void UiMesh::AddRect(Vec2 mn, Vec2 mx, Vec2 uv0, Vec2 uv1, uint32_t rgba, const TextureRef& texture) {
+  const Vec2 p[4] = {mn, Vec2(mn.x, mx.y), mx, Vec2(mx.x, mn.y)};
+  const Vec2 uv[4] = {uv0, Vec2(uv0.x, uv1.y), uv1, Vec2(uv1.x, uv0.y)};
+  AddQuad(p, uv, rgba, texture);
+}
+
 void UiMesh::AddFan(const Vec2* p, const Vec2* uv, int count, uint32_t rgba, const TextureRef& texture) {
   if (count < 3 || (rgba & 0xFFu) == 0) return;
   Use(texture, uint32_t(count - 2) * 3);

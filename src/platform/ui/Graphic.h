@@ -25,6 +25,8 @@ class UiMesh {
   void SetClip(const UiClipRect& clip) { clip_ = clip; }
   /// p and uv in order bottom-left, top-left, top-right, bottom-right.
   void AddQuad(const Vec2 p[4], const Vec2 uv[4], uint32_t rgba, const TextureRef& texture);
+  /// An axis-aligned rectangle from min to max, with uvMin and uvMax at those corners.
+  void AddRect(Vec2 min, Vec2 max, Vec2 uvMin, Vec2 uvMax, uint32_t rgba, const TextureRef& texture);
   /// A convex polygon as a fan from p[0].
   void AddFan(const Vec2* p, const Vec2* uv, int count, uint32_t rgba, const TextureRef& texture);
   size_t drawCalls() const { return out_.commands.size(); }

@@ -22,9 +22,7 @@ void Image::SetNativeSize() {
 }
 
 void Image::Quad(UiMesh& mesh, Vec2 mn, Vec2 mx, Vec2 uv0, Vec2 uv1, uint32_t rgba) {
-  const Vec2 p[4] = {mn, Vec2(mn.x, mx.y), mx, Vec2(mx.x, mn.y)};
-  const Vec2 uv[4] = {uv0, Vec2(uv0.x, uv1.y), uv1, Vec2(uv1.x, uv0.y)};
-  mesh.AddQuad(p, uv, rgba, sprite ? sprite->texture : UiAtlas::Get().texture());
+  mesh.AddRect(mn, mx, uv0, uv1, rgba, sprite ? sprite->texture : UiAtlas::Get().texture());
 }
 
 void Image::Populate(UiMesh& mesh) {
@@ -81,18 +79,10 @@ void Image::Filled(UiMesh& mesh, const UiRect& r, uint32_t rgba) {
     Vec2 t0(0.f), t1(1.f);
     const int axis = fillMethod == FillMethod::Horizontal ? 0 : 1;
     if (fillOrigin == 1) t0[axis] = 1.f - fillAmount_; else t1[axis] = fillAmount_;
-    const Vec2 mn = at(t0), mx = at(t1);
-    const Vec2 p[4] = {mn, Vec2(mn.x, mx.y), mx, Vec2(mx.x, mn.y)};
-    const Vec2 q[4] = {uv.Map(t0), uv.Map(Vec2(t0.x, t1.y)), uv.Map(t1), uv.Map(Vec2(t1.x, t0.y))};
-    mesh.AddQuad(p, q, rgba, tex);
+    mesh.AddRect(at(t0), at(t1), uv.Map(t0), uv.Map(t1), rgba, tex);
     return;
   }
-  if (fillAmount_ >= 1.f) {
-    const Vec2 p[4] = {r.min, Vec2(r.min.x, r.max().y), r.max(), Vec2(r.max().x, r.min.y)};
-    const Vec2 q[4] = {uv.Map(Vec2(0, 0)), uv.Map(Vec2(0, 1)), uv.Map(Vec2(1, 1)), uv.Map(Vec2(1, 0))};
-    mesh.AddQuad(p, q, rgba, tex);
-    return;
-  }
+  if (fillAmount_ >= 1.f) return mesh.AddRect(r.min, r.max(), uv.at0, uv.at1, rgba, tex);
   // A fan from the centre over the swept share of the rectangle's outline, in unit square space.
   static const float kStart[4] = {-90.f, 0.f, 90.f, 180.f};
   const float start = kStart[std::clamp(fillOrigin, 0, 3)] * math::kDeg2Rad;
@@ -136,11 +126,8 @@ void RawImage::Populate(UiMesh& mesh) {
   RectTransform* rt = rectTransform();
   if (!rt) return;
   const UiRect& r = rt->rect();
-  const Vec2 mn = r.min, mx = r.max();
-  const Vec2 p[4] = {mn, Vec2(mn.x, mx.y), mx, Vec2(mx.x, mn.y)};
   const float u0 = uvRect.x, u1 = uvRect.x + uvRect.z, vTop = uvRect.y, vBottom = uvRect.y + uvRect.w;
-  const Vec2 uv[4] = {Vec2(u0, vBottom), Vec2(u0, vTop), Vec2(u1, vTop), Vec2(u1, vBottom)};
-  mesh.AddQuad(p, uv, PackColor(finalColor()), texture);
+  mesh.AddRect(r.min, r.max(), Vec2(u0, vBottom), Vec2(u1, vTop), PackColor(finalColor()), texture);
 }
 
 }  // namespace velmora

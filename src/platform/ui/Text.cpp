@@ -446,9 +446,7 @@ void Text::Populate(UiMesh& mesh) {
   const TextureRef& tex = UiAtlas::Get().texture();
   for (const Glyph& g : glyphs_) {
     const Vec4 c = g.ownColor ? Vec4(Vec3(g.color) * Vec3(tint_), g.color.a * base.a) : base;
-    const Vec2 p[4] = {g.min, Vec2(g.min.x, g.max.y), g.max, Vec2(g.max.x, g.min.y)};
-    const Vec2 uv[4] = {g.uv0, Vec2(g.uv0.x, g.uv1.y), g.uv1, Vec2(g.uv1.x, g.uv0.y)};
-    mesh.AddQuad(p, uv, PackColor(c), tex);
+    mesh.AddRect(g.min, g.max, g.uv0, g.uv1, PackColor(c), tex);
   }
 }
 
