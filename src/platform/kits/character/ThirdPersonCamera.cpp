@@ -1,7 +1,6 @@
 #include "platform/kits/character/ThirdPersonCamera.h"
 
 #include "platform/object/SceneObject.h"
-#include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 
 namespace velmora {

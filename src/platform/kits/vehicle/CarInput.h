@@ -1,7 +1,6 @@
 #pragma once
 // Where a car's driver input comes from. The game replaces the default source (the HUD's
 // pedals and steering); the default reads keyboard and gamepad through the platform input.
-#include <functional>
 #include <memory>
 
 namespace velmora {
