@@ -14,6 +14,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/time/Time.h"
 #include "platform/ui/UiBuilder.h"
 
@@ -109,8 +110,8 @@ void BuildProps(Scene& scene) {
   }
 }
 
-// The render demo's taxi made drivable: a chassis body over the visual body and cabin, and
-// its four wheel pivots posed by the controller.
+// The render demo's taxi made drivable: a chassis body shaped by the visual body and cabin,
+// and its four wheel pivots posed by the controller.
 CarController* MakeCar(DemoPieces& p, const Vec3& spawn) {
   SceneObject* o = p.car.Get();
   o->SetActive(false);  // configure the wheels before the controller wakes
@@ -118,12 +119,15 @@ CarController* MakeCar(DemoPieces& p, const Vec3& spawn) {
   auto* rb = o->AddBehaviour<RigidBody>();
   rb->SetMass(1200.f);
   rb->SetCenterOfMass({0.f, 0.45f, 0.f});
-  auto* body = o->AddBehaviour<BoxCollider>();
-  body->SetSize({1.9f, 0.65f, 4.3f});
-  body->SetCenter({0.f, 0.68f, 0.f});
-  auto* cabin = o->AddBehaviour<BoxCollider>();
-  cabin->SetSize({1.62f, 0.6f, 2.2f});
-  cabin->SetCenter({0.f, 1.28f, -0.25f});
+  for (auto& child : o->children()) {
+    if (child->name != "Body" && child->name != "Cabin") continue;
+    const auto* shape = child->GetBehaviour<MeshRenderer>();
+    if (!shape || !shape->mesh) continue;
+    const Bounds& b = shape->mesh->bounds();
+    auto* box = o->AddBehaviour<BoxCollider>();
+    box->SetSize(b.size());
+    box->SetCenter(child->localPosition() + b.center());
+  }
   auto* car = o->AddBehaviour<CarController>();
   // Mounts sit 0.27 m above the wheel centre: the rest length less the springs' sag.
   for (auto& ref : p.wheels) {
