@@ -1,7 +1,7 @@
 #include "core/DB.h"
 
+#include <cstdio>
 #include <filesystem>
-#include <stdexcept>
 #include <system_error>
 
 #include "core/ProfileFile.h"
@@ -76,17 +76,11 @@ void DB::KeepCorruptFile(const std::string& path, const std::string& reason) {
 }
 
 bool DB::isArrayStructureSame(const Prefs& _loadedPref) const {
-  try {
-    if (prefs.gameMode.size() > _loadedPref.gameMode.size()) return false;
-    for (size_t i = 0; i < prefs.gameMode.size(); ++i)
-      if (prefs.gameMode.at(i).levelUnlocked.size() >
-          _loadedPref.gameMode.at(i).levelUnlocked.size())
-        return false;
-    return true;
-  } catch (const std::exception& e) {
-    Log::Error("Exception In Array Structure Check. Error = ", e.what());
-    return false;
-  }
+  if (prefs.gameMode.size() > _loadedPref.gameMode.size()) return false;
+  for (size_t i = 0; i < prefs.gameMode.size(); ++i)
+    if (prefs.gameMode[i].levelUnlocked.size() > _loadedPref.gameMode[i].levelUnlocked.size())
+      return false;
+  return true;
 }
 
 void DB::HandleChanges(Prefs _loadedPrefs) {

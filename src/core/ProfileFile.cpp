@@ -120,11 +120,6 @@ void Flusher::WaitIdle() {
   --waiters_;
 }
 
-int Flusher::flushesDone() const {
-  std::lock_guard lock(mutex_);
-  return done_;
-}
-
 void Flusher::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -140,7 +135,6 @@ void Flusher::Run() {
                     FsyncPath(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
     if (!ok) Log::Warning("Profile: could not flush ", path, " to storage: ", Reason());
     lock.lock();
-    ++done_;
     // A burst of saves (cash counting up) shares one later flush instead of queueing fsyncs
     // that contend with the main thread's rename.
     wake_.wait_for(lock, std::chrono::milliseconds(kCoalesceMs),

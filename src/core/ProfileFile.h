@@ -31,18 +31,16 @@ class Flusher {
   void Request(const std::string& path);
   /// Blocks until every request made so far has been flushed.
   void WaitIdle();
-  int flushesDone() const;
 
  private:
   void Run();
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::condition_variable wake_, idle_;
   std::thread thread_;
   std::string path_;
   bool pending_ = false;
   bool busy_ = false;
   bool stop_ = false;
-  int done_ = 0;
   int waiters_ = 0;
   static constexpr int kCoalesceMs = 50;
 };

@@ -2,8 +2,6 @@
 
 #include <array>
 #include <bit>
-#include <cstring>
-#include <type_traits>
 
 namespace velmora::profile {
 

@@ -2,21 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
-#include <map>
 #include <random>
+
+#include "platform/object/Math.h"
 
 namespace velmora::content::synth {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+using math::kPi;
 constexpr float kTwoPi = 2.f * kPi;
 
 /// Sine to about 1e-4, several times cheaper than std::sin; music renders tens of millions.
 inline float FastSin(float x) {
-  constexpr float kInvTwoPi = 1.f / (2.f * 3.14159265358979f);
-  float t = x * kInvTwoPi;
+  float t = x * (1.f / kTwoPi);
   t -= std::floor(t + 0.5f);  // -0.5..0.5 turns
   // sin(2 pi t) by an odd polynomial on [-0.25, 0.25] after folding.
   if (t > 0.25f)
@@ -552,7 +551,6 @@ Pcm RenderTrack(const TrackStyle& st, bool menu) {
   const float seconds = bar * float(st.bars);
   Loop l(seconds, kMusicRate);
   Noise noise(st.seed * 7919u + 1u);
-  std::mt19937 rng(st.seed);
 
   // A four-bar melody phrase, reused as A A B A over sixteen bars so the ear can follow it.
   auto phrase = [&](int variant) {
@@ -642,7 +640,6 @@ Pcm RenderTrack(const TrackStyle& st, bool menu) {
       for (size_t i = 0; i < dry.size(); ++i) l.Add(i + d * size_t(tap), g * dry[i]);
     }
   }
-  (void)rng;
   Pcm out;
   out.sampleRate = kMusicRate;
   out.samples = std::move(l.data());

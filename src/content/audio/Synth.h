@@ -11,7 +11,6 @@ namespace velmora::content::synth {
 struct Pcm {
   std::vector<float> samples;
   int sampleRate = 48000;
-  float seconds() const { return sampleRate ? float(samples.size()) / float(sampleRate) : 0.f; }
 };
 
 inline constexpr int kEffectRate = 48000;
