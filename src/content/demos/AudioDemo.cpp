@@ -104,17 +104,32 @@ class AudioDemo : public Behaviour {
     return text;
   }
 
-  // One line per effect: "key  role  length".
-  static std::string ListText(SoundManager& sound) {
-    std::string text;
+  /// One effect of the list: its key as printed, role and length (0 while not ready).
+  struct EffectRow {
+    std::string key;
+    const char* role;
+    float seconds;
+  };
+  static std::vector<EffectRow> EffectRows(SoundManager& sound) {
+    std::vector<EffectRow> rows;
     const auto effects = sound.EffectClips();
     for (size_t i = 0; i < effects.size() && i < std::size(kEffectKeys); ++i) {
       std::string key = KeyName(kEffectKeys[i]);
       if (key.starts_with("Alpha")) key = key.substr(5);
+      const AudioClipPtr& clip = *effects[i].second;
+      rows.push_back({std::move(key), effects[i].first, clip ? clip->length() : 0.f});
+    }
+    return rows;
+  }
+
+  // One line per effect: "key  role  length".
+  static std::string ListText(SoundManager& sound) {
+    std::string text;
+    for (const EffectRow& row : EffectRows(sound)) {
       char line[96];
       std::snprintf(line, sizeof line,
-                    "<color=#FFD24A>%s</color>  %s  <color=#8A93A8>%.2f s</color>\n", key.c_str(),
-                    effects[i].first, *effects[i].second ? (*effects[i].second)->length() : 0.f);
+                    "<color=#FFD24A>%s</color>  %s  <color=#8A93A8>%.2f s</color>\n",
+                    row.key.c_str(), row.role, row.seconds);
       text += line;
     }
     return text;
@@ -132,16 +147,12 @@ class AudioDemo : public Behaviour {
 
   static void List(SoundManager& sound) {
     std::string text = "Audio demo - every clip of the game:\n";
-    const auto effects = sound.EffectClips();
-    for (size_t i = 0; i < effects.size(); ++i) {
-      std::string key = KeyName(kEffectKeys[i]);
-      if (key.starts_with("Alpha")) key = key.substr(5);
-      char line[96];
-      std::snprintf(line, sizeof line, "  [%s] %-20s %.2f s\n", key.c_str(), effects[i].first,
-                    *effects[i].second ? (*effects[i].second)->length() : 0.f);
+    char line[96];
+    for (const EffectRow& row : EffectRows(sound)) {
+      std::snprintf(line, sizeof line, "  [%s] %-20s %.2f s\n", row.key.c_str(), row.role,
+                    row.seconds);
       text += line;
     }
-    char line[96];
     std::snprintf(line, sizeof line, "  [M] menuBG %.1f s\n",
                   sound.menuBG ? sound.menuBG->length() : 0.f);
     text += line;
