@@ -71,15 +71,6 @@ TEST_F(SoundManagerTest, PauseSilencesEverythingUntilUnpaused) {
   EXPECT_FLOAT_EQ(AudioListener::volume(), 0.6f);
 }
 
-TEST_F(SoundManagerTest, MusicLoopsTheGivenClipAndAbsentEffectsAreSilent) {
-  auto track = Clip("track");
-  sound().PlayBGSound(track);
-  EXPECT_EQ(sound().bgMusicSource->clip, track);
-  EXPECT_TRUE(sound().bgMusicSource->loop);
-  sound().PlaySound(nullptr);
-  EXPECT_EQ(log->ErrorCount(), 0);
-}
-
 TEST_F(SoundManagerTest, TrackRotationCyclesWrapsAndIsRemembered) {
   sound().gameBG = {Clip("a"), Clip("b"), Clip("c")};
   prefs().lastPlayedBGAudio = 0;
@@ -226,6 +217,18 @@ TEST_F(SoundPlaybackTest, GameAudioAtZeroSilencesMusicToo) {
   sound().UpdateAudioStatus();
   sound().PlaySound(Constant("click", 0.3f));
   EXPECT_LT(Level(), 1e-4f);
+}
+
+TEST_F(SoundPlaybackTest, MusicLoopsPastTheEndOfItsClipAndAbsentEffectsAreSilent) {
+  // A tenth of a second of music, heard well past its end.
+  sound().PlayBGSound(Constant("short", 0.2f, 0.1f));
+  Level(48000);
+  EXPECT_GT(Level(), 0.05f);
+  sound().Stop_BGSound();
+  Level();
+  sound().PlaySound(nullptr);
+  EXPECT_LT(Level(), 1e-4f);
+  EXPECT_EQ(log->ErrorCount(), 0);
 }
 
 TEST_F(SoundPlaybackTest, StopThenPlayRestartsTheTrackFromItsBeginning) {
