@@ -1,4 +1,4 @@
-// Sliders and input fields driven through the simulator, and the widgets demo headless.
+// Sliders and input fields driven through the simulator.
 #include <gtest/gtest.h>
 
 #include "UiFixture.h"
@@ -26,6 +26,28 @@ TEST_F(WidgetTest, DraggingTheSliderSetsItsValueAndCallsBack) {
   EXPECT_NEAR(s->fillRect->anchorMax.x, 1.f, 1e-6f);
   s->SetValue(std::nanf(""));
   EXPECT_EQ(s->value(), 0.f);
+}
+
+TEST_F(WidgetTest, ArrowsAndTheDPadStepTheSelectedSlider) {
+  Canvas* canvas = ui::CreateCanvas("Canvas");
+  Slider* s = ui::CreateSlider(canvas->sceneObject(), "S", {Vec2(0.5f), Vec2(0.f), Vec2(600.f, 60.f)}, 0.5f);
+  Frames(1);
+  sim->Tap(Key::RightArrow);  // not selected yet: nothing moves
+  Frames(3);
+  EXPECT_FLOAT_EQ(s->value(), 0.5f);
+  sim->Tap(Key::Tab);
+  Frames(3);
+  ASSERT_EQ(EventSystem::selected(), s);
+  sim->Tap(Key::RightArrow);
+  Frames(3);
+  EXPECT_NEAR(s->value(), 0.6f, 1e-5f);
+  const int pad = sim->AttachGamepad();
+  sim->SetGamepadButton(pad, GamepadButton::DPadLeft, true);
+  Frames(1);
+  sim->SetGamepadButton(pad, GamepadButton::DPadLeft, false);
+  Frames(1);
+  EXPECT_NEAR(s->value(), 0.5f, 1e-5f);
+  EXPECT_EQ(EventSystem::selected(), s) << "left and right step the slider, they do not move the selection";
 }
 
 TEST_F(WidgetTest, InputFieldTakesTextWithLimitAndBackspace) {

@@ -119,11 +119,10 @@ void Slider::OnPointerDown(const PointerEvent& e) {
 }
 void Slider::OnDrag(const PointerEvent& e) { FromPointer(e.position); }
 
-bool Slider::OnMove(Vec2 dir) {
-  if (dir.x == 0.f) return false;
+void Slider::OnMove(Vec2 dir) {
+  if (dir.x == 0.f) return;
   const float step = wholeNumbers ? 1.f : (maxValue - minValue) * 0.1f;
   SetValue(value_ + (dir.x > 0.f ? step : -step));
-  return true;
 }
 
 // --- InputField

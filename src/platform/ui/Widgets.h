@@ -42,8 +42,8 @@ class Selectable : public Behaviour {
   virtual void OnSelect() { RefreshTint(); }
   virtual void OnDeselect() { RefreshTint(); }
   virtual void OnSubmit() {}
-  /// Arrow keys while selected: returns true when used (else the selection moves).
-  virtual bool OnMove(Vec2) { return false; }
+  /// Left/right arrows or the d-pad's left/right while selected (sliders step).
+  virtual void OnMove(Vec2) {}
   /// Every frame while selected.
   virtual void OnUpdateSelected() {}
   /// Keeps Tab, Space and Return to itself while true (a field being edited).
@@ -91,7 +91,7 @@ class Slider : public Selectable {
   void Start() override;
   void OnPointerDown(const PointerEvent& e) override;
   void OnDrag(const PointerEvent& e) override;
-  bool OnMove(Vec2 dir) override;
+  void OnMove(Vec2 dir) override;
   bool handlesDrag() const override { return true; }
 
  private:
