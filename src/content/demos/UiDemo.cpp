@@ -104,8 +104,8 @@ void BuildUiDemo(SceneBuild& build) {
   demo->field = ui::CreateInputField(m, "NameField", {Vec2(0.5f, 1.f), Vec2(0.f, -280.f), Vec2(560.f, 90.f)}, "Your name...");
   demo->field->characterLimit = 20;
   demo->echo = ui::CreateText(m, "Echo", {Vec2(0.5f, 1.f), Vec2(0.f, -370.f), Vec2(600.f, 60.f)}, "Hello!", 34);
+  demo->echo->supportRichText = false;  // a typed '<' stays text
   demo->field->onValueChanged += [demo](const std::string& s) {
-    demo->echo->supportRichText = false;
     demo->echo->text = s.empty() ? "Hello!" : "Hello, " + s + "!";
   };
   Text* fit = ui::CreateText(m, "BestFit", {Vec2(0.5f, 0.f), Vec2(0.f, 150.f), Vec2(560.f, 180.f)},
