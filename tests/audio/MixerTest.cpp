@@ -318,6 +318,23 @@ TEST_F(NullDeviceTest, ARuntimeWithoutAudioStillEndsClips) {
   EXPECT_EQ(AudioMixer::Current().liveVoices(), 0);
 }
 
+TEST_F(NullDeviceTest, AClipStillEndsAfterAVeryLongStall) {
+  auto* s = CreateObject("fx")->AddBehaviour<AudioSource>();
+  s->clip = ConstantClip(0.5f, 4800);
+  s->Play();
+  Frames(1);
+  EXPECT_TRUE(s->isPlaying());
+  // Half a day without a frame (a machine asleep): far more samples than an int counts.
+  Time::State().unscaledTime += 13.0 * 3600.0;
+  Frames(1);
+  EXPECT_FALSE(s->isPlaying());
+  s->Play();
+  Frames(1);
+  EXPECT_TRUE(s->isPlaying());
+  Frames(10);
+  EXPECT_FALSE(s->isPlaying());
+}
+
 }  // namespace
 }  // namespace velmora
 

@@ -20,6 +20,8 @@ std::vector<AudioMixer*>& Installed() {
 constexpr float kGainStep = 1.f / 256.f;
 constexpr float kMinPitch = 0.01f;
 constexpr float kMaxPitch = 4.f;
+// The longest clip, played through once at normal pitch.
+constexpr double kMaxCatchUpSeconds = double(AudioClip::kMaxFrames) / AudioMixer::kSampleRate;
 float Clamp01(float v) { return std::isfinite(v) ? std::clamp(v, 0.f, 1.f) : 0.f; }
 float ClampPitch(float p) { return std::isfinite(p) ? std::clamp(p, kMinPitch, kMaxPitch) : 1.f; }
 }  // namespace
@@ -145,6 +147,9 @@ void AudioMixer::Service() {
     // No device: advance playback by the real time that passed, so clips end on time.
     const double now = Time::State().unscaledTime;
     if (lastPump_ < 0.0 || now < lastPump_) lastPump_ = now;
+    // After a long stall (a machine asleep) only the last stretch is played through: no
+    // clip lasts longer, and the sample count stays far inside an int.
+    lastPump_ = std::max(lastPump_, now - kMaxCatchUpSeconds);
     int frames = int((now - lastPump_) * kSampleRate);
     if (frames > 0) {
       lastPump_ += double(frames) / kSampleRate;
@@ -155,6 +160,8 @@ void AudioMixer::Service() {
         HandOver();
         Mix(scratch_.data(), n);
         frames -= n;
+        // Nothing left sounding: the rest is silence.
+        if (activeVoices() == 0 && backlog_.empty()) break;
       }
     }
   }
