@@ -1,11 +1,10 @@
 #include "platform/render/BillboardEffect.h"
 
 #include <algorithm>
-
 #include <cmath>
-#include "platform/render/EnabledSet.h"
 
 #include "platform/object/SceneObject.h"
+#include "platform/render/EnabledSet.h"
 #include "platform/time/Time.h"
 
 namespace velmora {

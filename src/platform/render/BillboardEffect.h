@@ -45,9 +45,7 @@ class BillboardEffect : public Behaviour {
   bool isPlaying() const { return playing_; }
   const std::vector<Particle>& particles() const { return particles_; }
   Vec4 ColorAt(float t01) const { return glm::mix(startColor, endColor, math::Clamp01(t01)); }
-  float SizeAt(float t01) const {
-    return math::LerpUnclamped(startSize, endSize, math::Clamp01(t01));
-  }
+  float SizeAt(float t01) const { return math::Lerp(startSize, endSize, t01); }
 
   static const std::vector<BillboardEffect*>& All();
 

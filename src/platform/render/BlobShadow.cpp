@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/render/EnabledSet.h"
-
 #include "platform/object/SceneObject.h"
+#include "platform/render/EnabledSet.h"
 
 namespace velmora {
 namespace {

@@ -27,7 +27,7 @@ class MeshCombiner : public Behaviour {
   /// Takes one merged instance out of its combined mesh; false (with a warning) if unknown.
   bool RemoveInstance(int instanceId);
   bool ContainsInstance(int instanceId) const;
-  /// The instance id of a merged source renderer, or -1.
+  /// The instance id a source renderer has once merged (its object's id).
   static int InstanceIdOf(const MeshRenderer& source);
   /// The renderers holding the merged meshes.
   std::vector<MeshRenderer*> combinedRenderers() const;

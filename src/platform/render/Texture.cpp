@@ -88,7 +88,7 @@ std::shared_ptr<Texture> Texture::FromImageFile(const std::string& path) {
 }
 
 std::shared_ptr<Texture> Texture::SoftDisc(int size, std::string name) {
-  auto t = Procedural(
+  return Procedural(
       size, size,
       [size](int x, int y) {
         const float cx = (float(x) + 0.5f) / float(size) * 2.f - 1.f,
@@ -98,7 +98,6 @@ std::shared_ptr<Texture> Texture::SoftDisc(int size, std::string name) {
         return 0xFFFFFF00u | uint32_t(std::lround(a * 255.f));
       },
       std::move(name));
-  return t;
 }
 
 std::shared_ptr<Texture> Texture::Checker(int size, int cells, uint32_t a, uint32_t b,
