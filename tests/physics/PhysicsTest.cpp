@@ -185,6 +185,40 @@ TEST_F(PhysicsTest, ExplosionPushesBodiesOutAndUp) {
       << "outside the radius";
 }
 
+// One push of 4 N (or 4 N·s, 4 m/s², 4 m/s) on a 2 kg body over one 0.02 s step, at its centre
+// and off-centre through AddForceAtPosition (which also spins it).
+TEST_F(PhysicsTest, ForceModesChangeVelocityAsNamed) {
+  struct Case {
+    ForceMode mode;
+    float dv;
+  } cases[] = {{ForceMode::Force, 0.04f},
+               {ForceMode::Acceleration, 0.08f},
+               {ForceMode::Impulse, 2.f},
+               {ForceMode::VelocityChange, 4.f}};
+  for (const Case& c : cases)
+    for (bool atPoint : {false, true}) {
+      SCOPED_TRACE(std::to_string(int(c.mode)) + (atPoint ? " at a point" : " central"));
+      SceneObject* o = Ball("Puck", Vec3(0, 10, 0));
+      auto* rb = o->AddBehaviour<RigidBody>();
+      rb->SetMass(2.f);
+      rb->SetUseGravity(false);
+      rb->SetAngularDrag(0.f);
+      if (atPoint)
+        rb->AddForceAtPosition(Vec3(4, 0, 0), Vec3(0, 10.5f, 0), c.mode);
+      else
+        rb->AddForce(Vec3(4, 0, 0), c.mode);
+      Frames(1);
+      EXPECT_NEAR(rb->velocity().x, c.dv, c.dv * 1e-3f);
+      EXPECT_NEAR(rb->velocity().y, 0.f, 1e-5f);
+      if (atPoint)
+        EXPECT_LT(rb->angularVelocity().z, 0.f) << "pushed +X above the centre: spins about -Z";
+      else
+        EXPECT_NEAR(glm::length(rb->angularVelocity()), 0.f, 1e-5f);
+      Destroy(o);
+      Frames(1);
+    }
+}
+
 TEST_F(PhysicsTest, LayerMatrixLetsIgnoredLayersPass) {
   Physics::IgnoreLayerCollision(0, 9);
   Ground();

@@ -143,32 +143,28 @@ Vec3 RigidBody::worldCenterOfMass() const {
   return o->position() + o->rotation() * centerOfMass_;
 }
 
-void RigidBody::ApplyImpulse(const Vec3& j, const Vec3* p) {
+void RigidBody::ApplyForce(const Vec3& f, ForceMode mode, const Vec3* worldPoint) {
   if (!body_ || isKinematic_) return;
   body_->activate(true);
-  if (p)
-    body_->applyImpulse(ToBt(j), ToBt(*p) - body_->getCenterOfMassPosition());
-  else
-    body_->applyCentralImpulse(ToBt(j));
+  // Acceleration and VelocityChange ignore the mass; Impulse and VelocityChange act at once.
+  const bool massFree = mode == ForceMode::Acceleration || mode == ForceMode::VelocityChange;
+  const bool instant = mode == ForceMode::Impulse || mode == ForceMode::VelocityChange;
+  const btVector3 v = ToBt(massFree ? f * mass_ : f);
+  if (worldPoint) {
+    const btVector3 rel = ToBt(*worldPoint) - body_->getCenterOfMassPosition();
+    if (instant)
+      body_->applyImpulse(v, rel);
+    else
+      body_->applyForce(v, rel);
+  } else if (instant) {
+    body_->applyCentralImpulse(v);
+  } else {
+    body_->applyCentralForce(v);
+  }
 }
 
 void RigidBody::AddForce(const Vec3& f, ForceMode mode) {
-  if (!body_ || isKinematic_) return;
-  body_->activate(true);
-  switch (mode) {
-    case ForceMode::Force:
-      body_->applyCentralForce(ToBt(f));
-      break;
-    case ForceMode::Acceleration:
-      body_->applyCentralForce(ToBt(f * mass_));
-      break;
-    case ForceMode::Impulse:
-      ApplyImpulse(f, nullptr);
-      break;
-    case ForceMode::VelocityChange:
-      ApplyImpulse(f * mass_, nullptr);
-      break;
-  }
+  ApplyForce(f, mode, nullptr);
 }
 
 void RigidBody::AddRelativeForce(const Vec3& f, ForceMode mode) {
@@ -204,23 +200,7 @@ void RigidBody::AddRelativeTorque(const Vec3& t, ForceMode mode) {
 }
 
 void RigidBody::AddForceAtPosition(const Vec3& f, const Vec3& p, ForceMode mode) {
-  if (!body_ || isKinematic_) return;
-  body_->activate(true);
-  const btVector3 rel = ToBt(p) - body_->getCenterOfMassPosition();
-  switch (mode) {
-    case ForceMode::Force:
-      body_->applyForce(ToBt(f), rel);
-      break;
-    case ForceMode::Acceleration:
-      body_->applyForce(ToBt(f * mass_), rel);
-      break;
-    case ForceMode::Impulse:
-      body_->applyImpulse(ToBt(f), rel);
-      break;
-    case ForceMode::VelocityChange:
-      body_->applyImpulse(ToBt(f * mass_), rel);
-      break;
-  }
+  ApplyForce(f, mode, &p);
 }
 
 void RigidBody::AddExplosionForce(float power, const Vec3& position, float radius,

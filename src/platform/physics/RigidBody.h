@@ -76,7 +76,8 @@ class RigidBody : public Behaviour {
   friend class PhysicsWorld;
   void ApplyMassProperties();
   void ApplyDamping();
-  void ApplyImpulse(const Vec3& worldImpulse, const Vec3* worldPoint);
+  /// Every linear force mode, at the centre of mass or at a world point.
+  void ApplyForce(const Vec3& f, ForceMode mode, const Vec3* worldPoint);
 
   float mass_ = 1.f;
   float drag_ = 0.f;
