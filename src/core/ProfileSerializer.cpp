@@ -7,11 +7,20 @@ namespace velmora::profile {
 
 namespace {
 
+// Little-endian 32-bit words, for the header and the fields alike.
+void PutU32(uint8_t* at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) at[i] = uint8_t(v >> (8 * i));
+}
+uint32_t GetU32(const uint8_t* at) {
+  return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+}
+
 class Writer {
  public:
   explicit Writer(std::vector<uint8_t>& out) : out_(out) {}
   void U32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) out_.push_back(uint8_t(v >> (8 * i)));
+    out_.resize(out_.size() + 4);
+    PutU32(out_.data() + out_.size() - 4, v);
   }
   void I32(int32_t v) { U32(uint32_t(v)); }
   void F32(float v) { U32(std::bit_cast<uint32_t>(v)); }
@@ -42,8 +51,7 @@ class Reader {
 
   uint32_t U32() {
     if (!Need(4)) return 0;
-    uint32_t v =
-        uint32_t(p_[0]) | uint32_t(p_[1]) << 8 | uint32_t(p_[2]) << 16 | uint32_t(p_[3]) << 24;
+    const uint32_t v = GetU32(p_);
     p_ += 4;
     return v;
   }
@@ -199,13 +207,6 @@ void ReadPayload(Reader& r, Prefs& p) {
   p.playerObjectBought = r.Bools();
   p.sideMissionCompleted = r.Bools();
   p.lastDailyRewardTime = ReadTime(r);
-}
-
-void PutU32(uint8_t* at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = uint8_t(v >> (8 * i));
-}
-uint32_t GetU32(const uint8_t* at) {
-  return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
 }
 
 }  // namespace
