@@ -17,7 +17,8 @@ class BlobShadow : public Behaviour {
   float groundHeight = 0.f;
   float fadeHeight = 4.f;  // height above the ground at which the shadow is gone
 
-  /// Finds the ground below a point (physics installs a raycast); false: use groundHeight.
+  /// Finds the ground below a point (a game with uneven ground installs a physics raycast;
+  /// none is installed by default); false: use groundHeight.
   using GroundProbe = std::function<bool(const Vec3& from, float& groundY)>;
   static void SetGroundProbe(GroundProbe probe);
   /// Where the shadow lies and how dark it is now (0: not drawn).
