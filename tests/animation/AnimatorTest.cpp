@@ -108,6 +108,26 @@ TEST_F(AnimatorTest, IntegerTransitionsFollowMoveState) {
   EXPECT_NEAR(math::ToEuler(legL->localRotation()).x, 15.f, 0.1f);
 }
 
+TEST_F(AnimatorTest, AnyStateTransitionsRestartTheirStateOnlyWhenAllowed) {
+  for (bool toSelf : {false, true}) {
+    SCOPED_TRACE(toSelf ? "may re-enter" : "may not re-enter");
+    auto c = std::make_shared<AnimatorController>();
+    c->AddParameter("ShowStar", P::Trigger).AddState("Hidden").AddState("Pop", AnimationClip::ScalePop(1.f));
+    AnimatorTransition t{"", "Pop", {{"ShowStar", AnimatorCondition::Mode::If, 0.f}}};
+    t.canTransitionToSelf = toSelf;
+    c->AddTransition(t);
+    Animator* a = Make(c);
+    a->SetTrigger("ShowStar");
+    a->Step(0.f);
+    ASSERT_TRUE(a->IsInState("Pop"));
+    a->Step(0.5f);
+    a->SetTrigger("ShowStar");
+    a->Step(0.25f);
+    EXPECT_TRUE(a->IsInState("Pop"));
+    EXPECT_NEAR(a->stateTime(), toSelf ? 0.25f : 0.75f, 1e-5f);
+  }
+}
+
 TEST_F(AnimatorTest, BoolTransitionsAndExitTimeChainStates) {
   auto c = std::make_shared<AnimatorController>();
   c->AddParameter("Open", P::Bool)
