@@ -127,7 +127,7 @@ class Prefs {
   std::vector<velmora::GameMode>& GameMode() { return gameMode; }
   const std::vector<velmora::GameMode>& GameMode() const { return gameMode; }
   void SetGameMode(std::vector<velmora::GameMode> modes) { gameMode = std::move(modes); }
-  /// Read only: callers write the flags in place.
+  /// No setters: callers write the flags in place.
   std::vector<bool>& PlayerObjectBought() { return playerObjectBought; }
   std::vector<bool>& SideMissionCompleted() { return sideMissionCompleted; }
 
