@@ -277,17 +277,21 @@ float Text::preferredHeight() {
 
 void Text::EnsureLayout() {
   RectTransform* rt = rectTransform();
-  const Vec2 rectSize = rt ? rt->rect().size : Vec2(0.f);
-  const float ppu = rt ? rt->canvasScale() : 1.f;
   const int gen = UiAtlas::Get().generation();
-  if (text == lastText_ && fontSize == lastSize_ && bold == lastBold_ && wrap == lastWrap_ &&
-      supportRichText == lastRich_ && bestFit == lastBest_ && bestFitMinSize == lastMin_ &&
-      bestFitMaxSize == lastMax_ && alignment == lastAlign_ && lineSpacing == lastSpacing_ &&
-      ppu == lastPpu_ && rectSize == lastRectSize_ && gen == lastGeneration_)
-    return;
-  lastText_ = text, lastSize_ = fontSize, lastBold_ = bold, lastWrap_ = wrap, lastRich_ = supportRichText;
-  lastBest_ = bestFit, lastMin_ = bestFitMinSize, lastMax_ = bestFitMaxSize, lastAlign_ = alignment;
-  lastSpacing_ = lineSpacing, lastPpu_ = ppu, lastRectSize_ = rectSize;
+  LayoutInputs now{.text = text,
+                   .size = fontSize,
+                   .bestFitMin = bestFitMinSize,
+                   .bestFitMax = bestFitMaxSize,
+                   .atlasGeneration = gen,
+                   .bold = bold,
+                   .wrap = wrap,
+                   .rich = supportRichText,
+                   .bestFit = bestFit,
+                   .alignment = alignment,
+                   .lineSpacing = lineSpacing,
+                   .pixelsPerUnit = rt ? rt->canvasScale() : 1.f,
+                   .rectSize = rt ? rt->rect().size : Vec2(0.f)};
+  if (now == laidOut_) return;
   if (!bestFit) {
     applied_ = std::max(fontSize, 1);
   } else {
@@ -301,8 +305,9 @@ void Text::EnsureLayout() {
     applied_ = best;
   }
   LayoutAt(applied_, true);
-  lastGeneration_ = UiAtlas::Get().generation();
-  if (lastGeneration_ != gen) LayoutAt(applied_, true);  // glyphs moved while placing
+  now.atlasGeneration = UiAtlas::Get().generation();
+  if (now.atlasGeneration != gen) LayoutAt(applied_, true);  // glyphs moved while placing
+  laidOut_ = std::move(now);
 }
 
 // Lays the text out at base size `size`; true when it fits the rect. With place, fills

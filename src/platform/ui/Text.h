@@ -69,13 +69,17 @@ class Text : public Graphic {
   void EnsureLayout();
   bool LayoutAt(int size, bool place);
   std::vector<Glyph> glyphs_;
-  // Inputs of the cached layout.
-  std::string lastText_;
-  int lastSize_ = -1, lastMin_ = 0, lastMax_ = 0, lastGeneration_ = -1;
-  bool lastBold_ = false, lastWrap_ = true, lastRich_ = true, lastBest_ = false;
-  Anchor lastAlign_ = Anchor::UpperLeft;
-  float lastSpacing_ = 1.f, lastPpu_ = 0.f;
-  Vec2 lastRectSize_{-1.f};
+  // Everything the layout depends on; the cached layout is current while this matches.
+  struct LayoutInputs {
+    std::string text;
+    int size = -1, bestFitMin = 0, bestFitMax = 0, atlasGeneration = -1;
+    bool bold = false, wrap = true, rich = true, bestFit = false;
+    Anchor alignment = Anchor::UpperLeft;
+    float lineSpacing = 1.f, pixelsPerUnit = 0.f;
+    Vec2 rectSize{-1.f};
+    bool operator==(const LayoutInputs&) const = default;
+  };
+  LayoutInputs laidOut_;
   int applied_ = 0;
   int lineCount_ = 0;
   float contentW_ = 0.f, contentH_ = 0.f;
