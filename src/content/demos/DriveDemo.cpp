@@ -305,11 +305,8 @@ void BuildDriveDemo(SceneBuild& build) {
   DemoPieces& p = *pieces;
   MakeStreetParts(scene, p);
   BuildStreet(scene, p);
-  for (auto& root : scene.roots())
-    if (root->name == "Street")
-      AddStaticColliders(root.get());
-    else if (root->name == "Props")
-      AddPropColliders(root.get());
+  AddStaticColliders(p.street.Get());
+  AddPropColliders(p.props.Get());
   BuildBounds(scene);
   BuildProps(scene);
   BuildCar(scene, p);

@@ -55,6 +55,7 @@ MeshRenderer* AddMesh(SceneObject* parent, const char* name, const MeshRef& mesh
 
 void BuildStreet(Scene& scene, DemoPieces& p) {
   SceneObject* city = scene.CreateObject("Street");
+  p.street = city;
   auto* combiner = city->AddBehaviour<MeshCombiner>();
   combiner->cellSize = 0.f;  // one short street: a mesh per material is cheapest
   const MeshRef box = primitives::Box();
@@ -98,6 +99,7 @@ void BuildStreet(Scene& scene, DemoPieces& p) {
 
   // Street lamps, trees between them.
   SceneObject* props = scene.CreateObject("Props");
+  p.props = props;
   const MeshRef poleMesh = primitives::Cylinder(0.09f, 5.2f, 8);
   const MeshRef headMesh = primitives::RoundedBox({0.5f, 0.18f, 0.9f}, 0.06f, 1);
   const MeshRef trunkMesh = Faceted(primitives::Cylinder(0.18f, 1.6f, 6));

@@ -29,6 +29,8 @@ struct DemoPieces {
   std::vector<MaterialRef> facades;
   Ref<Light> sun;
   std::vector<Ref<Light>> lamps, headlights;
+  /// BuildStreet's two roots.
+  Ref<SceneObject> street, props;
   Ref<SceneObject> car;
   /// Wheel pivots: the axle is the pivot's local X.
   std::vector<Ref<SceneObject>> wheels;
