@@ -65,6 +65,7 @@ TEST_F(EffectTest, PausedTimeFreezesParticles) {
   auto* fx = CreateObject("Sparkle")->AddBehaviour<BillboardEffect>();
   Frames(1);
   const auto before = fx->particles();
+  ASSERT_FALSE(before.empty()) << "the effect plays on its first frame";
   Time::SetTimeScale(0.f);
   Frames(10);
   ASSERT_EQ(fx->particles().size(), before.size());
