@@ -1,5 +1,5 @@
-// A HUD-sized canvas: 300 widgets carrying 2,000 glyphs, laid out and batched every frame
-// (what the renderer's UI pass asks of the toolkit).
+// A HUD-sized canvas: about 280 widgets carrying 2,000 characters of text, laid out and
+// batched every frame (what the renderer's UI pass asks of the toolkit).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -13,20 +13,21 @@ namespace {
 
 void BuildHud(Canvas* canvas) {
   SceneObject* c = canvas->sceneObject();
-  int glyphs = 0;
-  // 100 buttons (panel + 10-letter label), 100 images, 100 labels: 300 widgets.
+  int chars = 0;
+  // 100 buttons (panel + 10-character label) and 100 filled images, then labels of 12
+  // characters until the text reaches 2,000.
   for (int i = 0; i < 100; ++i) {
     const Vec2 p(float(i % 10) * 180.f - 800.f, float(i / 10) * 90.f - 400.f);
-    ui::CreateButton(c, "B" + std::to_string(i), {Vec2(0.5f), p, Vec2(170.f, 80.f)}, "Button " + std::to_string(100 + i).substr(0, 3));
-    glyphs += 10;
+    ui::CreateButton(c, "B" + std::to_string(i), {Vec2(0.5f), p, Vec2(170.f, 80.f)}, "Button " + std::to_string(100 + i));
+    chars += 10;
     Image* img = ui::CreateImage(c, "I" + std::to_string(i), {Vec2(0.5f), p + Vec2(60.f, 20.f), Vec2(30.f)}, Sprites::Get("Star"));
     img->type = Image::Type::Filled;
     img->SetFillAmount(float(i % 10) / 10.f);
   }
-  for (int i = 0; glyphs < 2000; ++i) {
+  for (int i = 0; chars < 2000; ++i) {
     const Vec2 p(float(i % 10) * 180.f - 800.f, float(i / 10) * 40.f + 100.f);
     ui::CreateText(c, "T" + std::to_string(i), {Vec2(0.5f), p, Vec2(170.f, 40.f)}, "<b>Fare</b> 12.50 $", 22);
-    glyphs += 14;
+    chars += 12;  // "Fare 12.50 $"
   }
 }
 
