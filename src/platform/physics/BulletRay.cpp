@@ -90,10 +90,6 @@ bool RayCapsule(const btVector3& o, const btVector3& d, int up, btScalar hh, btS
   return true;
 }
 
-struct MeshFallback : btCollisionWorld::ClosestRayResultCallback {
-  using ClosestRayResultCallback::ClosestRayResultCallback;
-};
-
 }  // namespace
 
 bool RayShape(const btCollisionShape* shape, const btTransform& xf, const btVector3& from,
@@ -142,7 +138,7 @@ bool RayShape(const btCollisionShape* shape, const btTransform& xf, const btVect
       btCollisionObject probe;
       probe.setCollisionShape(const_cast<btCollisionShape*>(shape));
       probe.setWorldTransform(xf);
-      MeshFallback cb(from, to);
+      btCollisionWorld::ClosestRayResultCallback cb(from, to);
       btTransform a, b;
       a.setIdentity();
       b.setIdentity();

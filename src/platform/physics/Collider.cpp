@@ -89,6 +89,14 @@ void Collider::ShapeChanged() {
   w->Register(this);
 }
 
+bool Collider::EnsureShape() {
+  const Vec3 scale = WorldScale();
+  if (shape_ && builtScale_ == scale) return false;
+  shape_ = BuildShape(scale);
+  builtScale_ = scale;
+  return true;
+}
+
 RigidBody* Collider::attachedRigidbody() const {
   return owner_ ? owner_ : riding_;
 }

@@ -57,6 +57,8 @@ class Collider : public Behaviour {
  private:
   friend class PhysicsWorld;
   friend class RigidBody;
+  /// Builds the shape for the current world scale unless it already fits; true when rebuilt.
+  bool EnsureShape();
   bool isTrigger_ = false;
   Vec3 center_{0.f};
   uint64_t serial_;
@@ -68,7 +70,6 @@ class Collider : public Behaviour {
   Vec3 builtScale_{1.f};
   uint64_t stamp_ = 0;
   int layer_ = 0;
-  int childIndex_ = -1;
   bool mobile_ = false;
 };
 

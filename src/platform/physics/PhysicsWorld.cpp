@@ -169,16 +169,11 @@ void PhysicsWorld::Unregister(Collider* c) {
   c->mobile_ = false;
   c->world_ = nullptr;
   c->riding_ = nullptr;
-  c->childIndex_ = -1;
 }
 
 void PhysicsWorld::AddLone(Collider* c, RigidBody* riding) {
   c->riding_ = riding;
-  const Vec3 scale = c->WorldScale();
-  if (!c->shape_ || c->builtScale_ != scale) {
-    c->shape_ = c->BuildShape(scale);
-    c->builtScale_ = scale;
-  }
+  c->EnsureShape();
   c->object_ = std::make_unique<btCollisionObject>();
   auto* o = c->object_.get();
   o->setCollisionShape(c->shape_.get());
@@ -263,15 +258,10 @@ void PhysicsWorld::RebuildCompound(RigidBody* b) {
   auto compound = std::make_unique<btCompoundShape>(true, int(b->colliders_.size()));
   for (size_t i = 0; i < b->colliders_.size(); ++i) {
     Collider* c = b->colliders_[i];
-    const Vec3 scale = c->WorldScale();
-    if (!c->shape_ || c->builtScale_ != scale) {
-      c->shape_ = c->BuildShape(scale);
-      c->builtScale_ = scale;
-    }
+    c->EnsureShape();
     const Quat rq = bq * c->sceneObject()->rotation();
     const Vec3 rp = bq * (c->WorldCenter() - bp) - b->centerOfMass_;
     compound->addChildShape(bt::Pose(rp, rq), c->shape_.get());
-    c->childIndex_ = int(i);
   }
   btRigidBody* body = b->body_.get();
   body->setCollisionShape(compound.get());
@@ -290,12 +280,7 @@ void PhysicsWorld::SyncLone(Collider* c) {
   SceneObject* o = c->sceneObject();
   btCollisionObject* co = c->object_.get();
   if (!co) return;
-  const Vec3 scale = c->WorldScale();
-  if (scale != c->builtScale_) {
-    c->shape_ = c->BuildShape(scale);
-    c->builtScale_ = scale;
-    co->setCollisionShape(c->shape_.get());
-  }
+  if (c->EnsureShape()) co->setCollisionShape(c->shape_.get());
   co->setWorldTransform(bt::Pose(c->WorldCenter(), o->rotation()));
   if (co->getActivationState() == ISLAND_SLEEPING) co->setActivationState(ACTIVE_TAG);
   world_->updateSingleAabb(co);
