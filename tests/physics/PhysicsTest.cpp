@@ -124,6 +124,26 @@ TEST_F(PhysicsTest, RaycastHitsTheRightColliderOfACompoundBody) {
   EXPECT_NEAR(hit.distance, 9.5f, 1e-3f);
 }
 
+// Scaling an object by code resizes its collider: alone, or as part of a (kinematic) body.
+TEST_F(PhysicsTest, ScaledByCodeCollidersTakeTheirNewSize) {
+  for (bool body : {false, true}) {
+    SCOPED_TRACE(body ? "under a body" : "alone");
+    SceneObject* crate = Box("Crate", Vec3(0, 0, 10));
+    if (body) crate->AddBehaviour<RigidBody>()->SetIsKinematic(true);
+    Frames(1);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1), hit));
+    EXPECT_NEAR(hit.distance, 9.5f, 1e-3f);
+    crate->SetLocalScale(Vec3(4.f));
+    Frames(1);
+    ASSERT_TRUE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1), hit));
+    EXPECT_NEAR(hit.distance, 8.f, 1e-3f);
+    EXPECT_TRUE(Physics::Raycast(Vec3(1.5f, 0, 0), Vec3(0, 0, 1), 20.f)) << "wider as well";
+    Destroy(crate);
+    Frames(1);
+  }
+}
+
 // Overlap results come in creation order; a collider that only reaches into the sphere, or
 // touches its edge, counts.
 TEST_F(PhysicsTest, OverlapSphereOrderAndTouchingEdge) {

@@ -327,6 +327,10 @@ void PhysicsWorld::SyncTransforms(bool full) {
       cache->cleanProxyFromPairs(body->getBroadphaseHandle(), dispatcher_.get());
     }
     if (o->transformStamp() == b->stamp_ && !b->teleport_) continue;
+    // Scaled by code: the compound takes the new size before the pose is pushed.
+    if (std::any_of(b->colliders_.begin(), b->colliders_.end(),
+                    [](const Collider* c) { return c->WorldScale() != c->builtScale_; }))
+      RebuildCompound(b);
     const Quat q = o->rotation();
     const btTransform t = bt::Pose(o->position() + q * b->centerOfMass_, q);
     body->setWorldTransform(t);
