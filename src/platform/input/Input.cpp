@@ -27,6 +27,8 @@ constexpr float kScrollPerNotch = 0.1f;
 struct Finger {
   int64_t platformId = 0;
   Touch touch;
+  /// Still down (an ended finger stays listed for the frame it ended in).
+  bool live() const { return touch.phase != TouchPhase::Ended && touch.phase != TouchPhase::Canceled; }
 };
 
 struct Pad {
@@ -290,9 +292,7 @@ void BeginFrame() {
   s.scroll = Vec2(0.f);
   s.text.clear();
   for (auto& p : s.pads) p.down.fill(false), p.up.fill(false);
-  std::erase_if(s.fingers, [](const Finger& f) {
-    return f.touch.phase == TouchPhase::Ended || f.touch.phase == TouchPhase::Canceled;
-  });
+  std::erase_if(s.fingers, [](const Finger& f) { return !f.live(); });
   for (auto& f : s.fingers) {
     f.touch.phase = TouchPhase::Stationary;
     f.touch.deltaPosition = Vec2(0.f);
@@ -366,13 +366,18 @@ void AddScroll(Vec2 notches) {
   if (std::isfinite(notches.x) && std::isfinite(notches.y)) S().scroll += notches;
 }
 
+static Finger* LiveFinger(int64_t id) {
+  for (auto& f : S().fingers)
+    if (f.platformId == id && f.live()) return &f;
+  return nullptr;
+}
+
 void FingerDown(int64_t id, Vec2 pixels) {
+  if (Finger* f = LiveFinger(id)) {
+    f->touch.position = pixels;  // a repeated down: keep the one touch
+    return;
+  }
   auto& fingers = S().fingers;
-  for (auto& f : fingers)
-    if (f.platformId == id && f.touch.phase != TouchPhase::Ended && f.touch.phase != TouchPhase::Canceled) {
-      f.touch.position = pixels;  // a repeated down: keep the one touch
-      return;
-    }
   // The smallest finger id not in use, so ids stay small and stable like a phone's.
   int fingerId = 0;
   while (std::any_of(fingers.begin(), fingers.end(), [&](const Finger& f) { return f.touch.fingerId == fingerId; }))
@@ -383,13 +388,6 @@ void FingerDown(int64_t id, Vec2 pixels) {
   f.touch.position = pixels;
   f.touch.phase = TouchPhase::Began;
   fingers.push_back(f);
-}
-
-static Finger* LiveFinger(int64_t id) {
-  for (auto& f : S().fingers)
-    if (f.platformId == id && f.touch.phase != TouchPhase::Ended && f.touch.phase != TouchPhase::Canceled)
-      return &f;
-  return nullptr;
 }
 
 void FingerMove(int64_t id, Vec2 pixels) {
