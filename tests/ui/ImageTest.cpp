@@ -61,13 +61,18 @@ TEST_F(ImageTest, NativeSizeAndSolidColour) {
   Canvas* canvas = ui::CreateCanvas("Canvas");
   Image* coin = ui::CreateImage(canvas->sceneObject(), "Coin", {Vec2(0.5f), Vec2(0.f), Vec2(10.f)}, Sprites::Get("Coin"));
   coin->SetNativeSize();
-  EXPECT_EQ(coin->rectTransform()->sizeDelta, coin->sprite->size);
   EXPECT_EQ(Sprites::Get("NoSuchSprite"), nullptr);
   coin->color = Vec4(1.f, 0.f, 0.f, 0.5f);
   UiDrawList list;
   canvas->Build(list, 1920, 1080);
-  ASSERT_FALSE(list.vertices.empty());
+  ASSERT_EQ(list.vertices.size(), 4u);
   EXPECT_EQ(list.vertices[0].rgba, 0xFF000080u);
+  // At 1080 pixels high one canvas unit is one pixel: the 128-pixel coin is drawn 128 across.
+  float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+  for (const UiVertex& v : list.vertices)
+    minX = std::min(minX, v.x), maxX = std::max(maxX, v.x), minY = std::min(minY, v.y), maxY = std::max(maxY, v.y);
+  EXPECT_FLOAT_EQ(maxX - minX, 128.f);
+  EXPECT_FLOAT_EQ(maxY - minY, 128.f);
 }
 
 TEST_F(ImageTest, FadeClipsDriveImageTextAndSpriteAlpha) {
