@@ -69,7 +69,6 @@ class InputSimulator {
 
  private:
   void At(int framesAhead, std::function<void()> fn);
-  int cursor_ = 0;  // frames ahead that composite gestures already use
 };
 
 }  // namespace velmora
