@@ -40,15 +40,19 @@ void Canvas::SetSortOrder(int order) {
   sortOrder_ = order;
   if (sourceId_) {
     UiPassSources::Remove(sourceId_);
-    sourceId_ = UiPassSources::Add([this](UiDrawList& out, int w, int h) { Build(out, w, h); }, sortOrder_);
+    AddSource();
   }
+}
+
+void Canvas::AddSource() {
+  sourceId_ = UiPassSources::Add([this](UiDrawList& out, int w, int h) { Build(out, w, h); }, sortOrder_);
 }
 
 void Canvas::OnEnable() {
   // A canvas inside another is drawn with it.
   if (RootCanvas() != this) return;
   RootCanvases::Add(this);
-  sourceId_ = UiPassSources::Add([this](UiDrawList& out, int w, int h) { Build(out, w, h); }, sortOrder_);
+  AddSource();
 }
 
 void Canvas::OnDisable() {

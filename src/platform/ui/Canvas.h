@@ -49,6 +49,8 @@ class Canvas : public Behaviour {
   static Graphic* Raycast(Vec2 pixel);
 
  private:
+  /// Puts this canvas into the UI pass at its sort order.
+  void AddSource();
   void LayoutChildren(SceneObject& obj, const UiRect& parentRect, const glm::mat3& m, const UiClipRect& clip);
   int sortOrder_ = 0;
   int sourceId_ = 0;
