@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "platform/object/SceneObject.h"
 #include "platform/physics/Physics.h"

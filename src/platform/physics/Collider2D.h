@@ -3,7 +3,6 @@
 // after every physics step; OnTriggerEnter2D/Exit2D reach the behaviours of both objects.
 // A pair reports when at least one side is a trigger and the layer matrix lets them meet.
 #include <cstdint>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/object/Behaviour.h"
