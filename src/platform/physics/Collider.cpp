@@ -17,9 +17,6 @@ namespace velmora {
 namespace {
 uint64_t g_serial = 0;
 
-Vec3 Abs(const Vec3& v) {
-  return Vec3(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z));
-}
 float MaxComp(const Vec3& v) {
   return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
 }
@@ -117,18 +114,18 @@ bool Collider::IntersectsSphere(const Vec3& c, float r) const {
 // --- box ---
 
 void BoxCollider::SetSize(const Vec3& s) {
-  size_ = Abs(s);
+  size_ = glm::abs(s);
   ShapeChanged();
 }
 
 std::unique_ptr<btCollisionShape> BoxCollider::BuildShape(const Vec3& scale) {
-  return std::make_unique<btBoxShape>(bt::ToBt(size_ * Abs(scale) * 0.5f));
+  return std::make_unique<btBoxShape>(bt::ToBt(size_ * glm::abs(scale) * 0.5f));
 }
 
 Vec3 BoxCollider::ClosestPoint(const Vec3& p) const {
   const Quat q = sceneObject()->rotation();
   const Vec3 c = WorldCenter();
-  const Vec3 h = size_ * Abs(WorldScale()) * 0.5f;
+  const Vec3 h = size_ * glm::abs(WorldScale()) * 0.5f;
   const Vec3 local = glm::inverse(q) * (p - c);
   return c + q * glm::clamp(local, -h, h);
 }
