@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "platform/object/SceneObject.h"
+#include "platform/physics/HookReceivers.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsSystem.h"
 
@@ -149,15 +150,12 @@ void Physics2DWorld::Deliver(const std::vector<Pair>& pairs, bool enter) {
     auto* b = static_cast<Collider2D*>(ObjectTable::Resolve(p.idb));
     if (!a || !b) continue;
     auto send = [enter](Collider2D* self, Collider2D* other) {
-      std::vector<Behaviour*> list;
-      for (auto& bh : self->sceneObject()->behaviours()) list.push_back(bh.get());
-      for (Behaviour* bh : list) {
-        if (!bh->isActiveAndEnabled() || bh->IsDestroyPending()) continue;
+      physics_detail::ForEachHookReceiver(self->sceneObject(), [&](Behaviour& bh) {
         if (enter)
-          bh->OnTriggerEnter2D(*other);
+          bh.OnTriggerEnter2D(*other);
         else
-          bh->OnTriggerExit2D(*other);
-      }
+          bh.OnTriggerExit2D(*other);
+      });
     };
     send(a, b);
     send(b, a);

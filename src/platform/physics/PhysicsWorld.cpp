@@ -12,6 +12,7 @@
 #include "platform/object/World.h"
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/HookReceivers.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/RigidBody.h"
 
@@ -478,14 +479,8 @@ void ForReceivers(Collider* c, F&& f) {
   SceneObject* objs[2] = {c->sceneObject(), nullptr};
   if (RigidBody* rb = c->attachedRigidbody(); rb && rb->sceneObject() != objs[0])
     objs[1] = rb->sceneObject();
-  for (SceneObject* o : objs) {
-    if (!o) continue;
-    std::vector<Behaviour*> list;
-    list.reserve(o->behaviours().size());
-    for (auto& b : o->behaviours()) list.push_back(b.get());
-    for (Behaviour* b : list)
-      if (b->isActiveAndEnabled() && !b->IsDestroyPending()) f(*b);
-  }
+  for (SceneObject* o : objs)
+    if (o) physics_detail::ForEachHookReceiver(o, f);
 }
 }  // namespace
 
