@@ -124,7 +124,7 @@ TEST_F(PhysicsTest, RaycastHitsTheRightColliderOfACompoundBody) {
   EXPECT_NEAR(hit.distance, 9.5f, 1e-3f);
 }
 
-// Scaling an object by code resizes its collider: alone, or as part of a (kinematic) body.
+// Scaling an object by code resizes its collider: alone, or inside a (kinematic) body.
 TEST_F(PhysicsTest, ScaledByCodeCollidersTakeTheirNewSize) {
   for (bool body : {false, true}) {
     SCOPED_TRACE(body ? "under a body" : "alone");

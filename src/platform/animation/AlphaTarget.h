@@ -28,6 +28,23 @@ class AlphaTarget {
   static void RegisterResolver(Resolver resolver);
   /// The object's alpha: its AlphaBinding first, then the first resolver that recognises it.
   static AlphaAccess Find(SceneObject& object);
+  /// Registers, once per type, a resolver for behaviours of type T whose opacity is color.a.
+  template <class T>
+  static void RegisterColorAlpha() {
+    static const bool registered = [] {
+      RegisterResolver([](SceneObject& o) -> AlphaAccess {
+        T* t = o.GetBehaviour<T>();
+        if (!t) return {};
+        Ref<T> ref(t);
+        return {[ref] { return ref ? ref->color.a : 0.f; },
+                [ref](float a) {
+                  if (ref) ref->color.a = a;
+                }};
+      });
+      return true;
+    }();
+    (void)registered;
+  }
 
  private:
   static std::vector<Resolver>& Resolvers();

@@ -7,19 +7,8 @@
 namespace velmora {
 
 SpriteRenderer::SpriteRenderer() {
-  // Fade clips find a sprite's alpha through this (the animation library knows no renderer).
-  static const bool registered = [] {
-    AlphaTarget::RegisterResolver([](SceneObject& o) -> AlphaAccess {
-      SpriteRenderer* r = o.GetBehaviour<SpriteRenderer>();
-      if (!r) return {};
-      Ref<SpriteRenderer> ref(r);
-      return {[ref] { return ref ? ref->color.a : 0.f; }, [ref](float a) {
-                if (ref) ref->color.a = a;
-              }};
-    });
-    return true;
-  }();
-  (void)registered;
+  // Fade clips find the alpha through this (the animation library knows no renderer).
+  AlphaTarget::RegisterColorAlpha<SpriteRenderer>();
 }
 
 const std::vector<SpriteRenderer*>& SpriteRenderer::All() {

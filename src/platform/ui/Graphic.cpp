@@ -8,32 +8,25 @@
 namespace velmora {
 
 Graphic::Graphic() {
-  // Fade clips find a graphic's alpha through this (the animation library knows no UI).
-  static const bool registered = [] {
-    AlphaTarget::RegisterResolver([](SceneObject& o) -> AlphaAccess {
-      Graphic* g = o.GetBehaviour<Graphic>();
-      if (!g) return {};
-      Ref<Graphic> ref(g);
-      return {[ref] { return ref ? ref->color.a : 0.f; }, [ref](float a) {
-                if (ref) ref->SetAlpha(a);
-              }};
-    });
-    return true;
-  }();
-  (void)registered;
+  // Fade clips find the alpha through this (the animation library knows no UI).
+  AlphaTarget::RegisterColorAlpha<Graphic>();
 }
 
 uint32_t PackColor(const Vec4& c) {
-  auto b = [](float v) { return uint32_t(std::clamp(std::isfinite(v) ? v : 0.f, 0.f, 1.f) * 255.f + 0.5f); };
+  auto b = [](float v) {
+    return uint32_t(std::clamp(std::isfinite(v) ? v : 0.f, 0.f, 1.f) * 255.f + 0.5f);
+  };
   return b(c.r) << 24 | b(c.g) << 16 | b(c.b) << 8 | b(c.a);
 }
 
 bool ParseColor(std::string_view t, Vec4& out) {
   static const std::pair<const char*, Vec4> kNames[] = {
-      {"white", {1, 1, 1, 1}},        {"black", {0, 0, 0, 1}},     {"red", {1, 0, 0, 1}},
-      {"green", {0, 0.5f, 0, 1}},     {"blue", {0, 0, 1, 1}},      {"yellow", {1, 0.92f, 0.016f, 1}},
-      {"orange", {1, 0.65f, 0, 1}},   {"grey", {0.5f, 0.5f, 0.5f, 1}}, {"gray", {0.5f, 0.5f, 0.5f, 1}},
-      {"cyan", {0, 1, 1, 1}},         {"magenta", {1, 0, 1, 1}}};
+      {"white", {1, 1, 1, 1}},         {"black", {0, 0, 0, 1}},
+      {"red", {1, 0, 0, 1}},           {"green", {0, 0.5f, 0, 1}},
+      {"blue", {0, 0, 1, 1}},          {"yellow", {1, 0.92f, 0.016f, 1}},
+      {"orange", {1, 0.65f, 0, 1}},    {"grey", {0.5f, 0.5f, 0.5f, 1}},
+      {"gray", {0.5f, 0.5f, 0.5f, 1}}, {"cyan", {0, 1, 1, 1}},
+      {"magenta", {1, 0, 1, 1}}};
   for (auto& [name, c] : kNames)
     if (t == name) {
       out = c;
@@ -48,13 +41,17 @@ bool ParseColor(std::string_view t, Vec4& out) {
     v = v << 4 | uint32_t(d);
   }
   if (t.size() == 7) v = v << 8 | 0xFFu;
-  out = Vec4(float(v >> 24 & 0xFF), float(v >> 16 & 0xFF), float(v >> 8 & 0xFF), float(v & 0xFF)) / 255.f;
+  out = Vec4(float(v >> 24 & 0xFF), float(v >> 16 & 0xFF), float(v >> 8 & 0xFF), float(v & 0xFF)) /
+        255.f;
   return true;
 }
 
-UiMesh::UiMesh(UiDrawList& out, float ppu, float screenH) : out_(out), ppu_(ppu), screenH_(screenH) {}
+UiMesh::UiMesh(UiDrawList& out, float ppu, float screenH)
+    : out_(out), ppu_(ppu), screenH_(screenH) {}
 
-void UiMesh::Begin(const RectTransform& rt) { toCanvas_ = rt.localToCanvas(); }
+void UiMesh::Begin(const RectTransform& rt) {
+  toCanvas_ = rt.localToCanvas();
+}
 
 Vec2 UiMesh::ToPixels(Vec2 local) const {
   const glm::vec3 c = toCanvas_ * glm::vec3(local, 1.f);
@@ -92,13 +89,15 @@ void UiMesh::AddQuad(const Vec2 p[4], const Vec2 uv[4], uint32_t rgba, const Tex
   for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) out_.indices.push_back(base + i);
 }
 
-void UiMesh::AddRect(Vec2 mn, Vec2 mx, Vec2 uv0, Vec2 uv1, uint32_t rgba, const TextureRef& texture) {
+void UiMesh::AddRect(Vec2 mn, Vec2 mx, Vec2 uv0, Vec2 uv1, uint32_t rgba,
+                     const TextureRef& texture) {
   const Vec2 p[4] = {mn, Vec2(mn.x, mx.y), mx, Vec2(mx.x, mn.y)};
   const Vec2 uv[4] = {uv0, Vec2(uv0.x, uv1.y), uv1, Vec2(uv1.x, uv0.y)};
   AddQuad(p, uv, rgba, texture);
 }
 
-void UiMesh::AddFan(const Vec2* p, const Vec2* uv, int count, uint32_t rgba, const TextureRef& texture) {
+void UiMesh::AddFan(const Vec2* p, const Vec2* uv, int count, uint32_t rgba,
+                    const TextureRef& texture) {
   if (count < 3 || (rgba & 0xFFu) == 0) return;
   Use(texture, uint32_t(count - 2) * 3);
   const uint32_t base = uint32_t(out_.vertices.size());
@@ -113,8 +112,12 @@ void UiMesh::AddFan(const Vec2* p, const Vec2* uv, int count, uint32_t rgba, con
   }
 }
 
-RectTransform* Graphic::rectTransform() const { return GetBehaviour<RectTransform>(); }
+RectTransform* Graphic::rectTransform() const {
+  return GetBehaviour<RectTransform>();
+}
 
-bool Graphic::HitTest(Vec2) const { return true; }
+bool Graphic::HitTest(Vec2) const {
+  return true;
+}
 
 }  // namespace velmora
