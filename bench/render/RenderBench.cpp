@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "platform/app/Application.h"
+#include "platform/object/Random.h"
 #include "platform/object/World.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
@@ -53,10 +54,8 @@ struct City {
       mats.push_back(Material::Create("M" + std::to_string(i), Vec4(0.3f + 0.03f * float(i), 0.5f,
                                                                     0.8f - 0.03f * float(i), 1.f)));
     const MeshRef box = primitives::Box();
-    uint32_t rng = 12345;
-    auto next = [&rng] {
-      return float((rng = rng * 1664525u + 1013904223u) >> 8) / float(1u << 24);
-    };
+    RandomStream rng(12345);
+    auto next = [&rng] { return rng.Value(); };
     for (int i = 0; i < 5000; ++i) {
       SceneObject* o = CreateObject("Box");
       const float h = 2.f + 20.f * next();

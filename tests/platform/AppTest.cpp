@@ -20,10 +20,10 @@ std::optional<RuntimeOptions> Parse(std::vector<const char*> args, std::string& 
 
 TEST(FlagsTest, ParsesEveryFlag) {
   std::string err;
-  auto o = Parse({"--headless", "--frames", "12", "--data-dir", "/tmp/x", "--seed", "7", "--window",
-                  "800x600", "--fullscreen", "--screenshot-after", "30:/tmp/a.png", "--demo", "render",
-                  "--dt", "0.02"},
-                 err);
+  auto o = Parse(
+      {"--headless", "--frames", "12", "--data-dir", "/tmp/x", "--seed", "7", "--window", "800x600",
+       "--fullscreen", "--screenshot-after", "30:/tmp/a.png", "--demo", "render", "--dt", "0.02"},
+      err);
   ASSERT_TRUE(o) << err;
   EXPECT_TRUE(o->headless);
   EXPECT_EQ(o->frames, 12);
@@ -41,10 +41,16 @@ TEST(FlagsTest, ParsesEveryFlag) {
 }
 
 TEST(FlagsTest, RejectsBadValuesWithAReason) {
-  const std::vector<std::vector<const char*>> bad = {
-      {"--frames"}, {"--frames", "ten"}, {"--frames", "-3"}, {"--window", "big"},
-      {"--window", "10x10"}, {"--screenshot-after", "x:y"}, {"--screenshot-after", "5:"},
-      {"--seed", "1.5"}, {"--dt", "0"}, {"--bogus"}};
+  const std::vector<std::vector<const char*>> bad = {{"--frames"},
+                                                     {"--frames", "ten"},
+                                                     {"--frames", "-3"},
+                                                     {"--window", "big"},
+                                                     {"--window", "10x10"},
+                                                     {"--screenshot-after", "x:y"},
+                                                     {"--screenshot-after", "5:"},
+                                                     {"--seed", "1.5"},
+                                                     {"--dt", "0"},
+                                                     {"--bogus"}};
   for (const auto& args : bad) {
     std::string err;
     EXPECT_FALSE(Parse(args, err)) << args[0];
@@ -58,12 +64,18 @@ TEST(ApplicationTest, OnlyHttpHttpsAndStoreLinksAreOpened) {
     bool allowed;
   };
   const Case cases[] = {
-      {"https://velmora.example/privacy", true}, {"http://velmora.example", true},
-      {"market://details?id=com.velmora", true},  {"HTTPS://velmora.example", true},
-      {"file:///etc/passwd", false},              {"javascript:alert(1)", false},
-      {"https://a.example/$(rm -rf ~)", false},   {"https://a.example/ x", false},
-      {"", false},                                {"https:", false},
-      {"intent://x", false},                      {"https://a\".example", false},
+      {"https://velmora.example/privacy", true},
+      {"http://velmora.example", true},
+      {"market://details?id=com.velmora", true},
+      {"HTTPS://velmora.example", true},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"https://a.example/$(rm -rf ~)", false},
+      {"https://a.example/ x", false},
+      {"", false},
+      {"https:", false},
+      {"intent://x", false},
+      {"https://a\".example", false},
   };
   std::vector<std::string> opened;
   Application::SetUrlOpener([&](const std::string& u) {
@@ -91,7 +103,8 @@ TEST(ApplicationTest, MainThreadDispatcherRunsPostsFromOtherThreadsInOrder) {
 
 TEST(SettingsTest, DataFolderOverridesAuthoredKeysOneByOne) {
   test::TempDir res, data;
-  std::ofstream(res.path() + "/Settings.json") << R"({"storeLink": "market://a", "serverHost": "https://h"})";
+  std::ofstream(res.path() + "/Settings.json")
+      << R"({"storeLink": "market://a", "serverHost": "https://h"})";
   std::ofstream(data.path() + "/settings.json") << R"({"serverHost": "https://local"})";
   Settings::Load(res.path(), data.path());
   EXPECT_EQ(Settings::GetString("storeLink"), "market://a");
@@ -126,6 +139,22 @@ TEST(RandomTest, RangesAndSeeding) {
   const int a = Random::Range(0, 1000000);
   Random::InitState(1234);
   EXPECT_EQ(Random::Range(0, 1000000), a);
+}
+
+TEST(RandomTest, OwnStreamsRepeatAndLeaveTheSharedSequenceAlone) {
+  Random::InitState(7);
+  Random::Range(0, 1000000);
+  const int expected = Random::Range(0, 1000000);
+  Random::InitState(7);
+  Random::Range(0, 1000000);
+  RandomStream a(99), b(99);
+  for (int i = 0; i < 100; ++i) {
+    const float v = a.Value();
+    ASSERT_EQ(v, b.Value());
+    ASSERT_GE(v, 0.f);
+    ASSERT_LE(v, 1.f);
+  }
+  EXPECT_EQ(Random::Range(0, 1000000), expected);  // effects drawing elsewhere shift nothing
 }
 
 TEST(ClockTest, DateArithmeticAndFakeClock) {

@@ -10,6 +10,7 @@
 #include "platform/input/Input.h"
 #include "platform/kits/vehicle/CarController.h"
 #include "platform/object/Log.h"
+#include "platform/object/Random.h"
 #include "platform/object/SceneObject.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
@@ -99,7 +100,7 @@ void BuildProps(Scene& scene) {
     body->SetSize({0.26f, 0.6f, 0.26f});
     body->SetCenter({0.f, 0.35f, 0.f});
   }
-  const Vec3 stack[] = {{-3.6f, 0.5f, 80.f}, {-2.5f, 0.5f, 80.3f}, {-4.7f, 0.5f, 79.8f},
+  const Vec3 stack[] = {{-3.6f, 0.5f, 80.f},  {-2.5f, 0.5f, 80.3f}, {-4.7f, 0.5f, 79.8f},
                         {-3.1f, 1.5f, 80.1f}, {-4.2f, 1.5f, 80.f},  {-3.6f, 2.5f, 80.f}};
   for (const Vec3& pos : stack) {
     SceneObject* crate = scene.CreateObject("Crate");
@@ -180,15 +181,15 @@ AudioClipPtr MakeCrashClip() {
   // A thump, a burst of low noise and two clanging partials, all dying away in 0.7 s.
   const int n = kRate * 7 / 10;
   std::vector<float> s(static_cast<size_t>(n));
-  uint32_t seed = 0x9E3779B9u;
+  RandomStream rng(0x9E3779B9u);  // the same crash every run
   float low = 0.f;
   for (int i = 0; i < n; ++i) {
     const float t = float(i) / float(kRate);
-    seed = seed * 1664525u + 1013904223u;
-    const float noise = float(seed >> 8) / float(1u << 23) - 1.f;
+    const float noise = rng.Range(-1.f, 1.f);
     low += 0.18f * (noise - low);
     const float thump = std::sin(2.f * math::kPi * (48.f + 40.f * std::exp(-t * 20.f)) * t);
-    const float clang = std::sin(2.f * math::kPi * 431.f * t) + 0.6f * std::sin(2.f * math::kPi * 1127.f * t);
+    const float clang =
+        std::sin(2.f * math::kPi * 431.f * t) + 0.6f * std::sin(2.f * math::kPi * 1127.f * t);
     s[size_t(i)] = 0.7f * thump * std::exp(-t * 9.f) + 1.4f * low * std::exp(-t * 7.f) +
                    0.12f * clang * std::exp(-t * 12.f);
   }
@@ -343,23 +344,29 @@ void BuildDriveDemo(SceneBuild& build) {
   // HUD: speed and gear bottom right, state above them, the keys along the top.
   Canvas* canvas = ui::CreateCanvas("HUD");
   SceneObject* hud = canvas->sceneObject();
-  Image* panel = ui::CreateImage(hud, "SpeedPanel", {Vec2(1.f, 0.f), Vec2(-200.f, 110.f), Vec2(340.f, 170.f)},
-                                 Sprites::Get("Panel"), Vec4(0.06f, 0.07f, 0.1f, 0.7f));
+  Image* panel =
+      ui::CreateImage(hud, "SpeedPanel", {Vec2(1.f, 0.f), Vec2(-200.f, 110.f), Vec2(340.f, 170.f)},
+                      Sprites::Get("Panel"), Vec4(0.06f, 0.07f, 0.1f, 0.7f));
   panel->raycastTarget = false;
-  demo->speedLabel = ui::CreateText(panel->sceneObject(), "Speed", {Vec2(0.5f, 1.f), Vec2(0.f, -55.f), Vec2(320.f, 90.f)},
+  demo->speedLabel = ui::CreateText(panel->sceneObject(), "Speed",
+                                    {Vec2(0.5f, 1.f), Vec2(0.f, -55.f), Vec2(320.f, 90.f)},
                                     SpeedText(0.f), 72, Text::Anchor::MiddleCenter);
-  demo->gearLabel = ui::CreateText(panel->sceneObject(), "Gear", {Vec2(0.5f, 0.f), Vec2(0.f, 38.f), Vec2(320.f, 50.f)},
-                                   GearText(*car), 36, Text::Anchor::MiddleCenter, Vec4(1.f, 0.84f, 0.3f, 1.f));
-  demo->statusLabel = ui::CreateText(hud, "Status", {Vec2(1.f, 0.f), Vec2(-200.f, 225.f), Vec2(400.f, 50.f)}, "", 30,
-                                     Text::Anchor::MiddleCenter);
-  Image* strip = ui::CreateImage(hud, "HelpStrip", {Vec2(0.5f, 1.f), Vec2(0.f, -32.f), Vec2(1500.f, 56.f)},
-                                 Sprites::Get("Panel"), Vec4(0.06f, 0.07f, 0.1f, 0.6f));
+  demo->gearLabel = ui::CreateText(
+      panel->sceneObject(), "Gear", {Vec2(0.5f, 0.f), Vec2(0.f, 38.f), Vec2(320.f, 50.f)},
+      GearText(*car), 36, Text::Anchor::MiddleCenter, Vec4(1.f, 0.84f, 0.3f, 1.f));
+  demo->statusLabel =
+      ui::CreateText(hud, "Status", {Vec2(1.f, 0.f), Vec2(-200.f, 225.f), Vec2(400.f, 50.f)}, "",
+                     30, Text::Anchor::MiddleCenter);
+  Image* strip =
+      ui::CreateImage(hud, "HelpStrip", {Vec2(0.5f, 1.f), Vec2(0.f, -32.f), Vec2(1500.f, 56.f)},
+                      Sprites::Get("Panel"), Vec4(0.06f, 0.07f, 0.1f, 0.6f));
   strip->raycastTarget = false;
-  ui::CreateText(strip->sceneObject(), "Help", {Vec2(0.5f), Vec2(0.f), Vec2(1480.f, 50.f)},
-                 "<color=#FFD24A>W/S</color> or arrows drive and brake   <color=#FFD24A>A/D</color> steer   "
-                 "<color=#FFD24A>Space</color> handbrake   <color=#FFD24A>H</color> hazards   "
-                 "<color=#FFD24A>R</color> reset   <color=#FFD24A>N</color> night",
-                 28, Text::Anchor::MiddleCenter);
+  ui::CreateText(
+      strip->sceneObject(), "Help", {Vec2(0.5f), Vec2(0.f), Vec2(1480.f, 50.f)},
+      "<color=#FFD24A>W/S</color> or arrows drive and brake   <color=#FFD24A>A/D</color> steer   "
+      "<color=#FFD24A>Space</color> handbrake   <color=#FFD24A>H</color> hazards   "
+      "<color=#FFD24A>R</color> reset   <color=#FFD24A>N</color> night",
+      28, Text::Anchor::MiddleCenter);
 }
 
 }  // namespace velmora::content

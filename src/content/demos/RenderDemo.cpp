@@ -5,6 +5,7 @@
 
 #include "platform/input/Input.h"
 #include "platform/object/Log.h"
+#include "platform/object/Random.h"
 #include "platform/object/SceneObject.h"
 #include "platform/render/BillboardEffect.h"
 #include "platform/render/BlobShadow.h"
@@ -18,16 +19,6 @@
 namespace velmora::content {
 
 namespace {
-
-// The layout's own random stream, so the street is the same on every run.
-struct Lcg {
-  uint32_t s;
-  float Next() {
-    s = s * 1664525u + 1013904223u;
-    return float(s >> 8) / float(1u << 24);
-  }
-  float Range(float a, float b) { return a + (b - a) * Next(); }
-};
 
 MaterialRef Mat(const char* name, uint32_t rgba) {
   return Material::Create(name, Rgba(rgba));
@@ -74,7 +65,7 @@ void BuildStreet(Scene& scene, DemoPieces& p) {
   }
 
   // Buildings on both sides, windows facing the road.
-  Lcg rng{20261223u};
+  RandomStream rng(20261223u);  // its own stream: the street is the same on every run
   const MeshRef windowMesh = primitives::Box({0.08f, 1.3f, 1.1f});
   for (float side : {-1.f, 1.f}) {
     for (float z = z0 + 4.f; z < z0 + length - 10.f;) {
@@ -85,13 +76,13 @@ void BuildStreet(Scene& scene, DemoPieces& p) {
       b->SetLocalPosition(c);
       auto* r = b->AddBehaviour<MeshRenderer>();
       r->mesh = box;
-      r->material = p.facades[size_t(rng.Next() * float(p.facades.size())) % p.facades.size()];
+      r->material = p.facades[size_t(rng.Value() * float(p.facades.size())) % p.facades.size()];
       b->SetLocalScale({d, h, w});
       AddMesh(city, "Roof", box, p.roof, {c.x, h + 0.15f, c.z}, {}, {d + 0.4f, 0.3f, w + 0.4f});
       const float face = side * 11.45f;
       for (float wy = 2.2f; wy < h - 1.f; wy += 2.6f)
         for (float wz = z + 1.6f; wz < z + w - 1.2f; wz += 2.2f)
-          AddMesh(city, "Window", windowMesh, rng.Next() < 0.6f ? p.windowLit : p.windowDark,
+          AddMesh(city, "Window", windowMesh, rng.Value() < 0.6f ? p.windowLit : p.windowDark,
                   {face, wy, wz});
       z += w + gap;
     }
@@ -341,8 +332,7 @@ void RenderDemoLook::Update() {
     Vec3 pos = car->position() + Vec3(0.f, 0.f, speed * dt);
     if (pos.z > 70.f) pos.z = -10.f;
     car->SetPosition(pos);
-    wheelAngle_ =
-        std::fmod(wheelAngle_ + speed * dt / kTaxiWheelRadius * math::kRad2Deg, 360.f);
+    wheelAngle_ = std::fmod(wheelAngle_ + speed * dt / kTaxiWheelRadius * math::kRad2Deg, 360.f);
     for (auto& w : p.wheels)
       if (SceneObject* o = w.Get())
         o->SetLocalRotation(math::AngleAxis(wheelAngle_, {1.f, 0.f, 0.f}));

@@ -1,10 +1,10 @@
-#include "Random.h"
+#include "platform/object/Random.h"
 
 namespace velmora {
 namespace {
-Random::State g_state{{0x9E3779B9u, 0x243F6A88u, 0xB7E15162u, 0x85A308D3u}};
-
-uint32_t Rotl(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
+uint32_t Rotl(uint32_t x, int k) {
+  return (x << k) | (x >> (32 - k));
+}
 
 uint64_t SplitMix(uint64_t& x) {
   uint64_t z = (x += 0x9E3779B97F4A7C15ull);
@@ -12,17 +12,22 @@ uint64_t SplitMix(uint64_t& x) {
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
   return z ^ (z >> 31);
 }
+
+// The game's shared stream.
+RandomStream g_stream;
 }  // namespace
 
-void Random::InitState(uint64_t seed) {
+RandomStream::RandomStream(uint64_t seed) {
   uint64_t x = seed;
   const uint64_t a = SplitMix(x), b = SplitMix(x);
-  g_state = {{uint32_t(a), uint32_t(a >> 32), uint32_t(b), uint32_t(b >> 32)}};
-  if (!(g_state.s[0] | g_state.s[1] | g_state.s[2] | g_state.s[3])) g_state.s[0] = 1;
+  s[0] = uint32_t(a);
+  s[1] = uint32_t(a >> 32);
+  s[2] = uint32_t(b);
+  s[3] = uint32_t(b >> 32);
+  if (!(s[0] | s[1] | s[2] | s[3])) s[0] = 1;
 }
 
-uint32_t Random::NextU32() {
-  auto& s = g_state.s;
+uint32_t RandomStream::NextU32() {
   const uint32_t result = Rotl(s[1] * 5, 7) * 9;
   const uint32_t t = s[1] << 9;
   s[2] ^= s[0];
@@ -34,16 +39,32 @@ uint32_t Random::NextU32() {
   return result;
 }
 
-int Random::Range(int lo, int hi) {
+int RandomStream::Range(int lo, int hi) {
   if (hi <= lo) return lo;
   const uint64_t span = uint64_t(int64_t(hi) - int64_t(lo));
   // Multiply-shift keeps the draw unbiased enough for game use and branch free.
   return int(int64_t(lo) + int64_t((uint64_t(NextU32()) * span) >> 32));
 }
 
-float Random::Value() { return float(NextU32() >> 8) / float((1u << 24) - 1); }
+float RandomStream::Value() {
+  return float(NextU32() >> 8) / float((1u << 24) - 1);
+}
 
-float Random::Range(float lo, float hi) { return lo + (hi - lo) * Value(); }
+void Random::InitState(uint64_t seed) {
+  g_stream = RandomStream(seed);
+}
+uint32_t Random::NextU32() {
+  return g_stream.NextU32();
+}
+int Random::Range(int lo, int hi) {
+  return g_stream.Range(lo, hi);
+}
+float Random::Value() {
+  return g_stream.Value();
+}
+float Random::Range(float lo, float hi) {
+  return g_stream.Range(lo, hi);
+}
 
 Vec3 Random::InsideUnitSphere() {
   for (;;) {
@@ -67,7 +88,11 @@ Vec3 Random::OnUnitSphere() {
   }
 }
 
-Random::State Random::GetState() { return g_state; }
-void Random::SetState(const State& s) { g_state = s; }
+Random::State Random::GetState() {
+  return {{g_stream.s[0], g_stream.s[1], g_stream.s[2], g_stream.s[3]}};
+}
+void Random::SetState(const State& st) {
+  for (int i = 0; i < 4; ++i) g_stream.s[i] = st.s[i];
+}
 
 }  // namespace velmora

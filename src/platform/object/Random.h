@@ -6,6 +6,22 @@
 
 namespace velmora {
 
+/// A random stream of its own (xoshiro128**), for code that must not shift the game's shared
+/// sequence: effects, generated layouts and sounds.
+class RandomStream {
+ public:
+  explicit RandomStream(uint64_t seed = 0x9E3779B97F4A7C15ull);
+  uint32_t NextU32();
+  /// Uniform float in [0, 1].
+  float Value();
+  /// Uniform float in [lo, hi].
+  float Range(float lo, float hi) { return lo + (hi - lo) * Value(); }
+  /// Uniform integer in [lo, hi); lo when hi <= lo.
+  int Range(int lo, int hi);
+
+  uint32_t s[4];
+};
+
 class Random {
  public:
   static void InitState(uint64_t seed);

@@ -15,7 +15,7 @@ const std::vector<BillboardEffect*>& BillboardEffect::All() {
 void BillboardEffect::OnEnable() {
   EnabledSet<BillboardEffect>::Add(this);
   // Its own random stream: effects never shift the game's seeded sequence.
-  rng_ = 0x9E3779B9u ^ Id().index * 2654435761u;
+  rng_ = RandomStream(0x9E3779B9u ^ Id().index * 2654435761u);
   // Deferred to the next update, so fields set right after the behaviour is added count.
   autoPlayPending_ = true;
 }
@@ -39,8 +39,7 @@ void BillboardEffect::Stop() {
 }
 
 float BillboardEffect::Rand() {
-  rng_ = rng_ * 1664525u + 1013904223u;
-  return float(rng_ >> 8) / float(1u << 24);
+  return rng_.Value();
 }
 
 void BillboardEffect::Emit(int n) {

@@ -7,6 +7,7 @@
 
 #include "platform/object/Behaviour.h"
 #include "platform/object/Math.h"
+#include "platform/object/Random.h"
 #include "platform/render/Texture.h"
 
 namespace velmora {
@@ -61,7 +62,7 @@ class BillboardEffect : public Behaviour {
   bool autoPlayPending_ = false;
   float cycleTime_ = 0.f;
   float emitCarry_ = 0.f;
-  uint32_t rng_ = 0x9E3779B9u;
+  RandomStream rng_;
 };
 
 }  // namespace velmora
