@@ -3,7 +3,7 @@
 
 #include "app/Platform.h"
 #include "content/Content.h"
-#include "content/demos/Demos.h"
+#include "demos/Demos.h"
 #include "platform/app/Application.h"
 #include "platform/app/Settings.h"
 #include "platform/object/Log.h"
@@ -19,11 +19,12 @@ int main(int argc, char** argv) {
   std::string error;
   auto options = ParseFlags(argc, argv, error);
   if (!options) {
-    std::fprintf(stderr, "velmora: %s\n\n%s", error.c_str(), HelpText().c_str());
+    std::fprintf(stderr, "velmora: %s\n\n%s\n%s", error.c_str(), HelpText().c_str(),
+                 demos::DemoHelp().c_str());
     return 2;
   }
   if (options->help) {
-    std::printf("%s", HelpText().c_str());
+    std::printf("%s\n%s", HelpText().c_str(), demos::DemoHelp().c_str());
     return 0;
   }
   Application::Init({options->dataDir, options->headless});
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
   app::InstallPlatformSystems(runtime);
   content::RegisterAll();
   if (!options->demo.empty()) {
-    const int index = content::RegisterDemos(options->demo);
+    const int index = demos::RegisterDemos(options->demo);
     if (index < 0) {
       Log::Error("velmora: no demo named '", options->demo, "'");
       return 2;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "content/demos/Demos.h"
-#include "content/demos/DriveDemo.h"
+#include "demos/Demos.h"
+#include "demos/DriveDemo.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/input/InputSimulator.h"
 #include "platform/kits/vehicle/CarController.h"
@@ -29,11 +29,11 @@ class DriveDemoTest : public RuntimeFixture {
   void SetUp() override {
     RuntimeFixture::SetUp();
     sim = std::make_unique<InputSimulator>(*runtime);
-    const int index = content::RegisterDemos("drive");
+    const int index = demos::RegisterDemos("drive");
     ASSERT_GE(index, 0);
     runtime->Boot(index);
     Frames(60);  // settle on the springs
-    demo = world().FindObjectOfType<content::DriveDemo>();
+    demo = world().FindObjectOfType<demos::DriveDemo>();
     ASSERT_NE(demo, nullptr);
     car = demo->car.Get();
     ASSERT_NE(car, nullptr);
@@ -66,7 +66,7 @@ class DriveDemoTest : public RuntimeFixture {
   SceneObject* Wheel(int i) const { return car->wheels[size_t(i)].visual.Get(); }
 
   std::unique_ptr<InputSimulator> sim;
-  content::DriveDemo* demo = nullptr;
+  demos::DriveDemo* demo = nullptr;
   CarController* car = nullptr;
   SceneObject* camera = nullptr;
 };

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "GlFixture.h"
-#include "content/demos/RenderDemo.h"
+#include "demos/RenderDemo.h"
 #include "platform/input/InputSimulator.h"
 #include "platform/scene/SceneManager.h"
 
@@ -66,19 +66,19 @@ void ExpectStreet(const Image& img, bool daylight, const char* what) {
 class DemoLookTest : public test::GlFixture {};
 
 TEST_F(DemoLookTest, FourLooksRenderAStreetAndNightIsDarker) {
-  SceneManager::Register(100, "Demo:render", content::BuildRenderDemo);
+  SceneManager::Register(100, "Demo:render", demos::BuildRenderDemo);
   runtime->Boot(100);
-  auto* director = FindObjectOfType<content::RenderDemoLook>();
+  auto* director = FindObjectOfType<demos::RenderDemoLook>();
   ASSERT_NE(director, nullptr);
   const std::filesystem::path out = std::filesystem::path(VELMORA_TEST_OUTPUT_DIR);
   std::filesystem::create_directories(out);
   float luma[4] = {};
   for (int look = 0; look < 4; ++look) {
-    director->SetLook(content::DemoLook(look));
+    director->SetLook(demos::DemoLook(look));
     Frames(3);
     Image img;
     ASSERT_TRUE(render->ReadPixels(img.px, img.w, img.h));
-    const char* name = content::RenderDemoLook::LookName(content::DemoLook(look));
+    const char* name = demos::RenderDemoLook::LookName(demos::DemoLook(look));
     // Kept beside the test binary for a look by eye.
     render->Capture((out / (std::string("render-demo-") + name + ".png")).string());
     ExpectStreet(img, look == 0, name);
@@ -96,9 +96,9 @@ class DemoLookKeysTest : public test::RuntimeFixture {};
 
 TEST_F(DemoLookKeysTest, NumberKeysPickALookAndSpaceOrLStepsOn) {
   InputSimulator sim(*runtime);
-  SceneManager::Register(100, "Demo:render", content::BuildRenderDemo);
+  SceneManager::Register(100, "Demo:render", demos::BuildRenderDemo);
   runtime->Boot(100);
-  auto* director = FindObjectOfType<content::RenderDemoLook>();
+  auto* director = FindObjectOfType<demos::RenderDemoLook>();
   ASSERT_NE(director, nullptr);
   SceneObject* sunObj = runtime->world().Find("Sun");
   ASSERT_NE(sunObj, nullptr);
@@ -106,11 +106,11 @@ TEST_F(DemoLookKeysTest, NumberKeysPickALookAndSpaceOrLStepsOn) {
   const float daySun = sun->intensity;
   struct Case {
     Key key;
-    content::DemoLook look;
+    demos::DemoLook look;
   } cases[] = {
-      {Key::Alpha2, content::DemoLook::Night}, {Key::Space, content::DemoLook::Autumn},
-      {Key::L, content::DemoLook::Snow},       {Key::Space, content::DemoLook::Day},
-      {Key::Alpha4, content::DemoLook::Snow},  {Key::Alpha1, content::DemoLook::Day},
+      {Key::Alpha2, demos::DemoLook::Night}, {Key::Space, demos::DemoLook::Autumn},
+      {Key::L, demos::DemoLook::Snow},       {Key::Space, demos::DemoLook::Day},
+      {Key::Alpha4, demos::DemoLook::Snow},  {Key::Alpha1, demos::DemoLook::Day},
   };
   for (const Case& c : cases) {
     sim.Tap(c.key);
@@ -124,7 +124,7 @@ TEST_F(DemoLookKeysTest, NumberKeysPickALookAndSpaceOrLStepsOn) {
   Frames(10);
   sim.Release(Key::Space);
   Frames(1);
-  EXPECT_EQ(director->look(), content::DemoLook::Autumn);
+  EXPECT_EQ(director->look(), demos::DemoLook::Autumn);
 }
 
 TEST(DemoBinaryTest, ScreenshotAfterWritesTheDemoFrame) {

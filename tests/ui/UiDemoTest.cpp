@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "UiFixture.h"
-#include "content/demos/Demos.h"
-#include "content/demos/UiDemo.h"
+#include "demos/Demos.h"
+#include "demos/UiDemo.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/object/World.h"
 
@@ -13,13 +13,13 @@ namespace {
 class UiDemoTest : public UiFixture {};
 
 TEST_F(UiDemoTest, ButtonClickCountsAndSliderDrivesTheToneVolume) {
-  const int index = content::RegisterDemos("ui");
+  const int index = demos::RegisterDemos("ui");
   ASSERT_GE(index, 0);
   runtime->Boot(index);
   Frames(2);
   SceneObject* canvas = world().Find("Canvas");
   ASSERT_NE(canvas, nullptr);
-  auto* demo = world().Find("UiDemo")->GetBehaviour<content::UiDemo>();
+  auto* demo = world().Find("UiDemo")->GetBehaviour<demos::UiDemo>();
   SceneObject* button = canvas->Find("Buttons/ClickButton");
   ASSERT_NE(button, nullptr);
   ASSERT_TRUE(sim->Click(*button));
@@ -42,7 +42,7 @@ TEST_F(UiDemoTest, ButtonClickCountsAndSliderDrivesTheToneVolume) {
 }
 
 TEST_F(UiDemoTest, LevelStripScrollsToItsLastLevelWhichTurnsGoldWhenPicked) {
-  const int index = content::RegisterDemos("ui");
+  const int index = demos::RegisterDemos("ui");
   ASSERT_GE(index, 0);
   runtime->Boot(index);
   Frames(2);

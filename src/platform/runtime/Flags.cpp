@@ -33,7 +33,7 @@ std::string HelpText() {
          "  --window WxH            window size (default 1280x720)\n"
          "  --fullscreen            start fullscreen (F11 toggles)\n"
          "  --screenshot-after N:PATH  write frame N to PATH as PNG (repeatable)\n"
-         "  --demo NAME             a look test: render, ui or audio\n"
+         "  --demo NAME             a look test (listed below)\n"
          "  --dt S                  advance every frame by S seconds (repeatable runs)\n"
          "  --help                  this text\n";
 }

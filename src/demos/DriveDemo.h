@@ -15,7 +15,7 @@ class AudioSource;
 class Text;
 }  // namespace velmora
 
-namespace velmora::content {
+namespace velmora::demos {
 
 struct DemoPieces;
 
@@ -72,4 +72,4 @@ class DriveDemo : public Behaviour {
 AudioClipPtr MakeEngineClip();
 AudioClipPtr MakeCrashClip();
 
-}  // namespace velmora::content
+}  // namespace velmora::demos

@@ -1,4 +1,4 @@
-#include "content/demos/UiDemo.h"
+#include "demos/UiDemo.h"
 
 #include <cmath>
 #include <memory>
@@ -11,7 +11,7 @@
 #include "platform/time/Time.h"
 #include "platform/ui/UiBuilder.h"
 
-namespace velmora::content {
+namespace velmora::demos {
 namespace {
 
 AudioClipPtr MakeTone() {
@@ -149,4 +149,4 @@ void BuildUiDemo(SceneBuild& build) {
   }
 }
 
-}  // namespace velmora::content
+}  // namespace velmora::demos

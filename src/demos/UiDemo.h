@@ -13,7 +13,7 @@ class InputField;
 class AudioSource;
 }  // namespace velmora
 
-namespace velmora::content {
+namespace velmora::demos {
 
 void BuildUiDemo(SceneBuild& build);
 
@@ -37,4 +37,4 @@ class UiDemo : public Behaviour {
   float clock_ = 0.f;
 };
 
-}  // namespace velmora::content
+}  // namespace velmora::demos

@@ -1,4 +1,4 @@
-#include "content/demos/AudioDemo.h"
+#include "demos/AudioDemo.h"
 
 #include <cstdio>
 #include <string>
@@ -13,7 +13,7 @@
 #include "platform/object/Log.h"
 #include "platform/ui/UiBuilder.h"
 
-namespace velmora::content {
+namespace velmora::demos {
 
 namespace {
 
@@ -31,7 +31,7 @@ class AudioDemo : public Behaviour {
 
   void Update() override {
     SoundManager* sound = Toolbox::Soundmanager();
-    auto* clips = sound ? sound->GetBehaviour<GameClips>() : nullptr;
+    auto* clips = sound ? sound->GetBehaviour<content::GameClips>() : nullptr;
     if (!sound || !clips) return;
     if (!listed_ && clips->complete()) {
       listed_ = true;
@@ -178,7 +178,7 @@ void BuildAudioDemo(SceneBuild& build) {
   SceneObject* services = build.scene().CreateObject("Services");
   services->AddBehaviour<Toolbox>();
   auto* sound = services->AddBehaviour<SoundManager>();
-  services->AddBehaviour<GameClips>();
+  services->AddBehaviour<content::GameClips>();
   sound->audioo = services->CreateChild("Effects")->AddBehaviour<AudioSource>();
   sound->bgMusicSource = services->CreateChild("Music")->AddBehaviour<AudioSource>();
   auto* demo = build.scene().CreateObject("AudioDemo")->AddBehaviour<AudioDemo>();
@@ -207,4 +207,4 @@ void BuildAudioDemo(SceneBuild& build) {
                      Text::Anchor::MiddleLeft);
 }
 
-}  // namespace velmora::content
+}  // namespace velmora::demos

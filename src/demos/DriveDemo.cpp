@@ -1,11 +1,11 @@
-#include "content/demos/DriveDemo.h"
+#include "demos/DriveDemo.h"
 
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "content/demos/RenderDemo.h"
+#include "demos/RenderDemo.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/input/Input.h"
 #include "platform/kits/vehicle/CarController.h"
@@ -19,7 +19,7 @@
 #include "platform/time/Time.h"
 #include "platform/ui/UiBuilder.h"
 
-namespace velmora::content {
+namespace velmora::demos {
 
 namespace {
 
@@ -369,4 +369,4 @@ void BuildDriveDemo(SceneBuild& build) {
       28, Text::Anchor::MiddleCenter);
 }
 
-}  // namespace velmora::content
+}  // namespace velmora::demos

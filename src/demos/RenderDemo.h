@@ -17,7 +17,7 @@ namespace velmora {
 class MeshRenderer;
 }
 
-namespace velmora::content {
+namespace velmora::demos {
 
 enum class DemoLook { Day = 0, Night = 1, Autumn = 2, Snow = 3 };
 
@@ -76,4 +76,4 @@ class RenderDemoLook : public Behaviour {
   float wheelAngle_ = 0.f;
 };
 
-}  // namespace velmora::content
+}  // namespace velmora::demos

@@ -1,4 +1,4 @@
-#include "content/demos/RenderDemo.h"
+#include "demos/RenderDemo.h"
 
 #include <cmath>
 #include <vector>
@@ -16,7 +16,7 @@
 #include "platform/render/RenderSettings.h"
 #include "platform/time/Time.h"
 
-namespace velmora::content {
+namespace velmora::demos {
 
 namespace {
 
@@ -442,4 +442,4 @@ void BuildRenderDemo(SceneBuild& build) {
   look->SetLook(DemoLook::Day);
 }
 
-}  // namespace velmora::content
+}  // namespace velmora::demos
