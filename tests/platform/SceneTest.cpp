@@ -143,10 +143,13 @@ struct RideRecord {
   VELMORA_RECORD(RideRecord, fare, range, label, stops)
 };
 
-TEST_F(SceneTest, DataAssetsKeepDefaultsIgnoreUnknownKeysAndAreShared) {
+TEST_F(SceneTest, DataAssetsKeepDefaultsReportUnknownKeysAndAreShared) {
   Resources::SetJson("Prefabs/Ride", nlohmann::json{{"fare", 25}, {"bogus", true}, {"stops", {1, 2}}});
   auto a = Resources::Load<RideRecord>("Prefabs/Ride");
   ASSERT_TRUE(a);
+  // A typo must not fall back to the default silently.
+  EXPECT_EQ(log->ErrorCount(), 1);
+  EXPECT_TRUE(log->Contains("'Prefabs/Ride': unknown key 'bogus'"));
   EXPECT_EQ(a->fare, 25);
   EXPECT_FLOAT_EQ(a->range, 2.5f);
   EXPECT_EQ(a->label, "none");
@@ -166,6 +169,11 @@ TEST_F(SceneTest, MalformedOrMissingDataAssetsReadAbsentWithAnErrorLog) {
   const Case cases[] = {
       {"Bad/WrongType", nlohmann::json{{"fare", "lots"}}, "malformed"},
       {"Bad/NotObject", nlohmann::json::array({1, 2}), "malformed"},
+      {"Bad/Fraction", nlohmann::json{{"fare", 12.75}}, "key 'fare' holds 12.75"},
+      {"Bad/Overflow", nlohmann::json{{"fare", 1e10}}, "key 'fare'"},
+      {"Bad/BoolForInt", nlohmann::json{{"fare", true}}, "key 'fare' holds true"},
+      {"Bad/FloatRange", nlohmann::json{{"range", 1e39}}, "key 'range'"},
+      {"Bad/Element", nlohmann::json{{"stops", {1, 2.5}}}, "key 'stops[1]'"},
   };
   for (const auto& c : cases) {
     Resources::SetJson(c.path, c.json);

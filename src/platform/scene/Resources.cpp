@@ -1,9 +1,8 @@
 #include "platform/scene/Resources.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "platform/json/SafeJson.h"
 #include "platform/object/World.h"
 
 namespace velmora {
@@ -97,24 +96,37 @@ std::optional<nlohmann::json> Resources::LoadJson(const std::string& path) {
   }
   const std::string file = r.root + "/" + path + ".json";
   std::error_code ec;
-  const auto size = std::filesystem::file_size(file, ec);
-  if (ec) {
+  if (!std::filesystem::exists(file, ec)) {
     Log::Error("Resources: no data asset at '", path, "'");
     return std::nullopt;
   }
-  if (size > kMaxJsonBytes) {
-    Log::Error("Resources: data asset '", path, "' is too large (", size, " bytes)");
-    return std::nullopt;
-  }
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  auto j = nlohmann::json::parse(ss.str(), nullptr, false);
-  if (j.is_discarded()) {
-    Log::Error("Resources: data asset '", path, "' is not valid JSON");
+  std::string error;
+  auto j = ReadJsonFileSafe(file, kMaxJsonBytes, &error);
+  if (!j) {
+    Log::Error("Resources: data asset '", path, "' cannot be used: ", error);
     return std::nullopt;
   }
   return j;
+}
+
+bool Resources::CheckRecord(const std::string& path, const nlohmann::json& value,
+                            const nlohmann::json& shape) {
+  const JsonShapeReport report = CheckJsonShape(value, shape, "Resources: data asset '" + path + "'");
+  // An unknown key is a typo or a field that no longer exists: logged, the rest still loads.
+  // A value of the wrong type or range would be converted wrongly, so the asset is refused.
+  if (report.badValues > 0) {
+    Log::Error("Resources: data asset '", path, "' is malformed (", report.badValues,
+               " bad values); not loaded");
+    return false;
+  }
+  return true;
+}
+
+bool Resources::CheckConverted(const std::string& path, const nlohmann::json& value,
+                               const nlohmann::json& back) {
+  if (JsonRoundTripMatches(value, back, "Resources: data asset '" + path + "'")) return true;
+  Log::Error("Resources: data asset '", path, "' is malformed; not loaded");
+  return false;
 }
 
 void Resources::ClearAssetCache() { Cache().clear(); }

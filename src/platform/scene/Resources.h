@@ -56,12 +56,15 @@ class Resources {
   /// The one shared template of the path; logs an error and returns nullptr when unknown.
   static TemplateRef LoadTemplate(const std::string& path);
 
-  /// A data asset from resources/<path>.json, cached and shared by every holder.
+  /// A data asset from resources/<path>.json, cached and shared by every holder. Keys are
+  /// checked against the JSON of a default T: an unknown key is logged (file and key) and
+  /// skipped; a value of the wrong type or out of range refuses the asset.
   /// Missing or malformed: error log, nullptr.
   template <class T>
   static std::shared_ptr<T> Load(const std::string& path);
 
-  /// The parsed JSON of resources/<path>.json (size-limited), or nothing with an error log.
+  /// The parsed JSON of resources/<path>.json (size- and depth-limited, json/SafeJson.h), or
+  /// nothing with an error log.
   static std::optional<nlohmann::json> LoadJson(const std::string& path);
   /// Supplies an asset's JSON from code instead of a file (generated content, tests).
   static void SetJson(const std::string& path, nlohmann::json value);
@@ -81,6 +84,12 @@ class Resources {
     std::shared_ptr<void> value;
   };
   static std::map<std::string, CacheEntry>& Cache();
+  /// Logs every problem of value against shape; false when the asset must be refused.
+  static bool CheckRecord(const std::string& path, const nlohmann::json& value,
+                          const nlohmann::json& shape);
+  /// False (logged) when the converted record does not give back the values it was read from.
+  static bool CheckConverted(const std::string& path, const nlohmann::json& value,
+                             const nlohmann::json& back);
 };
 
 template <class T>
@@ -94,12 +103,14 @@ std::shared_ptr<T> Resources::Load(const std::string& path) {
   auto json = LoadJson(path);
   if (!json) return nullptr;
   auto value = std::make_shared<T>();
+  if (!CheckRecord(path, *json, nlohmann::json(*value))) return nullptr;
   try {
     from_json(*json, *value);
   } catch (const std::exception& e) {
     Log::Error("Resources: data asset '", path, "' is malformed: ", e.what());
     return nullptr;
   }
+  if (!CheckConverted(path, *json, nlohmann::json(*value))) return nullptr;
   cache[path] = {std::type_index(typeid(T)), value};
   return value;
 }
