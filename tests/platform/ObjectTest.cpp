@@ -121,6 +121,12 @@ struct Listener : Behaviour {
   void Hit() { ++hits; }
 };
 
+// Counts into a tally that outlives it, so a call after its destruction would be seen.
+struct Tally : Behaviour {
+  int* sink = nullptr;
+  void Hit(int v) { *sink += v; }
+};
+
 TEST_F(ObjectTest, EventKeepsDuplicatesRunsInOrderAndRemovesOneOccurrence) {
   Event<> ev;
   std::vector<int> order;
@@ -140,13 +146,6 @@ TEST_F(ObjectTest, EventKeepsDuplicatesRunsInOrderAndRemovesOneOccurrence) {
   ev.Remove(l, &Listener::Hit);  // nothing left to remove: no effect
   EXPECT_EQ(ev.Count(), 2u);
 
-  // A callback bound to a destroyed object is skipped.
-  auto* gone = CreateObject("g")->AddBehaviour<Listener>();
-  ev.Add(gone, &Listener::Hit);
-  Destroy(gone->sceneObject());
-  Frames(1);
-  ev.Invoke();
-
   int keyed = 0;
   int token = 0;
   ev.Add([&] { ++keyed; }, &token);
@@ -154,6 +153,55 @@ TEST_F(ObjectTest, EventKeepsDuplicatesRunsInOrderAndRemovesOneOccurrence) {
   ev.Invoke();
   EXPECT_EQ(keyed, 0);
 }
+
+TEST_F(ObjectTest, CallbacksBoundToAnObjectStopWithIt) {
+  Event<int> ev;
+  int memberCalls = 0, ownedCalls = 0, freeCalls = 0;
+  auto* t = CreateObject("t")->AddBehaviour<Tally>();
+  t->sink = &memberCalls;
+  SceneObject* owner = CreateObject("owner");
+  ev.Add(t, &Tally::Hit);
+  ev.Add(owner, [&](int v) { ownedCalls += v; });
+  ev.Add([&](int v) { freeCalls += v; });
+  ev.Invoke(1);
+  EXPECT_EQ(memberCalls, 1);
+  EXPECT_EQ(ownedCalls, 1);
+
+  // Pending destruction: still alive until the end of the frame, so still called.
+  Destroy(t->sceneObject());
+  Destroy(owner);
+  ev.Invoke(1);
+  EXPECT_EQ(memberCalls, 2);
+  EXPECT_EQ(ownedCalls, 2);
+  Frames(1);
+  ev.Invoke(1);
+  EXPECT_EQ(memberCalls, 2);
+  EXPECT_EQ(ownedCalls, 2);
+  EXPECT_EQ(freeCalls, 3);
+
+  // RemoveOwner drops every callback of that owner and nothing else.
+  SceneObject* other = CreateObject("other");
+  ev.Add(other, [&](int) { ++ownedCalls; });
+  ev.Add(other, [&](int) { ++ownedCalls; });
+  const size_t before = ev.Count();
+  ev.RemoveOwner(other);
+  EXPECT_EQ(ev.Count(), before - 2);
+  ev.Invoke(1);
+  EXPECT_EQ(ownedCalls, 2);
+  EXPECT_EQ(freeCalls, 4);
+}
+
+#ifndef NDEBUG
+TEST_F(ObjectTest, DereferencingADeadRefAssertsInDebugBuilds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  SceneObject* a = CreateObject("a");
+  Ref<SceneObject> ra(a);
+  Destroy(a);
+  Frames(1);
+  EXPECT_EQ(ra.Get(), nullptr);  // Get stays the checked way to ask
+  EXPECT_DEATH((void)ra->name, "Ref dereferenced");
+}
+#endif
 
 TEST_F(ObjectTest, LayersAndMasks) {
   Layers::Define(8, "Traffic");

@@ -14,7 +14,7 @@ class OnScreenJoystick : public Selectable {
   std::string horizontalAxis = "Horizontal";
   std::string verticalAxis = "Vertical";
   /// Moves with the drag (optional).
-  RectTransform* handle = nullptr;
+  Ref<RectTransform> handle;
   /// Travel of the handle as a share of the stick's half size.
   float range = 1.f;
   /// Below this share of the travel the axes read 0.

@@ -1,7 +1,8 @@
 #pragma once
 // An ordered list of callbacks: keeps duplicates, runs them in the order added, and removes
 // one occurrence (the last added) by identity. A callback bound to an object that has been
-// destroyed is skipped.
+// destroyed is skipped: member functions are bound to their object, and a lambda that uses an
+// object is added with that object as its owner (Add(owner, fn)), never captured raw alone.
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -24,7 +25,10 @@ class Event {
     e.fn = [target, method](Args... a) { (target->*method)(a...); };
     e.target = target;
     std::memcpy(e.method, &method, std::min(sizeof(method), sizeof(e.method)));
-    if constexpr (std::is_base_of_v<Object, T>) e.owner = static_cast<Object*>(target)->Id();
+    if constexpr (std::is_base_of_v<Object, T>) {
+      e.owner = static_cast<Object*>(target)->Id();
+      e.bound = true;
+    }
     entries_.push_back(std::move(e));
   }
   template <class T>
@@ -47,6 +51,20 @@ class Event {
   void Remove(const void* key) {
     RemoveLast([&](const Entry& e) { return e.keyed && e.target == key; });
   }
+  /// Adds a callback that runs only while owner is alive; RemoveOwner(owner) drops it.
+  void Add(const Object* owner, Fn fn) {
+    Entry e;
+    e.fn = std::move(fn);
+    e.owner = owner ? owner->Id() : ObjectId{};
+    e.bound = owner != nullptr;
+    entries_.push_back(std::move(e));
+  }
+  /// Removes every callback bound to owner (its member functions and owned lambdas).
+  void RemoveOwner(const Object* owner) {
+    if (!owner) return;
+    const ObjectId id = owner->Id();
+    std::erase_if(entries_, [&](const Entry& e) { return e.bound && e.owner == id; });
+  }
   Event& operator+=(Fn fn) {
     Add(std::move(fn));
     return *this;
@@ -56,7 +74,8 @@ class Event {
     // A copy, so callbacks may add or remove entries while the event runs.
     const auto copy = entries_;
     for (const auto& e : copy) {
-      if (e.owner && !ObjectTable::Resolve(e.owner)) continue;
+      // Bound to an owner that is gone (or was never registered): skipped.
+      if (e.bound && !ObjectTable::Resolve(e.owner)) continue;
       if (e.fn) e.fn(args...);
     }
   }
@@ -72,6 +91,7 @@ class Event {
     const void* target = nullptr;
     char method[2 * sizeof(void*)] = {};
     bool keyed = false;
+    bool bound = false;
     ObjectId owner;
   };
   template <class P>

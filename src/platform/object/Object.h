@@ -1,6 +1,14 @@
 #pragma once
 // Objects and handles. A Ref<T> is an {index, generation} pair resolved through the object
 // table on every use; it reads absent once its target is destroyed.
+//
+// The rule for the whole code base: anything kept past the call that received it (a field, a
+// capture of a callback that outlives the call, a registry entry) is a Ref<T>, never a raw
+// pointer: a widget's target graphic, a kit's body, a camera's target, a designer-set link.
+// Raw pointers are for the duration of one call only. Lambda listeners are bound to an owner
+// (Event::Add(owner, fn)) and skipped once it is gone. Check a Ref (`if (ref)`) before using
+// it: in debug builds dereferencing an empty or dead Ref with -> or * asserts.
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -74,8 +82,8 @@ class Ref {
   Ref(const Ref<U>& o) : Ref(o.Get()) {}
 
   T* Get() const { return static_cast<T*>(ObjectTable::Resolve(id_)); }
-  T* operator->() const { return Get(); }
-  T& operator*() const { return *Get(); }
+  T* operator->() const { return Checked(); }
+  T& operator*() const { return *Checked(); }
   explicit operator bool() const { return Get() != nullptr; }
   bool operator!() const { return Get() == nullptr; }
   bool operator==(const Ref& o) const { return Get() == o.Get(); }
@@ -84,6 +92,11 @@ class Ref {
   void Reset() { id_ = {}; }
 
  private:
+  T* Checked() const {
+    T* p = Get();
+    assert(p && "Ref dereferenced after its target was destroyed (or never set)");
+    return p;
+  }
   ObjectId id_;
 };
 

@@ -30,7 +30,7 @@ bool BoundsIn(const RectTransform& view, const RectTransform& target, Vec2& mn, 
 
 }  // namespace
 
-RectTransform* ScrollRect::viewRect() const { return viewport ? viewport : GetBehaviour<RectTransform>(); }
+RectTransform* ScrollRect::viewRect() const { return viewport ? viewport.Get() : GetBehaviour<RectTransform>(); }
 
 float ScrollRect::dragThresholdPixels() const {
   const RectTransform* v = viewRect();

@@ -14,8 +14,9 @@ namespace velmora {
 
 class ScrollRect : public Behaviour {
  public:
-  RectTransform* content = nullptr;
-  RectTransform* viewport = nullptr;
+  Ref<RectTransform> content;
+  /// Not set (or gone): this object's own rect.
+  Ref<RectTransform> viewport;
   bool horizontal = true;
   bool vertical = true;
   /// Canvas units per unit of "Mouse ScrollWheel" (0.1 a notch).

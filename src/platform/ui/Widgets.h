@@ -16,7 +16,7 @@ namespace velmora {
 class Selectable : public Behaviour {
  public:
   /// Tinted by state; defaults to a graphic on the same object.
-  Graphic* targetGraphic = nullptr;
+  Ref<Graphic> targetGraphic;
   Vec4 normalColor{1.f}, highlightedColor{0.96f, 0.96f, 0.96f, 1.f}, pressedColor{0.78f, 0.78f, 0.78f, 1.f},
       selectedColor{0.96f, 0.96f, 0.96f, 1.f}, disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
 
@@ -78,9 +78,9 @@ class Slider : public Selectable {
   float minValue = 0.f, maxValue = 1.f;
   bool wholeNumbers = false;
   /// Stretched from the left edge to the value.
-  RectTransform* fillRect = nullptr;
+  Ref<RectTransform> fillRect;
   /// Placed at the value.
-  RectTransform* handleRect = nullptr;
+  Ref<RectTransform> handleRect;
   Event<float> onValueChanged;
 
   float value() const { return value_; }
@@ -103,9 +103,9 @@ class Slider : public Selectable {
 
 class InputField : public Selectable {
  public:
-  Text* textComponent = nullptr;
+  Ref<Text> textComponent;
   /// Shown while the text is empty.
-  Graphic* placeholder = nullptr;
+  Ref<Graphic> placeholder;
   /// Code points at most (0: no limit).
   int characterLimit = 0;
   Event<const std::string&> onValueChanged;
@@ -132,7 +132,7 @@ class InputField : public Selectable {
   void Show();
   std::string text_;
   bool focused_ = false;
-  Image* caret_ = nullptr;
+  Ref<Image> caret_;
   float caretClock_ = 0.f;
 };
 
