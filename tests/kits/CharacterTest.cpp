@@ -60,8 +60,8 @@ TEST_F(CharacterTest, WalksRelativeToItsCameraAndStops) {
 }
 
 TEST_F(CharacterTest, JumpsOnceWhenTheFlagIsSet) {
-  bool hudJump = true;
-  player->jumpFlag = &hudJump;
+  auto hudJump = std::make_shared<bool>(true);
+  player->jumpFlag = hudJump;
   const float floor = Pos().y;
   float peak = floor;
   for (int i = 0; i < 30; ++i) {
@@ -69,7 +69,7 @@ TEST_F(CharacterTest, JumpsOnceWhenTheFlagIsSet) {
     peak = std::max(peak, Pos().y);
     if (i == 10) player->jump = true;  // in the air: ignored and cleared
   }
-  EXPECT_FALSE(hudJump);
+  EXPECT_FALSE(*hudJump);
   EXPECT_FALSE(player->jump);
   EXPECT_GT(peak - floor, 1.f);
   Frames(100);

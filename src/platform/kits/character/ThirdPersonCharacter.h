@@ -2,16 +2,18 @@
 // Capsule character movement: walk, run, jump, ground check and slope limit, relative to its
 // camera. Needs a RigidBody and a CapsuleCollider on the same object; disable the behaviour to
 // take control away.
+#include <memory>
+
 #include "platform/kits/character/CharacterAxes.h"
 #include "platform/object/Behaviour.h"
 #include "platform/object/Layers.h"
 #include "platform/object/Math.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/RigidBody.h"
 
 namespace velmora {
 
-class CapsuleCollider;
-class RigidBody;
 class ThirdPersonCamera;
 
 class ThirdPersonCharacter : public Behaviour {
@@ -28,7 +30,7 @@ class ThirdPersonCharacter : public Behaviour {
   /// Set to jump: the next physics step jumps if grounded and clears it either way.
   bool jump = false;
   /// Another flag to jump on, cleared the same way (the HUD's jump button).
-  bool* jumpFlag = nullptr;
+  std::shared_ptr<bool> jumpFlag;
   AxisSource axes = DefaultAxisSource();
 
   /// The camera the input is relative to, and its orbit behaviour.
@@ -45,8 +47,8 @@ class ThirdPersonCharacter : public Behaviour {
 
  private:
   void CheckGround();
-  RigidBody* body_ = nullptr;
-  CapsuleCollider* capsule_ = nullptr;
+  Ref<RigidBody> body_;
+  Ref<CapsuleCollider> capsule_;
   bool grounded_ = false;
   Vec3 groundNormal_{0, 1, 0};
 };

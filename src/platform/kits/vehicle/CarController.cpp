@@ -362,7 +362,7 @@ void CarController::Update() {
 void CarController::GetWheelPose(int i, Vec3& position, Quat& rotation) const {
   position = sceneObject()->position();
   rotation = sceneObject()->rotation();
-  if (!vehicle_ || i < 0 || i >= vehicle_->getNumWheels() || body_->bulletBody() != builtFor_)
+  if (!vehicle_ || !body_ || i < 0 || i >= vehicle_->getNumWheels() || body_->bulletBody() != builtFor_)
     return;
   // Bullet's pose update clears the wheel's contact flag; keep the last step's ray result so
   // groundedWheels() and the parked hold still see it.

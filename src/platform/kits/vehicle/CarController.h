@@ -13,6 +13,7 @@
 #include "platform/object/Math.h"
 #include "platform/physics/Collision.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/RigidBody.h"
 
 class btRaycastVehicle;
 class btVehicleRaycaster;
@@ -20,7 +21,6 @@ class btActionInterface;
 
 namespace velmora {
 
-class RigidBody;
 class PhysicsWorld;
 
 struct CarWheel {
@@ -156,7 +156,8 @@ class CarController : public Behaviour {
   float DrivenWheelRadius(int* count = nullptr) const;
   void UpdateGearbox(float dt, float forwardMs, float drive);
 
-  RigidBody* body_ = nullptr;
+  Ref<RigidBody> body_;
+  // The world the vehicle action is registered with (the runtime's, outlives the car).
   PhysicsWorld* world_ = nullptr;
   std::unique_ptr<btVehicleRaycaster> raycaster_;
   std::unique_ptr<btRaycastVehicle> vehicle_;
