@@ -18,6 +18,15 @@ struct ClipJobs {
   std::shared_future<std::map<std::string, AudioClipPtr>> effects;
   std::shared_future<AudioClipPtr> menu;
   std::vector<std::shared_future<AudioClipPtr>> game;
+  // A worker still running when the process's statics go would use what is being torn
+  // down: finish them all first, whatever order the statics end in.
+  ~ClipJobs() { WaitAll(); }
+  void WaitAll() const {
+    if (effects.valid()) effects.wait();
+    if (menu.valid()) menu.wait();
+    for (const auto& f : game)
+      if (f.valid()) f.wait();
+  }
 };
 
 AudioClipPtr ToClip(std::string name, synth::Pcm pcm) {
@@ -28,9 +37,11 @@ ClipJobs& Jobs() {
   static ClipJobs jobs;
   static std::once_flag started;
   std::call_once(started, [] {
-    jobs.effects = std::async(std::launch::async, [] {
+    // Everything the workers share is built here, before they start.
+    std::vector<std::string> names = synth::EffectNames();
+    jobs.effects = std::async(std::launch::async, [names = std::move(names)] {
                      std::map<std::string, AudioClipPtr> clips;
-                     for (const std::string& n : synth::EffectNames())
+                     for (const std::string& n : names)
                        clips[n] = ToClip(n, synth::Effect(n));
                      return clips;
                    }).share();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string_view>
 
 #include "platform/object/Math.h"
 
@@ -373,30 +374,33 @@ Pcm LetsGo(float basePitch, float formantScale) {
 }
 
 using Maker = Pcm (*)();
-const std::vector<std::pair<std::string, Maker>>& EffectTable() {
-  static const std::vector<std::pair<std::string, Maker>> table = {
-      {"buttonPress", ButtonPress},
-      {"pressBack", PressBack},
-      {"menuEnd", MenuEnd},
-      {"objChange", ObjChange},
-      {"success", Success},
-      {"fail", Fail},
-      {"starPop", StarPop},
-      {"showRideMsg", ShowRideMsg},
-      {"acceptRide", AcceptRide},
-      {"acceptSideMission", AcceptSideMission},
-      {"sideMissionComplete", SideMissionComplete},
-      {"purchase", Purchase},
-      {"msgPopup", MsgPopup},
-      {"getCoins", GetCoins},
-      {"getExp", GetExp},
-      {"powerUp", PowerUp},
-      {"checkpoint", Checkpoint},
-      {"male_letsGo", [] { return LetsGo(112.f, 1.f); }},
-      {"female_letsGo", [] { return LetsGo(215.f, 1.17f); }},
-  };
-  return table;
-}
+struct EffectMaker {
+  std::string_view name;
+  Maker make;
+};
+// Constant data, no constructor or destructor: worker threads may read it at any time, even
+// while the process's statics are being torn down.
+constexpr EffectMaker kEffects[] = {
+    {"buttonPress", ButtonPress},
+    {"pressBack", PressBack},
+    {"menuEnd", MenuEnd},
+    {"objChange", ObjChange},
+    {"success", Success},
+    {"fail", Fail},
+    {"starPop", StarPop},
+    {"showRideMsg", ShowRideMsg},
+    {"acceptRide", AcceptRide},
+    {"acceptSideMission", AcceptSideMission},
+    {"sideMissionComplete", SideMissionComplete},
+    {"purchase", Purchase},
+    {"msgPopup", MsgPopup},
+    {"getCoins", GetCoins},
+    {"getExp", GetExp},
+    {"powerUp", PowerUp},
+    {"checkpoint", Checkpoint},
+    {"male_letsGo", [] { return LetsGo(112.f, 1.f); }},
+    {"female_letsGo", [] { return LetsGo(215.f, 1.17f); }},
+};
 
 // --- music ---
 
@@ -654,13 +658,13 @@ Pcm RenderTrack(const TrackStyle& st, bool menu) {
 
 std::vector<std::string> EffectNames() {
   std::vector<std::string> names;
-  for (auto& [name, make] : EffectTable()) names.push_back(name);
+  for (const EffectMaker& e : kEffects) names.emplace_back(e.name);
   return names;
 }
 
 Pcm Effect(const std::string& name) {
-  for (auto& [n, make] : EffectTable())
-    if (n == name) return make();
+  for (const EffectMaker& e : kEffects)
+    if (e.name == name) return e.make();
   return {};
 }
 
