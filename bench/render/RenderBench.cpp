@@ -38,6 +38,7 @@ struct City {
     o.width = 1280;
     o.height = 720;
     o.fixedFrameTime = 1.f / 60.f;
+    o.uncapped = true;  // measure the frame, not the limiter
     runtime = std::make_unique<Runtime>(o);
     render = runtime->AddSystem(std::make_unique<RenderSystem>(runtime->options()));
     runtime->world().CreateScene("Bench", 1);

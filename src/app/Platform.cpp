@@ -1,5 +1,6 @@
 #include "app/Platform.h"
 
+#include "app/FrameOverlay.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/input/InputSystem.h"
 #include "platform/render/RenderSystem.h"
@@ -12,7 +13,7 @@ void InstallPlatformSystems(Runtime& runtime) {
   runtime.AddSystem(std::make_unique<InputSystem>());
   if (!runtime.headless()) runtime.AddSystem(std::make_unique<RenderSystem>(runtime.options()));
   runtime.AddSystem(std::make_unique<AudioSystem>(runtime.headless() ? AudioOutput::Null : AudioOutput::Device));
-  // Window and renderer, input and audio systems are added here as they land.
+  runtime.AddSystem(std::make_unique<FrameOverlay>(runtime.options().showFrameStats));
 }
 
 }  // namespace velmora::app

@@ -7,6 +7,7 @@
 #include "core/ProfileFile.h"
 #include "core/ProfileSerializer.h"
 #include "platform/app/Application.h"
+#include "platform/app/Screenshots.h"
 #include "platform/input/Input.h"
 #include "platform/object/Log.h"
 #include "platform/time/Time.h"
@@ -119,14 +120,8 @@ void DB::WaitForFlush() {
 }
 
 void DB::HandleDebugKeys(bool f1, bool f3, bool f4) {
-  if (f1) {
-    Log::Info("Screenshot Captured!");
-    const std::string file =
-        Application::persistentDataPath() + "/Screenshots_" + std::to_string(tempVal) + ".png";
-    ++tempVal;
-    if (!Application::CaptureScreenshot(file))
-      Log::Warning("Screenshot: nothing to capture ", file);
-  }
+  // Numbering goes on from the first unused file, so earlier runs' screenshots stay.
+  if (f1) screenshots::CaptureNext(tempVal);
   if (f3) Time::SetTimeScale(1.f);
   if (f4) Time::SetTimeScale(4.f);
 }

@@ -4,11 +4,28 @@
 #include "demos/DriveDemo.h"
 #include "demos/RenderDemo.h"
 #include "demos/UiDemo.h"
+#include "platform/app/Screenshots.h"
+#include "platform/input/Input.h"
+#include "platform/object/Behaviour.h"
 
 namespace velmora::demos {
 
 // Build indexes from here on belong to the demos, clear of the game's scenes.
 static constexpr int kFirstDemoIndex = 100;
+
+namespace {
+// The demos run without the game's profile storage, which carries the F1 key in the game;
+// this gives them the same numbered screenshots.
+class DemoScreenshotKey : public Behaviour {
+ public:
+  void Update() override {
+    if (Input::GetKeyDown(Key::F1)) screenshots::CaptureNext(counter_);
+  }
+
+ private:
+  int counter_ = 0;
+};
+}  // namespace
 
 const std::vector<DemoInfo>& AllDemos() {
   static const std::vector<DemoInfo> demos = {
@@ -24,7 +41,11 @@ int RegisterDemos(const std::string& name) {
   int index = kFirstDemoIndex;
   int found = -1;
   for (const DemoInfo& demo : AllDemos()) {
-    SceneManager::Register(index, std::string("Demo:") + demo.name, demo.build);
+    SceneManager::Builder build = [builder = demo.build](SceneBuild& scene) {
+      builder(scene);
+      scene.scene().CreateObject("ScreenshotKey")->AddBehaviour<DemoScreenshotKey>();
+    };
+    SceneManager::Register(index, std::string("Demo:") + demo.name, std::move(build));
     if (name == demo.name) found = index;
     ++index;
   }

@@ -230,6 +230,7 @@ TEST_F(ProfileStorageTest, DebugKeysCaptureNumberedScreenshotsAndSetTheTimeScale
   std::vector<std::string> captured;
   Application::SetCaptureHandler([&](const std::string& p) {
     captured.push_back(p);
+    std::ofstream(p) << "png";
     return true;
   });
   // Through the keyboard, as a developer presses it.
@@ -249,10 +250,18 @@ TEST_F(ProfileStorageTest, DebugKeysCaptureNumberedScreenshotsAndSetTheTimeScale
   Frames(2);
   EXPECT_FLOAT_EQ(Time::timeScale(), 1.f);
 
-  // The counter belongs to the run: the next one overwrites from 0.
+  // The next run goes on after the files already there instead of overwriting them, and
+  // steps over a number taken by hand.
   Restart();
-  db().HandleDebugKeys(true, false, false);
-  EXPECT_EQ(captured.back(), dataDir->path() + "/Screenshots_0.png");
+  std::ofstream(dataDir->path() + "/Screenshots_4.png") << "kept";
+  for (const char* expected : {"/Screenshots_3.png", "/Screenshots_5.png"}) {
+    db().HandleDebugKeys(true, false, false);
+    EXPECT_EQ(captured.back(), dataDir->path() + expected);
+  }
+  std::ifstream kept(dataDir->path() + "/Screenshots_4.png");
+  std::string content;
+  kept >> content;
+  EXPECT_EQ(content, "kept");
   Application::SetCaptureHandler(nullptr);
 }
 

@@ -1,11 +1,14 @@
 // Every --demo in the table: it registers under its own name and index, boots headless and
-// runs frames without an error line, and --help lists it.
+// runs frames without an error line, takes F1 screenshots, and --help lists it.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <string>
 
 #include "demos/Demos.h"
+#include "platform/app/Application.h"
+#include "platform/input/InputSimulator.h"
 #include "platform/object/Scene.h"
 #include "platform/object/World.h"
 #include "platform/scene/SceneManager.h"
@@ -40,6 +43,29 @@ TEST_P(EveryDemoTest, BootsAndRunsWithoutErrors) {
   ASSERT_NE(SceneManager::Current()->GetActiveScene(), nullptr);
   EXPECT_EQ(SceneManager::Current()->GetActiveScene()->name(), "Demo:" + GetParam());
   EXPECT_EQ(log->ErrorCount(), 0);
+}
+
+TEST_P(EveryDemoTest, F1SavesTheNextUnusedScreenshot) {
+  std::vector<std::string> captured;
+  Application::SetCaptureHandler([&](const std::string& p) {
+    captured.push_back(p);
+    std::ofstream(p) << "png";
+    return true;
+  });
+  std::ofstream(dataDir->path() + "/Screenshots_0.png") << "from an earlier run";
+  InputSimulator sim(*runtime);
+  const int index = demos::RegisterDemos(GetParam());
+  ASSERT_GE(index, 0);
+  runtime->Boot(index);
+  Frames(5);
+  for (int i = 0; i < 2; ++i) {
+    sim.Tap(Key::F1);
+    Frames(2);
+  }
+  Application::SetCaptureHandler(nullptr);
+  ASSERT_EQ(captured.size(), 2u);
+  EXPECT_EQ(captured[0], dataDir->path() + "/Screenshots_1.png");
+  EXPECT_EQ(captured[1], dataDir->path() + "/Screenshots_2.png");
 }
 
 std::vector<std::string> DemoNames() {

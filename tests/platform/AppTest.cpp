@@ -22,7 +22,8 @@ TEST(FlagsTest, ParsesEveryFlag) {
   std::string err;
   auto o = Parse(
       {"--headless", "--frames", "12", "--data-dir", "/tmp/x", "--seed", "7", "--window", "800x600",
-       "--fullscreen", "--screenshot-after", "30:/tmp/a.png", "--demo", "render", "--dt", "0.02"},
+       "--fullscreen", "--screenshot-after", "30:/tmp/a.png", "--demo", "render", "--dt", "0.02",
+       "--uncapped", "--fps"},
       err);
   ASSERT_TRUE(o) << err;
   EXPECT_TRUE(o->headless);
@@ -38,6 +39,8 @@ TEST(FlagsTest, ParsesEveryFlag) {
   EXPECT_EQ(o->screenshots[0].second, "/tmp/a.png");
   EXPECT_EQ(o->demo, "render");
   EXPECT_FLOAT_EQ(o->fixedFrameTime, 0.02f);
+  EXPECT_TRUE(o->uncapped);
+  EXPECT_TRUE(o->showFrameStats);
 }
 
 TEST(FlagsTest, RejectsBadValuesWithAReason) {

@@ -24,6 +24,7 @@ class GlFixture : public ::testing::Test {
     o.width = 160;
     o.height = 90;
     o.fixedFrameTime = 1.f / 60.f;
+    o.uncapped = true;  // tests draw as fast as they can
     runtime = std::make_unique<Runtime>(o);
     runtime->AddSystem(std::make_unique<SdlEventPump>());
     render = runtime->AddSystem(std::make_unique<RenderSystem>(runtime->options()));

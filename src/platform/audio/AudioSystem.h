@@ -15,6 +15,10 @@ enum class AudioOutput {
   Manual   // no output; the owner (a test) pulls samples with mixer().Mix
 };
 
+/// Keeps the sound library's own error printing quiet (a machine without a sound card); the
+/// game logs one line instead. Called before SDL's audio starts; safe to call again.
+void QuietAudioBackend();
+
 class AudioSystem : public RuntimeSystem {
  public:
   explicit AudioSystem(AudioOutput output = AudioOutput::Null);

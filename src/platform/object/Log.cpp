@@ -1,6 +1,8 @@
 #include "Log.h"
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 
 namespace velmora {
@@ -23,6 +25,16 @@ const char* Prefix(LogLevel l) {
     default: return "";
   }
 }
+// Local wall-clock time of day with milliseconds, "18:04:59.120".
+void TimeOfDay(char (&out)[16]) {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t t = system_clock::to_time_t(now);
+  const int ms = int(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+  std::tm local{};
+  localtime_r(&t, &local);
+  std::snprintf(out, sizeof out, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec, ms);
+}
 }  // namespace
 
 void Log::Write(LogLevel level, std::string_view text) {
@@ -30,9 +42,11 @@ void Log::Write(LogLevel level, std::string_view text) {
   {
     auto& s = State();
     std::lock_guard lock(s.mutex);
-    if (s.toStderr) std::fprintf(stderr, "%s%.*s\n", Prefix(level), int(text.size()), text.data());
+    char stamp[16];
+    TimeOfDay(stamp);
+    if (s.toStderr) std::fprintf(stderr, "%s %s%.*s\n", stamp, Prefix(level), int(text.size()), text.data());
     if (s.file) {
-      std::fprintf(s.file, "%s%.*s\n", Prefix(level), int(text.size()), text.data());
+      std::fprintf(s.file, "%s %s%.*s\n", stamp, Prefix(level), int(text.size()), text.data());
       std::fflush(s.file);
     }
     sinks = s.sinks;

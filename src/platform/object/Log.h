@@ -1,6 +1,6 @@
 #pragma once
-// The engine log: plain, warning and error lines to stderr, to the log file in the data folder,
-// and to any capture a test installs.
+// The engine log: plain, warning and error lines to stderr and to the log file in the data
+// folder, each stamped with the time of day, and unstamped to any capture a test installs.
 #include <functional>
 #include <mutex>
 #include <sstream>

@@ -46,8 +46,21 @@ RenderSystem::RenderSystem(const RuntimeOptions& options) : options_(options) {
     return;
   }
   SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
-  // Adaptive vsync where the driver has it, else plain vsync, else our own limiter.
-  vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+  // Adaptive vsync where the driver has it, else plain vsync; the limiter covers drivers whose
+  // swap does not wait. --uncapped turns both off for benchmarks.
+  if (options_.uncapped) {
+    SDL_GL_SetSwapInterval(0);
+    vsync_ = false;
+  } else {
+    vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+  }
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  limiter_.SetTargetRate(display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0);
+  // Drivers without a display have nothing to wait for, whatever the swap interval says.
+  const std::string driver = videoDriver();
+  limiter_.SetSwapWaits(vsync_ && driver != "offscreen" && driver != "dummy");
+  limiter_.SetEnabled(!options_.uncapped);
   gl_ = std::make_unique<GlRenderer>();
   std::string error;
   if (!gl_->Init(error)) {
@@ -62,7 +75,7 @@ RenderSystem::RenderSystem(const RuntimeOptions& options) : options_(options) {
   ready_ = true;
   Log::Info("Renderer: ", reinterpret_cast<const char*>(glGetString(GL_VERSION)), " on ",
             reinterpret_cast<const char*>(glGetString(GL_RENDERER)), ", ", width_, "x", height_,
-            vsync_ ? ", vsync" : "");
+            options_.uncapped ? ", uncapped" : limiter_.limiting() ? ", frame limiter" : ", vsync");
 
   listener_ = SdlEventPump::AddListener([this](const SDL_Event& e) {
     if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
@@ -90,6 +103,11 @@ RenderSystem::~RenderSystem() {
   if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   if (window_) SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+std::string RenderSystem::videoDriver() const {
+  const char* name = window_ ? SDL_GetCurrentVideoDriver() : nullptr;
+  return name ? name : "";
 }
 
 void RenderSystem::OnShutdown(Runtime&) {
@@ -135,13 +153,8 @@ void RenderSystem::Present() {
   if (!ready_) return;
   gl_->BlitToWindow();
   SDL_GL_SwapWindow(window_);
-  // Without vsync keep a steady 60 Hz instead of spinning, unless frames are fixed (automation).
-  if (!vsync_ && options_.fixedFrameTime <= 0.f) {
-    const double next = lastPresent_ + 1.0 / 60.0;
-    const double now = Now();
-    if (now < next) std::this_thread::sleep_for(std::chrono::duration<double>(next - now));
-    lastPresent_ = std::max(next, Now() - 1.0 / 60.0);
-  }
+  const double wait = limiter_.AfterPresent(Now());
+  if (wait > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
 }
 
 void RenderSystem::Finish() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/FrameLimiter.h"
 #include "platform/runtime/Runtime.h"
 
 struct SDL_Window;
@@ -46,7 +47,8 @@ class RenderSystem : public RuntimeSystem {
 
   /// Draws the scene and UI into the frame buffer without presenting (benchmarks).
   void Draw();
-  /// Shows the drawn frame in the window (vsync, or a 60 Hz limiter without it).
+  /// Shows the drawn frame in the window, paced by vsync or, where the swap does not wait,
+  /// by the frame limiter at the display's rate (neither with --uncapped).
   void Present();
   /// Waits until the GPU finished the frame (benchmarks measure whole frames with it).
   void Finish();
@@ -56,6 +58,9 @@ class RenderSystem : public RuntimeSystem {
   /// The last drawn frame as RGBA rows, top row first.
   bool ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h);
   void SetFullscreen(bool on);
+  const FrameLimiter& limiter() const { return limiter_; }
+  /// The SDL video driver in use ("x11", "wayland", "offscreen"...), empty without a window.
+  std::string videoDriver() const;
 
  private:
   void UpdateSize();
@@ -71,7 +76,7 @@ class RenderSystem : public RuntimeSystem {
   int width_ = 0, height_ = 0;
   int listener_ = 0;
   int64_t frameIndex_ = 0;
-  double lastPresent_ = 0.0;
+  FrameLimiter limiter_;
   RenderStats stats_;
 };
 

@@ -35,6 +35,8 @@ std::string HelpText() {
          "  --screenshot-after N:PATH  write frame N to PATH as PNG (repeatable)\n"
          "  --demo NAME             a look test (listed below)\n"
          "  --dt S                  advance every frame by S seconds (repeatable runs)\n"
+         "  --uncapped              no vsync and no frame limiter (benchmarks)\n"
+         "  --fps                   show the frame-time overlay (F2 toggles it)\n"
          "  --help                  this text\n";
 }
 
@@ -55,6 +57,10 @@ std::optional<RuntimeOptions> ParseFlags(int argc, const char* const* argv, std:
       o.headless = true;
     } else if (a == "--fullscreen") {
       o.fullscreen = true;
+    } else if (a == "--uncapped") {
+      o.uncapped = true;
+    } else if (a == "--fps") {
+      o.showFrameStats = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--frames") {

@@ -21,6 +21,8 @@ struct RuntimeOptions {
   std::string demo;             // --demo NAME: a look test instead of the game
   std::vector<std::pair<int64_t, std::string>> screenshots;  // --screenshot-after N:path
   float fixedFrameTime = 0.f;   // --dt S: every frame advances S seconds (0: real time)
+  bool uncapped = false;        // --uncapped: no vsync, no frame limiter (benchmarks)
+  bool showFrameStats = false;  // --fps: the frame-time overlay from the start (F2 toggles)
   bool help = false;
 };
 
