@@ -11,6 +11,7 @@
 #include "platform/render/RenderSystem.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/scene/Resources.h"
+#include "platform/sdk/analytics/Analytics.h"
 
 #ifndef VELMORA_RESOURCE_DIR
 #define VELMORA_RESOURCE_DIR "resources"
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
       code = runtime.Run();
     }
   }
+  // The upload worker ends here, while everything it reports to still exists.
+  Analytics::Shutdown();
   app::StopPlatform(platform);
   Log::SetFile("");
   return code;

@@ -9,6 +9,7 @@
 #include "platform/app/Settings.h"
 #include "platform/object/Random.h"
 #include "platform/scene/Resources.h"
+#include "platform/sdk/analytics/Analytics.h"
 
 namespace velmora::test {
 
@@ -59,6 +60,8 @@ void RuntimeFixture::SetUp() {
 
 void RuntimeFixture::TearDown() {
   runtime.reset();
+  // The analytics SDK writes into this run's data folder: it ends with the run.
+  Analytics::Shutdown();
   Log::SetFile("");
   Application::ClearQuitRequest();
   dataDir.reset();
