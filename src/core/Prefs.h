@@ -73,7 +73,7 @@ class Prefs {
   Mode lastSelectedMode = Mode::CITY_ROAM;
   int lastSelectedLevel = 0;
   int lastSelectedPlayerObjVal = 0;
-  bool fbLoggedIn = false;
+  bool socialLoggedIn = false;
   bool firstRun = true;
   bool tutorialShowed = false;
   bool appRated = false;
@@ -139,7 +139,7 @@ class Prefs {
                  analytic_SideMissionStarted, analytic_SideMissionComplete,
                  analytic_SideMissionFailed, analytic_PeopleInjured, dailyRewardDay,
                  lastSelectedPlayerObjType, lastSelectedMode, lastSelectedLevel,
-                 lastSelectedPlayerObjVal, fbLoggedIn, firstRun, tutorialShowed, appRated,
+                 lastSelectedPlayerObjVal, socialLoggedIn, firstRun, tutorialShowed, appRated,
                  vehicleSpawnPointPositionX, vehicleSpawnPointPositionY, vehicleSpawnPointPositionZ,
                  vehicleSpawnPointRotationX, vehicleSpawnPointRotationY, vehicleSpawnPointRotationZ,
                  gameMode, playerObjectBought, sideMissionCompleted, lastDailyRewardTime)

@@ -1,10 +1,12 @@
 #include "core/ProfileFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -31,7 +33,10 @@ bool FsyncPath(const std::string& path, int flags) {
 }  // namespace
 
 bool WriteAtomic(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  const std::string temp = path + ".tmp";
+  // Two writers never share a temporary file, whatever the folder holds.
+  static std::atomic<uint64_t> serial{0};
+  const std::string temp =
+      path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) {
     error = "cannot create " + temp + ": " + Reason();
@@ -64,18 +69,30 @@ bool WriteAtomic(const std::string& path, const std::vector<uint8_t>& bytes, std
   return true;
 }
 
-bool ReadAll(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes,
-             std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+ReadResult Read(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes,
+                std::string& error) {
+  // Non-blocking: a FIFO at the path would otherwise hold start-up in open() forever.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
+    const bool missing = errno == ENOENT;
     error = "cannot open " + path + ": " + Reason();
-    return false;
+    return missing ? ReadResult::Missing : ReadResult::CannotOpen;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || size_t(st.st_size) > maxBytes) {
+  if (::fstat(fd, &st) != 0) {
+    error = "cannot inspect " + path + ": " + Reason();
+    ::close(fd);
+    return ReadResult::CannotOpen;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = path + (S_ISDIR(st.st_mode) ? " is a folder" : " is not a regular file");
+    ::close(fd);
+    return ReadResult::CannotOpen;
+  }
+  if (uint64_t(st.st_size) > maxBytes) {
     error = "the file is larger than " + std::to_string(maxBytes) + " bytes";
     ::close(fd);
-    return false;
+    return ReadResult::TooLarge;
   }
   out.resize(size_t(st.st_size));
   size_t got = 0;
@@ -85,14 +102,44 @@ bool ReadAll(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes
     if (n < 0) {
       error = "cannot read " + path + ": " + Reason();
       ::close(fd);
-      return false;
+      return ReadResult::CannotOpen;
     }
     if (n == 0) break;
     got += size_t(n);
   }
   out.resize(got);
   ::close(fd);
-  return true;
+  return ReadResult::Ok;
+}
+
+bool ReadAll(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes,
+             std::string& error) {
+  return Read(path, out, maxBytes, error) == ReadResult::Ok;
+}
+
+void RemoveStaleTemporaries(const std::string& path) {
+  namespace fs = std::filesystem;
+  const fs::path p(path);
+  const std::string prefix = p.filename().string() + ".tmp";
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(p.parent_path(), ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with(prefix) && e.is_regular_file(ec)) fs::remove(e.path(), ec);
+  }
+}
+
+InstanceLock::InstanceLock(const std::string& folder) {
+  const std::string file = folder + "/velmora.lock";
+  fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd_ < 0) {
+    problem_ = "cannot create " + file + ": " + Reason();
+    return;
+  }
+  held_ = ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+}
+
+InstanceLock::~InstanceLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
 }
 
 Flusher::~Flusher() {
@@ -106,7 +153,7 @@ Flusher::~Flusher() {
 
 void Flusher::Request(const std::string& path) {
   std::lock_guard lock(mutex_);
-  path_ = path;
+  paths_.insert(path);
   pending_ = true;
   if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
   wake_.notify_one();
@@ -125,15 +172,18 @@ void Flusher::Run() {
   for (;;) {
     wake_.wait(lock, [this] { return pending_ || stop_; });
     if (!pending_ && stop_) return;
-    const std::string path = path_;
+    const std::set<std::string> paths = std::move(paths_);
+    paths_.clear();
     pending_ = false;
     busy_ = true;
     lock.unlock();
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    // The file's data first, then the folder entry the rename changed.
-    const bool ok = FsyncPath(path, O_RDONLY) &&
-                    FsyncPath(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
-    if (!ok) Log::Warning("Profile: could not flush ", path, " to storage: ", Reason());
+    for (const std::string& path : paths) {
+      const std::string folder = std::filesystem::path(path).parent_path().string();
+      // The file's data first, then the folder entry the rename changed.
+      const bool ok = FsyncPath(path, O_RDONLY) &&
+                      FsyncPath(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
+      if (!ok) Log::Warning("Profile: could not flush ", path, " to storage: ", Reason());
+    }
     lock.lock();
     // A burst of saves (cash counting up) shares one later flush instead of queueing fsyncs
     // that contend with the main thread's rename.

@@ -1,7 +1,11 @@
 #include "core/ProfileSerializer.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
+#include <span>
+#include <sstream>
 
 namespace velmora::profile {
 
@@ -25,18 +29,23 @@ class Writer {
   void I32(int32_t v) { U32(uint32_t(v)); }
   void F32(float v) { U32(std::bit_cast<uint32_t>(v)); }
   void Bool(bool v) { out_.push_back(v ? 1 : 0); }
+  // Never more than the reader accepts (Sanitize says so in the log beforehand).
   void Str(const std::string& s) {
-    U32(uint32_t(s.size()));
-    out_.insert(out_.end(), s.begin(), s.end());
+    const uint32_t n = Capped(s.size());
+    U32(n);
+    out_.insert(out_.end(), s.begin(), s.begin() + n);
   }
   void Bools(const std::vector<bool>& v) {
-    U32(uint32_t(v.size()));
-    for (bool b : v) Bool(b);
+    const uint32_t n = Capped(v.size());
+    U32(n);
+    for (uint32_t i = 0; i < n; ++i) Bool(v[i]);
   }
   void Ints(const std::vector<int>& v) {
-    U32(uint32_t(v.size()));
-    for (int i : v) I32(i);
+    const uint32_t n = Capped(v.size());
+    U32(n);
+    for (uint32_t i = 0; i < n; ++i) I32(v[i]);
   }
+  static uint32_t Capped(size_t n) { return uint32_t(std::min<size_t>(n, kMaxArrayLength)); }
 
  private:
   std::vector<uint8_t>& out_;
@@ -91,12 +100,6 @@ class Reader {
     for (uint32_t i = 0; i < n; ++i) v.push_back(I32());
     return v;
   }
-  template <class E>
-  E Enum(int lo, int hi) {
-    const int v = I32();
-    if (v < lo || v > hi) Fail("an enumeration holds " + std::to_string(v));
-    return E(v);
-  }
   void Fail(std::string why) {
     if (ok_) error_ = std::move(why);
     ok_ = false;
@@ -122,6 +125,7 @@ void WriteTime(Writer& w, const DateTime& t) {
     w.I32(v);
 }
 
+// A time stamp is checked by Sanitize, which both the writer and the reader go through.
 DateTime ReadTime(Reader& r) {
   DateTime t;
   t.year = r.I32();
@@ -132,15 +136,18 @@ DateTime ReadTime(Reader& r) {
   t.second = r.I32();
   t.millisecond = r.I32();
   t.dayOfWeek = r.I32();
-  const bool valid = t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.hour >= 0 &&
-                     t.hour < 24 && t.minute >= 0 && t.minute < 60 && t.second >= 0 &&
-                     t.second < 61 && t.millisecond >= 0 && t.millisecond < 1000 &&
-                     t.dayOfWeek >= 0 && t.dayOfWeek < 7;
-  if (!valid) r.Fail("the time stamp is not a date");
   return t;
 }
 
-void WritePayload(Writer& w, const Prefs& p) {
+void WritePayload(Writer& w, const Prefs& prefs) {
+  Prefs clean;
+  const Prefs* src = &prefs;
+  if (NeedsRepair(prefs)) {
+    clean = prefs;
+    Sanitize(clean);
+    src = &clean;
+  }
+  const Prefs& p = *src;
   w.F32(p.gameAudio);
   w.F32(p.gameMusic);
   w.Bool(p.gameVibration);
@@ -154,7 +161,7 @@ void WritePayload(Writer& w, const Prefs& p) {
   w.I32(int(p.lastSelectedMode));
   w.I32(p.lastSelectedLevel);
   w.I32(p.lastSelectedPlayerObjVal);
-  w.Bool(p.fbLoggedIn);
+  w.Bool(p.socialLoggedIn);
   w.Bool(p.firstRun);
   w.Bool(p.tutorialShowed);
   w.Bool(p.appRated);
@@ -162,8 +169,9 @@ void WritePayload(Writer& w, const Prefs& p) {
        {p.vehicleSpawnPointPositionX, p.vehicleSpawnPointPositionY, p.vehicleSpawnPointPositionZ,
         p.vehicleSpawnPointRotationX, p.vehicleSpawnPointRotationY, p.vehicleSpawnPointRotationZ})
     w.F32(v);
-  w.U32(uint32_t(p.gameMode.size()));
-  for (const GameMode& m : p.gameMode) {
+  const uint32_t modes = Writer::Capped(p.gameMode.size());
+  w.U32(modes);
+  for (const GameMode& m : std::span(p.gameMode).first(modes)) {
     w.Str(m.name);
     w.Bools(m.levelUnlocked);
     w.Ints(m.levelStars);
@@ -183,11 +191,11 @@ void ReadPayload(Reader& r, Prefs& p) {
                  &p.analytic_SideMissionStarted, &p.analytic_SideMissionComplete,
                  &p.analytic_SideMissionFailed, &p.analytic_PeopleInjured, &p.dailyRewardDay})
     *v = r.I32();
-  p.lastSelectedPlayerObjType = r.Enum<PlayerType>(0, 1);
-  p.lastSelectedMode = r.Enum<Mode>(0, 1);
+  p.lastSelectedPlayerObjType = PlayerType(r.I32());
+  p.lastSelectedMode = Mode(r.I32());
   p.lastSelectedLevel = r.I32();
   p.lastSelectedPlayerObjVal = r.I32();
-  p.fbLoggedIn = r.Bool();
+  p.socialLoggedIn = r.Bool();
   p.firstRun = r.Bool();
   p.tutorialShowed = r.Bool();
   p.appRated = r.Bool();
@@ -209,7 +217,88 @@ void ReadPayload(Reader& r, Prefs& p) {
   p.lastDailyRewardTime = ReadTime(r);
 }
 
+template <class T>
+std::string Shown(const T& v) {
+  std::ostringstream s;
+  s << v;
+  return s.str();
+}
+
 }  // namespace
+
+bool IsValidTimeStamp(const DateTime& t) {
+  return t.year >= 1 && t.year <= 9999 && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
+         t.day <= 31 && t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 &&
+         t.second >= 0 && t.second < 61 && t.millisecond >= 0 && t.millisecond < 1000 &&
+         t.dayOfWeek >= 0 && t.dayOfWeek < 7;
+}
+
+bool NeedsRepair(const Prefs& p) {
+  auto tooLong = [](size_t n) { return n > kMaxArrayLength; };
+  bool off = int(p.lastSelectedPlayerObjType) < 0 || int(p.lastSelectedPlayerObjType) > 1 ||
+             int(p.lastSelectedMode) < 0 || int(p.lastSelectedMode) > 1 ||
+             !IsValidTimeStamp(p.lastDailyRewardTime) || tooLong(p.gameMode.size()) ||
+             tooLong(p.playerObjectBought.size()) || tooLong(p.sideMissionCompleted.size()) ||
+             !(p.gameAudio >= 0.f && p.gameAudio <= 1.f) ||
+             !(p.gameMusic >= 0.f && p.gameMusic <= 1.f);
+  for (float v : {p.vehicleSpawnPointPositionX, p.vehicleSpawnPointPositionY,
+                  p.vehicleSpawnPointPositionZ, p.vehicleSpawnPointRotationX,
+                  p.vehicleSpawnPointRotationY, p.vehicleSpawnPointRotationZ})
+    off = off || !std::isfinite(v);
+  for (const GameMode& m : p.gameMode)
+    off = off || tooLong(m.name.size()) || tooLong(m.levelUnlocked.size()) ||
+          tooLong(m.levelStars.size());
+  return off;
+}
+
+std::vector<std::string> Sanitize(Prefs& p) {
+  std::vector<std::string> notes;
+  if (!NeedsRepair(p)) return notes;
+  if (int t = int(p.lastSelectedPlayerObjType); t < 0 || t > 1) {
+    notes.push_back("lastSelectedPlayerObjType held " + std::to_string(t) + "; set to Character");
+    p.lastSelectedPlayerObjType = PlayerType::Character;
+  }
+  if (int m = int(p.lastSelectedMode); m < 0 || m > 1) {
+    notes.push_back("lastSelectedMode held " + std::to_string(m) + "; set to CITY_ROAM");
+    p.lastSelectedMode = Mode::CITY_ROAM;
+  }
+  if (!IsValidTimeStamp(p.lastDailyRewardTime)) {
+    const DateTime& t = p.lastDailyRewardTime;
+    notes.push_back("lastDailyRewardTime held year " + std::to_string(t.year) + " month " +
+                    std::to_string(t.month) + " day " + std::to_string(t.day) +
+                    ", not a date; set to the minimum time stamp");
+    p.lastDailyRewardTime = Prefs::MinTimeStamp();
+  }
+  for (auto [v, name] : {std::pair{&p.gameAudio, "gameAudio"}, std::pair{&p.gameMusic, "gameMusic"}}) {
+    if (*v >= 0.f && *v <= 1.f) continue;
+    const float fixed = std::isnan(*v) ? 0.5f : std::clamp(*v, 0.f, 1.f);
+    notes.push_back(std::string(name) + " held " + Shown(*v) + "; set to " + Shown(fixed));
+    *v = fixed;
+  }
+  for (float* v : {&p.vehicleSpawnPointPositionX, &p.vehicleSpawnPointPositionY,
+                   &p.vehicleSpawnPointPositionZ, &p.vehicleSpawnPointRotationX,
+                   &p.vehicleSpawnPointRotationY, &p.vehicleSpawnPointRotationZ}) {
+    if (std::isfinite(*v)) continue;
+    notes.push_back("a vehicle spawn value held " + Shown(*v) + "; set to 0");
+    *v = 0.f;
+  }
+  auto cap = [&](auto& container, const std::string& name) {
+    if (container.size() <= kMaxArrayLength) return;
+    notes.push_back(name + " held " + std::to_string(container.size()) + " entries; kept the first " +
+                    std::to_string(kMaxArrayLength));
+    container.resize(kMaxArrayLength);
+  };
+  cap(p.gameMode, "gameMode");
+  for (size_t i = 0; i < p.gameMode.size(); ++i) {
+    const std::string at = "gameMode[" + std::to_string(i) + "].";
+    cap(p.gameMode[i].name, at + "name");
+    cap(p.gameMode[i].levelUnlocked, at + "levelUnlocked");
+    cap(p.gameMode[i].levelStars, at + "levelStars");
+  }
+  cap(p.playerObjectBought, "playerObjectBought");
+  cap(p.sideMissionCompleted, "sideMissionCompleted");
+  return notes;
+}
 
 uint32_t Crc32(const uint8_t* data, size_t size) {
   static const std::array<uint32_t, 256> table = [] {
@@ -243,7 +332,8 @@ std::vector<uint8_t> Serialize(const Prefs& prefs) {
   return out;
 }
 
-bool Deserialize(const uint8_t* data, size_t size, Prefs& out, std::string& error) {
+bool Deserialize(const uint8_t* data, size_t size, Prefs& out, std::string& error,
+                 std::vector<std::string>* repaired) {
   if (size < kHeaderBytes) {
     error = size == 0 ? "the file is empty" : "the file is shorter than its header";
     return false;
@@ -274,6 +364,10 @@ bool Deserialize(const uint8_t* data, size_t size, Prefs& out, std::string& erro
     error = r.error();
     return false;
   }
+  // Values out of their range (from an older build's writer) are repaired, not refused: the
+  // rest of the profile is the player's progress.
+  std::vector<std::string> notes = Sanitize(p);
+  if (repaired) *repaired = std::move(notes);
   out = std::move(p);
   return true;
 }

@@ -74,7 +74,7 @@ Prefs EveryFieldSet() {
   p.lastSelectedMode = Mode::LEVELS;
   p.lastSelectedLevel = 9;
   p.lastSelectedPlayerObjVal = 3;
-  p.fbLoggedIn = true;
+  p.socialLoggedIn = true;
   p.firstRun = false;
   p.tutorialShowed = true;
   p.appRated = true;

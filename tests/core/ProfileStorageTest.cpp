@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -159,9 +160,15 @@ TEST_F(ProfileStorageTest, UnreadableFileIsKeptAsideAndTheDefaultIsUsed) {
 }
 
 TEST_F(ProfileStorageTest, FailedWriteIsLoggedAndTheMemoryProfileStaysUntilALaterSave) {
-  // A folder where the temporary file must go makes every write fail, even for root.
-  fs::create_directory(ProfilePath() + ".tmp");
+  // A file size limit of a few bytes makes every write fail, even for root.
+  rlimit normal{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &normal), 0);
+  rlimit tiny = normal;
+  tiny.rlim_cur = 8;
+  signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of ending the process
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
   prefs().SetCash(999);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &normal), 0);
   EXPECT_FALSE(db().lastSaveSucceeded());
   EXPECT_EQ(log->ErrorCount(), 1);
   EXPECT_TRUE(log->Contains("could not save the profile"));
@@ -170,7 +177,6 @@ TEST_F(ProfileStorageTest, FailedWriteIsLoggedAndTheMemoryProfileStaysUntilALate
   ASSERT_TRUE(ReadStoredProfile(stored));  // the old file is intact
   EXPECT_EQ(stored.cash, DefaultProfile().cash);
 
-  fs::remove(ProfilePath() + ".tmp");
   prefs().experience = 5;
   db().Save_Binary_Prefs();
   EXPECT_TRUE(db().lastSaveSucceeded());

@@ -1,6 +1,8 @@
 #include "Clock.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -31,13 +33,22 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
 }
 }  // namespace
 
-int64_t DateTime::DayNumber() const { return DaysFromCivil(year, unsigned(month), unsigned(day)); }
+// Far beyond any real date, yet small enough that no conversion below can overflow: a stored
+// time stamp of year 2147483647 must not wrap around.
+constexpr int64_t kMaxYear = 1000000;
+constexpr int64_t kMaxMillis = 400000000LL * 86400000LL;  // past year 1,000,000 either way
+
+int64_t DateTime::DayNumber() const {
+  return DaysFromCivil(std::clamp<int64_t>(year, -kMaxYear, kMaxYear),
+                       unsigned(std::clamp(month, 1, 12)), unsigned(std::clamp(day, 1, 31)));
+}
 
 int64_t DateTime::ToEpochMillis() const {
   return ((DayNumber() * 24 + hour) * 60 + minute) * 60000LL + second * 1000LL + millisecond;
 }
 
 DateTime DateTime::FromEpochMillis(int64_t ms) {
+  ms = std::clamp(ms, -kMaxMillis, kMaxMillis);
   int64_t days = ms >= 0 ? ms / 86400000LL : -((-ms + 86399999LL) / 86400000LL);
   int64_t rest = ms - days * 86400000LL;
   DateTime t;
@@ -53,7 +64,8 @@ DateTime DateTime::FromEpochMillis(int64_t ms) {
 }
 
 DateTime DateTime::AddSeconds(double s) const {
-  return FromEpochMillis(ToEpochMillis() + int64_t(s * 1000.0));
+  const double ms = std::isfinite(s) ? std::clamp(s * 1000.0, -double(kMaxMillis), double(kMaxMillis)) : 0.0;
+  return FromEpochMillis(ToEpochMillis() + int64_t(ms));
 }
 DateTime DateTime::AddDays(int d) const { return FromEpochMillis(ToEpochMillis() + d * 86400000LL); }
 
