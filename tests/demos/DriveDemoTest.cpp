@@ -17,6 +17,7 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Light.h"
 #include "platform/render/Texture.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "support/TestRuntime.h"
 
@@ -103,6 +104,34 @@ TEST_F(DriveDemoTest, ThrottleDrivesForwardAndBrakingStopsTheCar) {
   EXPECT_EQ(LabelKmh(), 0) << demo->speedLabel.Get()->text;
   EXPECT_LT(CameraAlong(), -4.f) << "the camera settles behind the car";
   EXPECT_EQ(log->ErrorCount(), 0);
+}
+
+TEST_F(DriveDemoTest, FastSpeedsStayOnOneLineClearOfTheGearLabel) {
+  Text* speed = demo->speedLabel.Get();
+  Text* gear = demo->gearLabel.Get();
+  ASSERT_NE(speed, nullptr);
+  ASSERT_NE(gear, nullptr);
+  speed->rectTransform()->ForceLayout();
+  auto box = [](Text& t) {
+    Vec2 mn(1e9f), mx(-1e9f);
+    for (const auto& g : t.glyphs()) mn = glm::min(mn, g.min), mx = glm::max(mx, g.max);
+    return std::pair(mn, mx);
+  };
+  const auto [gearMin, gearMax] = box(*gear);
+  // Both labels are laid out in the panel's space.
+  const UiRect panel = speed->sceneObject()->parent()->GetBehaviour<RectTransform>()->rect();
+  const UiRect& own = speed->rectTransform()->rect();
+  ASSERT_GT(own.size.x, 0.f);
+  for (const char* reading : {"0 km/h", "99 km/h", "110 km/h", "140 km/h", "188 km/h"}) {
+    SCOPED_TRACE(reading);
+    speed->text = reading;
+    EXPECT_EQ(speed->lineCount(), 1);
+    const auto [mn, mx] = box(*speed);
+    EXPECT_GT(mn.y, gearMax.y) << "the speed runs into the gear label";
+    EXPECT_GE(mn.x, own.min.x - 1.f);
+    EXPECT_LE(mx.x, own.max().x + 1.f);
+    EXPECT_LE(mx.x - mn.x, panel.size.x);
+  }
 }
 
 TEST_F(DriveDemoTest, WheelsFollowTheSuspensionSteerAndSpin) {

@@ -325,3 +325,66 @@ TEST_F(ScrollTest, ContentThatShrinksIsPulledBackInside) {
 
 }  // namespace
 }  // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+class ScrolledLabelsTest : public UiFixture {};
+
+TEST_F(ScrolledLabelsTest, ItemLabelsMoveWithTheListAndStayInsideTheirButtons) {
+  // Vertical and horizontal lists, scrolled by code, by a drag and back again.
+  for (bool vertical : {true, false}) {
+    SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+    Canvas* canvas = ui::CreateCanvas(vertical ? "V" : "H");
+    const Vec2 content = vertical ? Vec2(388.f, 1500.f) : Vec2(3000.f, 98.f);
+    ScrollRect* scroll = ui::CreateScrollView(canvas->sceneObject(), "List", {Vec2(0.5f), Vec2(0.f), Vec2(400.f, vertical ? 600.f : 110.f)},
+                                              content);
+    scroll->horizontal = !vertical;
+    scroll->vertical = vertical;
+    std::vector<Text*> labels;
+    for (int i = 0; i < 15; ++i) {
+      const ui::Place place = vertical ? ui::Place{Vec2(0.5f, 1.f), Vec2(0.f, -50.f - 100.f * float(i)), Vec2(360.f, 90.f)}
+                                       : ui::Place{Vec2(0.f, 0.5f), Vec2(110.f + 200.f * float(i), 0.f), Vec2(190.f, 80.f)};
+      Button* b = ui::CreateButton(scroll->content->sceneObject(), "Item " + std::to_string(i), place,
+                                   "Item " + std::to_string(i));
+      labels.push_back(b->sceneObject()->Find("Label")->GetBehaviour<Text>());
+    }
+    auto check = [&](const char* when) {
+      SCOPED_TRACE(when);
+      canvas->Layout();
+      for (Text* t : labels) {
+        const UiRect& r = t->rectTransform()->rect();
+        for (const auto& g : t->glyphs()) {
+          ASSERT_GE(g.min.x, r.min.x - 4.f) << t->text;
+          ASSERT_LE(g.max.x, r.max().x + 4.f) << t->text;
+          ASSERT_GE(g.min.y, r.min.y - 4.f) << t->text;
+          ASSERT_LE(g.max.y, r.max().y + 4.f) << t->text;
+        }
+      }
+      // And the labels of the items in view are drawn inside the viewport.
+      const UiClipRect view = scroll->viewport->GetBehaviour<RectMask>()->ScreenRect();
+      int inside = 0;
+      for (Text* t : labels) {
+        if (t->glyphs().empty()) continue;
+        RectTransform* rt = t->rectTransform();
+        const auto& g = t->glyphs().front();
+        const glm::vec3 c = rt->localToCanvas() * glm::vec3((g.min + g.max) * 0.5f, 1.f);
+        inside += ui_clip::Contains(view, c.x * rt->canvasScale(), rt->screenHeight() - c.y * rt->canvasScale());
+      }
+      EXPECT_GT(inside, 0);
+    };
+    check("at the start");
+    scroll->SetNormalizedPosition(Vec2(0.5f));
+    check("scrolled half way by code");
+    const Vec2 mid(960.f, 540.f);
+    sim->Drag(0, mid, vertical ? mid + Vec2(0.f, 200.f) : mid + Vec2(150.f, 0.f), 4);
+    Frames(7);
+    check("dragged back");
+    scroll->SetNormalizedPosition(Vec2(vertical ? 0.f : 1.f, vertical ? 0.f : 1.f));
+    check("at the far end");
+    canvas->sceneObject()->SetActive(false);
+  }
+}
+
+}  // namespace
+}  // namespace velmora::test

@@ -84,6 +84,59 @@ TEST_F(TextLayoutTest, WrapsAlignsAndBestFits) {
   EXPECT_LE(t->preferredHeight(), 400.5f);
 }
 
+// The glyphs' box in the rect's space.
+UiRect GlyphBounds(Text& t) {
+  Vec2 mn(1e9f), mx(-1e9f);
+  for (const auto& g : t.glyphs()) mn = glm::min(mn, g.min), mx = glm::max(mx, g.max);
+  return UiRect{mn, mx - mn};
+}
+
+TEST_F(TextLayoutTest, LabelsThatOutgrowTheirRectShrinkToFitIt) {
+  struct Case {
+    const char* text;
+    Vec2 rect;
+    bool wrap;
+    bool shrinks;
+  };
+  const Case cases[] = {
+      {"42 km/h", {320.f, 90.f}, true, false},          // fits: drawn at its size
+      {"110 km/h", {320.f, 90.f}, true, true},          // would wrap onto a second line
+      {"110 km/h", {320.f, 90.f}, false, true},         // would run past the right edge
+      {"Unbelievable", {340.f, 200.f}, true, true},  // one word wider than the box
+      {"one two three four five six seven", {300.f, 140.f}, true, true},  // a line too many
+      {"one two three", {300.f, 400.f}, true, false},   // wraps and fits: wrapping is enough
+  };
+  Canvas* canvas = ui::CreateCanvas("Canvas");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Text* t = ui::CreateText(canvas->sceneObject(), c.text, {Vec2(0.5f), Vec2(0.f), c.rect}, c.text, 72);
+    t->wrap = c.wrap;
+    canvas->Layout();
+    EXPECT_EQ(t->appliedFontSize() < 72, c.shrinks) << t->appliedFontSize();
+    const UiRect box = GlyphBounds(*t);
+    const UiRect& rect = t->rectTransform()->rect();
+    EXPECT_GE(box.min.x, rect.min.x - 2.f);
+    EXPECT_LE(box.max().x, rect.max().x + 2.f);
+    EXPECT_GE(box.min.y, rect.min.y - 2.f);
+    EXPECT_LE(box.max().y, rect.max().y + 2.f);
+    if (c.shrinks && std::string(c.text).find(' ') == std::string::npos) EXPECT_EQ(t->lineCount(), 1);
+  }
+  // "110 km/h" stays on one line rather than breaking between number and unit.
+  Text* speed = ui::CreateText(canvas->sceneObject(), "Speed", {Vec2(0.5f), Vec2(0.f), Vec2(320.f, 90.f)}, "110 km/h", 72);
+  canvas->Layout();
+  EXPECT_EQ(speed->lineCount(), 1);
+  // What it needs at its own size stays known, for sizing a panel to it.
+  speed->wrap = false;
+  EXPECT_GT(speed->preferredWidth(), 320.f);
+  // Text that is meant to run on (a typed field) keeps its size; a floor stops the shrinking.
+  speed->shrinkToFit = false;
+  EXPECT_EQ(speed->appliedFontSize(), 72);
+  speed->shrinkToFit = true;
+  const int fitted = speed->appliedFontSize();
+  speed->shrinkMinFraction = float(fitted + 2) / 72.f;
+  EXPECT_EQ(speed->appliedFontSize(), fitted + 2);
+}
+
 TEST_F(TextLayoutTest, RichColourReachesTheGlyphs) {
   Canvas* canvas = ui::CreateCanvas("Canvas");
   Text* t = ui::CreateText(canvas->sceneObject(), "T", {Vec2(0.5f), Vec2(0.f), Vec2(800.f, 100.f)},

@@ -287,13 +287,40 @@ void Text::EnsureLayout() {
                    .wrap = wrap,
                    .rich = supportRichText,
                    .bestFit = bestFit,
+                   .shrink = shrinkToFit,
+                   .shrinkMin = shrinkMinFraction,
                    .alignment = alignment,
                    .lineSpacing = lineSpacing,
                    .pixelsPerUnit = rt ? rt->canvasScale() : 1.f,
                    .rectSize = rt ? rt->rect().size : Vec2(0.f)};
-  if (now == laidOut_) return;
+  const Vec2 origin = rt ? rt->rect().min : Vec2(0.f);
+  if (now == laidOut_) {
+    // Same text in a rect of the same size that moved (a scrolled list moves every item's
+    // rect in its parent's space): carry the glyphs along instead of laying out again.
+    if (origin != laidOutOrigin_) {
+      const Vec2 delta = origin - laidOutOrigin_;
+      for (Glyph& g : glyphs_) g.min += delta, g.max += delta;
+      caret_ += delta;
+      laidOutOrigin_ = origin;
+    }
+    return;
+  }
+  float naturalW = -1.f, naturalH = -1.f;
   if (!bestFit) {
     applied_ = std::max(fontSize, 1);
+    const Vec2 area = rt ? rt->rect().size : Vec2(0.f);
+    const bool fits = LayoutAt(applied_, false);
+    naturalW = measuredW_, naturalH = measuredH_;
+    if (!fits && shrinkToFit && area.x > 0.f && area.y > 0.f) {
+      // The largest smaller size that fits; the smallest allowed when none does.
+      int lo = std::clamp(int(std::ceil(float(applied_) * std::clamp(shrinkMinFraction, 0.05f, 1.f))), 1, applied_);
+      int hi = applied_ - 1, best = lo;
+      while (lo <= hi) {
+        const int mid = (lo + hi) / 2;
+        if (LayoutAt(mid, false)) best = mid, lo = mid + 1; else hi = mid - 1;
+      }
+      applied_ = best;
+    }
   } else {
     // The largest size that fits: binary search over whole sizes.
     int lo = std::max(1, std::min(bestFitMinSize, bestFitMaxSize)), hi = std::max(lo, bestFitMaxSize);
@@ -307,7 +334,9 @@ void Text::EnsureLayout() {
   LayoutAt(applied_, true);
   now.atlasGeneration = UiAtlas::Get().generation();
   if (now.atlasGeneration != gen) LayoutAt(applied_, true);  // glyphs moved while placing
+  if (naturalW >= 0.f) contentW_ = naturalW, contentH_ = naturalH;
   laidOut_ = std::move(now);
+  laidOutOrigin_ = origin;
 }
 
 // Lays the text out at base size `size`; true when it fits the rect. With place, fills
@@ -340,6 +369,7 @@ bool Text::LayoutAt(int size, bool place) {
   int prevGlyph = -1;
   bool prevBold = false;
   size_t lastSpace = SIZE_MAX;  // index into the current line's chars
+  bool brokeWord = false;  // a word too long for a line was split (it does not fit)
   auto metrics = [&](LineBuild& l, const Char& c) {
     Font& f = GetFont(c.bold);
     l.ascent = std::max(l.ascent, f.ascent() * float(c.size));
@@ -365,6 +395,7 @@ bool Text::LayoutAt(int size, bool place) {
     if (cp != U' ' && x + kern + adv > maxW && !l->chars.empty()) {
       // Wrap: move the current word down, or break the word if it fills the whole line.
       LineBuild next;
+      brokeWord = brokeWord || lastSpace == SIZE_MAX;
       if (lastSpace != SIZE_MAX) {
         next.chars.assign(l->chars.begin() + ptrdiff_t(lastSpace) + 1, l->chars.end());
         l->chars.resize(lastSpace);  // the space at the break is dropped
@@ -403,8 +434,9 @@ bool Text::LayoutAt(int size, bool place) {
     totalH += l.height;
     maxLineW = std::max(maxLineW, w);
   }
-  // Wrapped or not, no line may run past the rect (a single word wider than it does not fit).
-  const bool fits = totalH <= rect.size.y + 0.5f && maxLineW <= rect.size.x + 0.5f;
+  // Wrapped or not, no line may run past the rect, and a word split across lines does not fit.
+  const bool fits = totalH <= rect.size.y + 0.5f && maxLineW <= rect.size.x + 0.5f && !brokeWord;
+  measuredW_ = maxLineW, measuredH_ = totalH;
   if (!place) return fits;
   contentW_ = maxLineW;
   contentH_ = totalH;

@@ -41,13 +41,19 @@ class Text : public Graphic {
   /// Picks the largest size in [minSize, maxSize] at which everything fits the rect.
   bool bestFit = false;
   int bestFitMinSize = 10, bestFitMaxSize = 60;
+  /// A label whose text outgrows its rect at fontSize (a wrapped line too many, a word or an
+  /// unwrapped line too wide) is drawn smaller, down to shrinkMinFraction of fontSize, instead
+  /// of spilling over what lies next to it. Off for text that scrolls (input fields).
+  bool shrinkToFit = true;
+  float shrinkMinFraction = 0.5f;
 
   Text() { raycastTarget = false; }
 
   void Populate(UiMesh& mesh) override;
   /// The size used by the last layout (best fit's choice).
   int appliedFontSize();
-  /// The size the text needs unwrapped (width) or wrapped to the rect (height), canvas units.
+  /// The size the text needs unwrapped (width) or wrapped to the rect (height), canvas units,
+  /// at fontSize (at best fit's choice with bestFit), so a panel can be sized to its label.
   float preferredWidth();
   float preferredHeight();
   /// Lines in the last layout.
@@ -73,16 +79,19 @@ class Text : public Graphic {
   struct LayoutInputs {
     std::string text;
     int size = -1, bestFitMin = 0, bestFitMax = 0, atlasGeneration = -1;
-    bool bold = false, wrap = true, rich = true, bestFit = false;
+    bool bold = false, wrap = true, rich = true, bestFit = false, shrink = true;
+    float shrinkMin = 0.5f;
     Anchor alignment = Anchor::UpperLeft;
     float lineSpacing = 1.f, pixelsPerUnit = 0.f;
     Vec2 rectSize{-1.f};
     bool operator==(const LayoutInputs&) const = default;
   };
   LayoutInputs laidOut_;
+  Vec2 laidOutOrigin_{0.f};  // rect().min the glyphs were placed for
   int applied_ = 0;
   int lineCount_ = 0;
   float contentW_ = 0.f, contentH_ = 0.f;
+  float measuredW_ = 0.f, measuredH_ = 0.f;  // of the last LayoutAt, placed or not
   Vec2 caret_{0.f};
   float caretH_ = 0.f;
 };

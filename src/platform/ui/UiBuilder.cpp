@@ -83,6 +83,7 @@ InputField* CreateInputField(SceneObject* parent, std::string name, const Place&
   Text* t = CreateText(bg->sceneObject(), "Text", {}, "", size, Text::Anchor::MiddleLeft, Vec4(0.1f, 0.1f, 0.12f, 1.f));
   t->rectTransform()->Stretch(16.f, 4.f, 16.f, 4.f);
   t->wrap = false;
+  t->shrinkToFit = false;  // typed text runs on at one size
   auto* f = bg->sceneObject()->AddBehaviour<InputField>();
   f->targetGraphic = bg;
   f->textComponent = t;
