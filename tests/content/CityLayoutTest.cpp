@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -90,8 +91,8 @@ TEST(CityLayoutParse, RejectsBadFilesNamingTheFileAndKey) {
       {"newer version", [](json& j) { j["version"] = 2; }, "test.json: version: is 2"},
       {"no version", [](json& j) { j.erase("version"); }, "test.json: version: missing"},
       {"no nodes", [](json& j) { j.erase("nodes"); }, "nodes: missing"},
-      {"edge to a missing node", [](json& j) { j["edges"][3]["to"] = 42; }, "edges[3].to: out of range 0..8"},
-      {"no forward lane", [](json& j) { j["edges"][1]["lanesForward"] = 0; }, "edges[1].lanesForward: out of range"},
+      {"edge to a missing node", [](json& j) { j["edges"][3]["to"] = 42; }, "edges[3].to: expected a whole number in 0..8"},
+      {"no forward lane", [](json& j) { j["edges"][1]["lanesForward"] = 0; }, "edges[1].lanesForward: expected a whole number in 1..4"},
       {"text for a number", [](json& j) { j["nodes"][4]["pos"][1] = "high"; }, "nodes[4].pos[1]: expected a number"},
       {"coordinate far away", [](json& j) { j["nodes"][4]["pos"][0] = 1e9; }, "nodes[4].pos[0]: out of range"},
       {"two coordinates for three", [](json& j) { j["spawns"][0]["pos"] = {1, 2}; }, "spawns[0].pos: expected an array of 3"},
@@ -104,18 +105,13 @@ TEST(CityLayoutParse, RejectsBadFilesNamingTheFileAndKey) {
        "a second road between nodes 0 and 1"},
       {"two-point polygon", [](json& j) { j["districts"][0]["outline"] = {{0, 0}, {1, 1}}; },
        "districts[0].outline: expected 3 to"},
-      {"pickup on a missing edge", [](json& j) { j["pickups"][0]["edge"] = 12; }, "pickups[0].edge: out of range 0..11"},
-      {"marker for a missing course", [](json& j) { j["markers"][0]["course"] = 1; }, "markers[0].course: out of range"},
+      {"pickup on a missing edge", [](json& j) { j["pickups"][0]["edge"] = 12; }, "pickups[0].edge: expected a whole number in 0..11"},
+      {"marker for a missing course", [](json& j) { j["markers"][0]["course"] = 1; }, "markers[0].course: expected a whole number in 0..0"},
       {"one-checkpoint course", [](json& j) { j["courses"][0]["points"] = {{50, 0, -2.5}}; },
        "courses[0].points: expected 2 to"},
       {"root not an object", [](json& j) { j = json::array(); }, "(root): expected an object"},
-      {"nested too deep",
-       [](json& j) {
-         json deep = 1;
-         for (int i = 0; i < 40; ++i) deep = json::array({deep});
-         j["name"] = deep;
-       },
-       "nested deeper than"},
+      {"fraction for a count", [](json& j) { j["edges"][2]["lanesBackward"] = 1.5; },
+       "edges[2].lanesBackward: expected a whole number"},
   };
   for (const auto& c : cases) {
     json j = Fixture();
@@ -309,6 +305,21 @@ TEST_F(AuthoredCity, HoldsWhatTheGameNeeds) {
     }
   EXPECT_GE(tallest, 80.f);
   EXPECT_GE(towers, 5);
+}
+
+TEST_F(AuthoredCity, EverySpawnRoutesToEveryPickupAndSitsOnItsOwnLane) {
+  const nav::RoadGraph g = BuildRoadGraph(*layout);
+  for (const auto& s : layout->spawns) {
+    const Vec3 forward(std::sin(s.heading * math::kDeg2Rad), 0.f, std::cos(s.heading * math::kDeg2Rad));
+    const nav::LanePose lane = g.NearestLane(s.position, &forward);
+    EXPECT_EQ(lane.edge, s.edge) << "spawn " << s.id;
+    EXPECT_LT(glm::length(lane.position - s.position), 0.05f) << "spawn " << s.id;
+    EXPECT_NEAR(math::DeltaAngle(lane.heading, s.heading), 0.f, 0.5f) << "spawn " << s.id;
+    for (const auto& p : layout->pickups) {
+      const nav::Route r = g.FindRoute(s.position, p.position);
+      ASSERT_TRUE(r.found) << "spawn " << s.id << " to pickup " << p.id;
+    }
+  }
 }
 
 TEST(CityLayoutLoad, MissingOrBrokenFileLogsAndGivesNothing) {

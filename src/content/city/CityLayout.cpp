@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json/SafeJson.h"
 #include "platform/object/Log.h"
 #include "platform/scene/Resources.h"
 
@@ -18,12 +19,11 @@ using nlohmann::json;
 namespace {
 
 // Bounds on what a layout may hold, so a broken or hostile file cannot make the game
-// allocate without limit.
+// allocate without limit. Nesting depth and file size are capped where the file is read.
 constexpr int kMaxItems = 8192;
 constexpr size_t kMaxPolygon = 256;
 constexpr size_t kMaxChain = 4096;
 constexpr float kMaxCoord = 20000.f;
-constexpr int kMaxDepth = 16;
 
 template <class E>
 struct EnumName {
@@ -48,21 +48,6 @@ const char* NameOf(const EnumName<E> (&table)[N], E v) {
   for (const auto& e : table)
     if (e.value == v) return e.name;
   return "?";
-}
-
-int Depth(const json& root) {
-  // Iterative, so a deeply nested file cannot exhaust the stack here.
-  int deepest = 0;
-  std::vector<std::pair<const json*, int>> stack{{&root, 1}};
-  while (!stack.empty()) {
-    auto [node, depth] = stack.back();
-    stack.pop_back();
-    deepest = std::max(deepest, depth);
-    if (depth > kMaxDepth) return depth;
-    if (node->is_structured())
-      for (const auto& child : *node) stack.push_back({&child, depth + 1});
-  }
-  return deepest;
 }
 
 /// Typed reads that name the file and key of every problem.
@@ -110,13 +95,13 @@ class Reader {
            bool required = true) {
     const json* v = Field(obj, path, key, required);
     if (!v) return;
-    if (!v->is_number_integer()) {
+    if (!v->is_number()) {
       Fail(Key(path, key), "expected an integer");
       return;
     }
-    const auto n = v->get<long long>();
-    if (n < lo || n > hi) {
-      Fail(Key(path, key), "out of range " + std::to_string(lo) + ".." + std::to_string(hi));
+    int64_t n = 0;
+    if (!JsonAsInteger(*v, lo, hi, n)) {
+      Fail(Key(path, key), "expected a whole number in " + std::to_string(lo) + ".." + std::to_string(hi));
       return;
     }
     out = static_cast<int>(n);
@@ -127,8 +112,8 @@ class Reader {
       Fail(key, "expected a number");
       return false;
     }
-    const double d = v.get<double>();
-    if (!std::isfinite(d) || d < lo || d > hi) {
+    double d = 0.0;
+    if (!JsonAsNumber(v, lo, hi, d)) {
       Fail(key, "out of range " + Short(lo) + ".." + Short(hi));
       return false;
     }
@@ -258,10 +243,14 @@ void CheckIds(Reader& r, const std::vector<T>& items, const char* key) {
 }  // namespace
 
 float RoadEdge::LaneOffset(bool forward, int lane) const {
-  const float w = LaneWidth();
-  // Lanes counted from the left kerb (seen along from -> to): backward lanes first.
-  if (forward) return -width * 0.5f + (lanesBackward + lane + 0.5f) * w;
-  return -width * 0.5f + (lanesBackward - lane - 0.5f) * w;
+  return nav::LaneOffset(lanesForward, lanesBackward, width, forward, lane);
+}
+
+nav::RoadGraph BuildRoadGraph(const CityLayout& layout) {
+  nav::RoadGraph g;
+  for (const auto& n : layout.nodes) g.AddNode(n.position);
+  for (const auto& e : layout.edges) g.AddEdge({e.from, e.to, e.lanesForward, e.lanesBackward, e.width});
+  return g;
 }
 
 Vec3 CityLayout::EdgePoint(int edge, float t) const {
@@ -308,10 +297,6 @@ std::optional<CityLayout> ParseCityLayout(const json& j, const std::string& sour
                                           std::vector<std::string>& errors) {
   const size_t before = errors.size();
   Reader r(source, errors);
-  if (Depth(j) > kMaxDepth) {
-    r.Fail("(root)", "nested deeper than " + std::to_string(kMaxDepth) + " levels");
-    return std::nullopt;
-  }
   if (!r.Object(j, "", {"version", "name", "bounds", "kerbHeight", "districts", "nodes", "edges",
                         "blocks", "areas", "water", "rails", "pickups", "spawns", "markers",
                         "courses", "sidewalkLoops", "laneLoops", "destinations"}))

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "platform/kits/navigation/RoadGraph.h"
 #include "platform/object/Math.h"
 
 namespace velmora::city {
@@ -180,6 +181,9 @@ struct CityLayout {
 /// "<source>: <key>: <what>", and nothing is returned when there is any.
 std::optional<CityLayout> ParseCityLayout(const nlohmann::json& j, const std::string& source,
                                           std::vector<std::string>& errors);
+
+/// The road graph routes, lanes and the minimap use; edge and node indexes are the layout's.
+nav::RoadGraph BuildRoadGraph(const CityLayout& layout);
 
 /// The layout at a resource path, or nothing with one error log line per problem.
 std::shared_ptr<const CityLayout> LoadCityLayout(const std::string& path = kCityLayoutPath);
