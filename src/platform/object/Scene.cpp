@@ -2,7 +2,12 @@
 
 namespace velmora {
 
-Scene::Scene(std::string name, int buildIndex) : name_(std::move(name)), buildIndex_(buildIndex) {}
+namespace {
+uint64_t g_nextSerial = 1;  // scenes are made on the main thread only
+}
+
+Scene::Scene(std::string name, int buildIndex)
+    : name_(std::move(name)), buildIndex_(buildIndex), serial_(g_nextSerial++) {}
 
 Scene::~Scene() {
   roots_.clear();

@@ -1,5 +1,6 @@
 #pragma once
 // A scene: its root objects, and per-scene services (extensions) such as its physics world.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -24,6 +25,8 @@ class Scene {
 
   const std::string& name() const { return name_; }
   int buildIndex() const { return buildIndex_; }
+  /// Unique for the process: tells a scene from a later one made at the same address.
+  uint64_t serial() const { return serial_; }
   /// True while the scene is still being built by an asynchronous load.
   bool isLoading() const { return loading_; }
 
@@ -52,7 +55,9 @@ class Scene {
   friend class SceneObject;
   std::string name_;
   int buildIndex_;
+  uint64_t serial_;
   bool loading_ = false;
+  bool unloading_ = false;
   std::vector<ObjectId> pendingActivation_;
   // Declared before roots_, so objects are destroyed before the services they use.
   std::vector<std::pair<std::type_index, std::unique_ptr<SceneExtension>>> extensions_;

@@ -27,10 +27,7 @@ World::~World() {
   const bool wasCurrent = g_world == this;
   World* prev = g_world;
   MakeCurrent();
-  while (!scenes_.empty()) UnloadScene(scenes_.back().get());
-  for (size_t i = 0; i < persistent_->roots_.size(); ++i)
-    RaiseDestroyHooks(persistent_->roots_[i].get());
-  persistent_->roots_.clear();
+  EndAll();
   routines.Clear();
   persistent_.reset();
   if (wasCurrent) {
@@ -40,6 +37,26 @@ World::~World() {
   } else if (prev) {
     prev->MakeCurrent();
   }
+}
+
+void World::EndAll() {
+  // Hooks may make new scenes or persistent objects while others end; a few rounds see
+  // them end too, and a hook that keeps making more cannot hold teardown forever.
+  for (int round = 0; round < 8; ++round) {
+    while (!scenes_.empty()) UnloadScene(scenes_.back().get());
+    if (persistent_->roots_.empty()) break;
+    for (size_t i = 0; i < persistent_->roots_.size(); ++i)
+      RaiseDestroyHooks(persistent_->roots_[i].get());
+    auto ended = std::move(persistent_->roots_);
+    persistent_->roots_.clear();
+    ended.clear();
+    Compact();
+  }
+  if (!scenes_.empty() || !persistent_->roots_.empty())
+    Log::Warning("World teardown: hooks kept creating objects; the rest end without hooks");
+  scenes_.clear();
+  persistent_->roots_.clear();
+  active_ = creationScene_ = nullptr;
 }
 
 World* World::Current() { return g_world; }
@@ -91,12 +108,17 @@ Scene* World::creationScene() {
 }
 
 void World::UnloadScene(Scene* s) {
-  if (!s) return;
-  auto it = std::find_if(scenes_.begin(), scenes_.end(), [s](auto& p) { return p.get() == s; });
-  if (it == scenes_.end()) return;
+  auto find = [&] {
+    return std::find_if(scenes_.begin(), scenes_.end(), [s](auto& p) { return p.get() == s; });
+  };
+  // Already ending (a hook of its own objects asked again): the first unload finishes it.
+  if (!s || s->unloading_ || find() == scenes_.end()) return;
+  s->unloading_ = true;
   for (size_t i = 0; i < s->roots_.size(); ++i) RaiseDestroyHooks(s->roots_[i].get());
+  // The hooks may have created, loaded or unloaded scenes: look the scene up again.
+  auto it = find();
   std::unique_ptr<Scene> owned = std::move(*it);
-  scenes_.erase(std::find(scenes_.begin(), scenes_.end(), nullptr));
+  scenes_.erase(it);
   if (active_ == s) active_ = nullptr;
   if (creationScene_ == s) creationScene_ = nullptr;
   owned.reset();

@@ -37,6 +37,8 @@ class World {
   Scene* CreateScene(std::string name, int buildIndex);
   /// Destroys every object of the scene now (deactivation and destruction hooks), then the scene.
   void UnloadScene(Scene* scene);
+  /// Ends every scene, then the persistent objects, with their hooks (runtime teardown).
+  void EndAll();
   /// Makes a loaded scene active (does not unload the old one).
   void SetActiveScene(Scene* scene);
   /// Starts building a scene whose hooks wait until FinishLoading.

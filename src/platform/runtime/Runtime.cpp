@@ -23,8 +23,8 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)), scenes_
 Runtime::~Runtime() {
   for (auto it = systems_.rbegin(); it != systems_.rend(); ++it) (*it)->OnShutdown(*this);
   world_.MakeCurrent();
-  // Objects (and their behaviours) end before the systems they use.
-  while (!world_.scenes().empty()) world_.UnloadScene(world_.scenes().back().get());
+  // Objects (and their behaviours), persistent ones too, end before the systems they use.
+  world_.EndAll();
   systems_.clear();
   if (g_runtime == this) g_runtime = previous_;
   if (previous_) {

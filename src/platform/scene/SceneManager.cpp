@@ -120,14 +120,31 @@ void SceneManager::Tick(double budget) {
 
 void SceneManager::Activate() {
   Scene* next = loading_;
+  const uint64_t nextSerial = next->serial();
+  const std::string nextName = next->name();
   auto op = op_;
   build_.reset();
   loading_ = nullptr;
-  // Every other scene ends; persistent objects live in their own scene and survive.
-  std::vector<Scene*> old;
+  // Every other scene ends; persistent objects live in their own scene and survive. The
+  // unload hooks may create, load or unload scenes: the old ones are found again by serial
+  // each time, and scenes the hooks made are not ended here.
+  std::vector<uint64_t> old;
   for (auto& s : world_.scenes())
-    if (s.get() != next) old.push_back(s.get());
-  for (Scene* s : old) world_.UnloadScene(s);
+    if (s.get() != next) old.push_back(s->serial());
+  for (uint64_t serial : old) {
+    for (auto& s : world_.scenes())
+      if (s->serial() == serial) {
+        world_.UnloadScene(s.get());
+        break;
+      }
+  }
+  bool nextAlive = false;
+  for (auto& s : world_.scenes()) nextAlive = nextAlive || s->serial() == nextSerial;
+  if (!nextAlive) {
+    Log::Error("Scene '", nextName, "' was unloaded by a hook while it was being activated");
+    op->isDone = true;
+    return;
+  }
   world_.SetActiveScene(next);
   world_.time.levelLoadTime = world_.time.time;
   // The whole scene exists now: creation and activation hooks run; start hooks next frame.
