@@ -7,6 +7,8 @@
 #include "physics/PhysicsFixture.h"
 #include "platform/kits/vehicle/CarController.h"
 
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+
 namespace velmora::test {
 namespace {
 
@@ -42,6 +44,23 @@ class CarTest : public PhysicsFixture {
   }
   static float Yaw(CarController* car) { return car->sceneObject()->eulerAngles().y; }
 };
+
+TEST_F(CarTest, ANewCarsWheelsStartUnloadedAndItsFirstStepsAreSane) {
+  Ground(200.f);
+  CarController* car = Car(Vec3(0, 0.75f, 0));
+  car->SetInput({1, 0, 0, 0});  // full throttle from the very first step
+  btRaycastVehicle* v = car->bulletVehicle();
+  ASSERT_NE(v, nullptr);
+  for (int i = 0; i < v->getNumWheels(); ++i) {
+    const btWheelInfo& w = v->getWheelInfo(i);
+    EXPECT_EQ(w.m_wheelsSuspensionForce, 0.f) << "wheel " << i;
+    EXPECT_EQ(w.m_skidInfo, 1.f) << "wheel " << i;
+    EXPECT_FALSE(w.m_raycastInfo.m_isInContact) << "wheel " << i;
+  }
+  Frames(10);
+  EXPECT_LT(car->speed(), 10.f);
+  EXPECT_GE(car->groundedWheels(), 3);
+}
 
 TEST_F(CarTest, ReachesSixtyWithinTenSecondsWithoutALaunchSpike) {
   Ground(2000.f);

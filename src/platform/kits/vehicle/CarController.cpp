@@ -143,6 +143,14 @@ bool CarController::EnsureVehicle() {
         vehicle_->addWheel(ToBt(w.localPosition - body_->centerOfMass()), btVector3(0, -1, 0),
                            btVector3(-1, 0, 0), suspensionRestLength, w.radius, tuning, w.steer);
     info.m_rollInfluence = rollInfluence;
+    // Bullet leaves these unset until the first vehicle update, but the first sub-step reads
+    // the suspension force (the traction limit) before that update: no load, no slip yet.
+    info.m_wheelsSuspensionForce = 0.f;
+    info.m_skidInfo = 1.f;
+    info.m_suspensionRelativeVelocity = 0.f;
+    info.m_clippedInvContactDotSuspension = 1.f;
+    info.m_raycastInfo.m_isInContact = false;
+    info.m_raycastInfo.m_groundObject = nullptr;
   }
   vehicle_->resetSuspension();
   for (int i = 0; i < vehicle_->getNumWheels(); ++i) vehicle_->updateWheelTransform(i, true);
