@@ -63,18 +63,22 @@ void BuildUiDemo(SceneBuild& build) {
   SceneObject* l = left->sceneObject();
   Button* click = ui::CreateButton(l, "ClickButton", {Vec2(0.5f, 1.f), Vec2(0.f, -90.f), Vec2(440.f, 110.f)}, "Click me");
   demo->status = ui::CreateText(l, "Status", {Vec2(0.5f, 1.f), Vec2(0.f, -190.f), Vec2(480.f, 60.f)}, "Clicks: 0", 34);
-  click->onClick += [demo] {
+  click->onClick.Add(demo, [demo] {
     ++demo->clicks;
-    demo->status->text = "Clicks: " + std::to_string(demo->clicks);
-  };
+    if (demo->status) demo->status->text = "Clicks: " + std::to_string(demo->clicks);
+  });
   Button* off = ui::CreateButton(l, "DisabledButton", {Vec2(0.5f, 1.f), Vec2(0.f, -300.f), Vec2(440.f, 110.f)},
                                  "Disabled", Vec4(0.8f, 0.3f, 0.3f, 1.f));
   off->SetInteractable(false);
   Button* pedal = ui::CreateButton(l, "Pedal", {Vec2(0.5f, 1.f), Vec2(0.f, -440.f), Vec2(440.f, 130.f)}, "Hold me",
                                    Vec4(0.25f, 0.7f, 0.4f, 1.f));
   demo->pedalLabel = ui::CreateText(l, "PedalState", {Vec2(0.5f, 1.f), Vec2(0.f, -550.f), Vec2(480.f, 60.f)}, "Pedal: up", 34);
-  pedal->onPointerDown += [demo] { demo->pedalLabel->text = "Pedal: <color=#7CFC9A>down</color>"; };
-  pedal->onPointerUp += [demo] { demo->pedalLabel->text = "Pedal: up"; };
+  pedal->onPointerDown.Add(demo, [demo] {
+    if (demo->pedalLabel) demo->pedalLabel->text = "Pedal: <color=#7CFC9A>down</color>";
+  });
+  pedal->onPointerUp.Add(demo, [demo] {
+    if (demo->pedalLabel) demo->pedalLabel->text = "Pedal: up";
+  });
   Text* help = ui::CreateText(l, "Help", {Vec2(0.5f, 0.f), Vec2(0.f, 90.f), Vec2(500.f, 140.f)},
                               "Tab moves, Return presses, arrows slide.", 30);
   help->color = Vec4(0.75f, 0.78f, 0.85f, 1.f);
@@ -83,7 +87,7 @@ void BuildUiDemo(SceneBuild& build) {
   ScrollRect* levels = ui::CreateScrollView(c, "Levels", {Vec2(0.f), Vec2(330.f, 70.f), Vec2(560.f, 110.f)},
                                             Vec2(15.f * 210.f + 10.f, 98.f));
   levels->vertical = false;
-  auto levelButtons = std::make_shared<std::vector<Button*>>();
+  auto levelButtons = std::make_shared<std::vector<Ref<Button>>>();
   const Vec4 levelColor(0.2f, 0.45f, 0.9f, 1.f), pickedColor(0.95f, 0.7f, 0.15f, 1.f);
   for (int i = 0; i < 15; ++i) {
     const std::string name = "Level " + std::to_string(i + 1);
@@ -91,7 +95,8 @@ void BuildUiDemo(SceneBuild& build) {
                                  {Vec2(0.f, 0.5f), Vec2(110.f + 210.f * float(i), 0.f), Vec2(200.f, 80.f)}, name, levelColor);
     levelButtons->push_back(b);
     b->onClick += [levelButtons, b, levelColor, pickedColor] {
-      for (Button* other : *levelButtons) other->targetGraphic->color = other == b ? pickedColor : levelColor;
+      for (const Ref<Button>& other : *levelButtons)
+        if (other && other->targetGraphic) other->targetGraphic->color = other == b ? pickedColor : levelColor;
     };
   }
 
@@ -105,9 +110,9 @@ void BuildUiDemo(SceneBuild& build) {
   demo->field->characterLimit = 20;
   demo->echo = ui::CreateText(m, "Echo", {Vec2(0.5f, 1.f), Vec2(0.f, -370.f), Vec2(600.f, 60.f)}, "Hello!", 34);
   demo->echo->supportRichText = false;  // a typed '<' stays text
-  demo->field->onValueChanged += [demo](const std::string& s) {
-    demo->echo->text = s.empty() ? "Hello!" : "Hello, " + s + "!";
-  };
+  demo->field->onValueChanged.Add(demo, [demo](const std::string& s) {
+    if (demo->echo) demo->echo->text = s.empty() ? "Hello!" : "Hello, " + s + "!";
+  });
   Text* fit = ui::CreateText(m, "BestFit", {Vec2(0.5f, 0.f), Vec2(0.f, 150.f), Vec2(560.f, 180.f)},
                              "Best fit shrinks this long paragraph until every word of it fits inside its box.", 60,
                              Text::Anchor::MiddleCenter, Vec4(0.95f, 0.9f, 0.7f, 1.f));

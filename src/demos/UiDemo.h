@@ -4,14 +4,10 @@
 #include "platform/object/Behaviour.h"
 #include "platform/scene/SceneManager.h"
 
-namespace velmora {
-class Text;
-class Image;
-class RectTransform;
-class Slider;
-class InputField;
-class AudioSource;
-}  // namespace velmora
+#include "platform/audio/AudioSource.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Widgets.h"
 
 namespace velmora::demos {
 
@@ -20,16 +16,16 @@ void BuildUiDemo(SceneBuild& build);
 /// Animates the fills and the arrow; keeps the labels current.
 class UiDemo : public Behaviour {
  public:
-  Text* status = nullptr;
-  Text* volumeLabel = nullptr;
-  Text* echo = nullptr;
-  Text* pedalLabel = nullptr;
-  Image* radial = nullptr;
-  Image* bar = nullptr;
-  RectTransform* arrow = nullptr;
-  Slider* volume = nullptr;
-  InputField* field = nullptr;
-  AudioSource* tone = nullptr;
+  Ref<Text> status;
+  Ref<Text> volumeLabel;
+  Ref<Text> echo;
+  Ref<Text> pedalLabel;
+  Ref<Image> radial;
+  Ref<Image> bar;
+  Ref<RectTransform> arrow;
+  Ref<Slider> volume;
+  Ref<InputField> field;
+  Ref<AudioSource> tone;
   int clicks = 0;
   void Update() override;
 
