@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "cameras/CameraManager.h"
+#include "content/cameras/CameraRig.h"
 #include "demos/RenderDemo.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/input/Input.h"
+#include "platform/kits/character/ThirdPersonCharacter.h"
 #include "platform/kits/vehicle/CarController.h"
 #include "platform/object/Log.h"
 #include "platform/object/Random.h"
@@ -147,6 +150,28 @@ CarController* MakeCar(DemoPieces& p, const Vec3& spawn) {
   return car;
 }
 
+// A low-poly walker: capsule body, head and a cap, on the kit's capsule movement.
+SceneObject* BuildWalker(Scene& scene, const Vec3& near) {
+  SceneObject* w = scene.CreateObject("Walker");
+  w->tag = "Player";
+  w->SetActive(false);
+  w->SetPosition(near + Vec3(-2.f, 1.f, 0.f));
+  auto shirt = Material::Create("WalkerShirt", Vec4(0.18f, 0.42f, 0.78f, 1.f));
+  auto skin = Material::Create("WalkerSkin", Vec4(0.86f, 0.66f, 0.5f, 1.f));
+  auto cap = Material::Create("WalkerCap", Vec4(0.95f, 0.75f, 0.12f, 1.f));
+  AddMesh(w, "Body", primitives::Capsule(0.3f, 1.3f), shirt, Vec3(0.f, -0.2f, 0.f));
+  AddMesh(w, "Head", primitives::Sphere(0.2f), skin, Vec3(0.f, 0.62f, 0.f));
+  AddMesh(w, "Cap", primitives::Cylinder(0.21f, 0.1f), cap, Vec3(0.f, 0.76f, 0.f));
+  AddMesh(w, "Peak", primitives::Box(Vec3(0.3f, 0.03f, 0.18f)), cap, Vec3(0.f, 0.72f, 0.2f));
+  w->AddBehaviour<RigidBody>()->SetMass(70.f);
+  auto* capsule = w->AddBehaviour<CapsuleCollider>();
+  capsule->SetRadius(0.3f);
+  capsule->SetHeight(1.8f);
+  capsule->SetCenter(Vec3(0.f, -0.1f, 0.f));
+  w->AddBehaviour<ThirdPersonCharacter>();
+  return w;
+}
+
 std::string SpeedText(float kmh) {
   return std::to_string(std::lround(std::fabs(kmh))) + " km/h";
 }
@@ -197,46 +222,13 @@ AudioClipPtr MakeCrashClip() {
   return AudioClip::FromSamples("DriveCrash", std::move(s), 1, kRate);
 }
 
-// --- ChaseCamera
-
-Vec3 ChaseCamera::Wanted() const {
-  SceneObject* t = target.Get();
-  if (!t) return sceneObject()->position();
-  // Heading only, so the camera neither rolls nor dives when the car tips.
-  Vec3 fwd = t->forward();
-  fwd.y = 0.f;
-  if (glm::length(fwd) < 1e-3f) fwd = Vec3(0.f, 0.f, 1.f);
-  fwd = math::Normalized(fwd);
-  return t->position() - fwd * distance + Vec3(0.f, height, 0.f);
-}
-
-void ChaseCamera::Start() {
-  SceneObject* t = target.Get();
-  if (!t) return;
-  sceneObject()->SetPosition(Wanted());
-  sceneObject()->LookAt(t->position() + Vec3(0.f, lookHeight, 0.f));
-}
-
-void ChaseCamera::LateUpdate() {
-  SceneObject* t = target.Get();
-  if (!t) return;
-  const float k = 1.f - std::exp(-followRate * Time::deltaTime());
-  Vec3 pos = math::Lerp(sceneObject()->position(), Wanted(), k);
-  // Never closer than half the distance: a hard stop must not put the lens in the cabin.
-  const Vec3 focus = t->position() + Vec3(0.f, lookHeight, 0.f);
-  const Vec3 away = pos - focus;
-  const float len = glm::length(away);
-  if (len < distance * 0.5f && len > 1e-3f) pos = focus + away * (distance * 0.5f / len);
-  sceneObject()->SetPosition(pos);
-  sceneObject()->LookAt(focus);
-}
-
 // --- DriveDemo
 
 void DriveDemo::Start() {
   if (CarController* c = car.Get()) {
     c->onEngineSound.Add(this, &DriveDemo::OnEngineSound);
     c->onCrash.Add(this, &DriveDemo::OnCrash);
+    if (CameraManager* m = cameras.Get()) m->SetCamera(PlayerType::Vehicle, c->sceneObject());
   }
   if (AudioSource* e = engine.Get()) e->Play();
 }
@@ -259,6 +251,33 @@ void DriveDemo::OnCrash(float strength) {
     s->PlayOneShot(crashClip, 0.3f + 0.7f * strength);
 }
 
+bool DriveDemo::ToggleOnFoot() {
+  CarController* c = car.Get();
+  SceneObject* w = walker.Get();
+  CameraManager* m = cameras.Get();
+  if (!c || !w || !m) return false;
+  SceneObject* carObj = c->sceneObject();
+  if (!onFoot_) {
+    if (c->speed() > 5.f) return false;  // stop first
+    // Out on the driver's side, facing the way the car faces.
+    Vec3 side = carObj->right();
+    side.y = 0.f;
+    const Vec3 at = carObj->position() - math::Normalized(side) * 1.9f + Vec3(0.f, 1.f, 0.f);
+    w->SetPositionAndRotation(at, math::Euler(0.f, carObj->eulerAngles().y, 0.f));
+    w->SetActive(true);
+    c->canControl = false;
+    onFoot_ = true;
+    m->SetCamera(PlayerType::Character, w);
+    return true;
+  }
+  if (math::Distance(w->position(), carObj->position()) > 4.f) return false;
+  w->SetActive(false);
+  c->canControl = true;
+  onFoot_ = false;
+  m->SetCamera(PlayerType::Vehicle, carObj);
+  return true;
+}
+
 void DriveDemo::Respawn() {
   CarController* c = car.Get();
   if (!c) return;
@@ -279,6 +298,17 @@ void DriveDemo::Update() {
     c->DirectResetCar();
     Log::Info("Drive demo: car reset");
   }
+  if (Input::GetKeyDown(Key::C) || (pad && Input::GetGamepadButtonDown(0, GamepadButton::X))) {
+    const bool was = onFoot_;
+    if (ToggleOnFoot())
+      Log::Info("Drive demo: ", onFoot_ ? "on foot" : "back in the car");
+    else
+      Log::Info("Drive demo: ", was ? "walk up to the car to get in" : "stop to get out");
+  }
+  if (Input::GetKeyDown(Key::V) || (pad && Input::GetGamepadButtonDown(0, GamepadButton::RightShoulder)))
+    if (CameraManager* m = cameras.Get()) m->CycleVehicleView();
+  if (Input::GetKeyDown(Key::K))
+    if (CameraManager* m = cameras.Get()) m->Shake(0.6f, 0.35f);
   if (Input::GetKeyDown(Key::N)) {
     SetNight(!night_);
     Log::Info("Drive demo: ", night_ ? "night" : "day");
@@ -316,20 +346,17 @@ void BuildDriveDemo(SceneBuild& build) {
   // The hazards blink by the controller's clock; the lights start dark.
   p.hazard->emissive = Vec3(0.f);
 
-  SceneObject* camObj = scene.CreateObject("Main Camera");
-  camObj->tag = "MainCamera";
-  auto* cam = camObj->AddBehaviour<Camera>();
-  cam->fieldOfView = 60.f;
-  cam->farClipPlane = 400.f;
-  auto* chase = camObj->AddBehaviour<ChaseCamera>();
-  chase->target = car->sceneObject();
-  camObj->SetPosition(spawn + Vec3(0.f, chase->height, -chase->distance));
-  camObj->LookAt(spawn + Vec3(0.f, chase->lookHeight, 0.f));
+  content::CameraRigDef rigDef;
+  rigDef.farClipPlane = 400.f;
+  CameraManager* cameras = content::BuildCameraRig(scene, rigDef);
+  SceneObject* walker = BuildWalker(scene, spawn);
 
   SceneObject* root = scene.CreateObject("DriveDemo");
   auto* demo = root->AddBehaviour<DriveDemo>();
   demo->pieces_ = pieces;
   demo->car = car;
+  demo->walker = walker;
+  demo->cameras = cameras;
   demo->spawn = spawn;
   auto* engine = car->sceneObject()->AddBehaviour<AudioSource>();
   engine->clip = MakeEngineClip();
@@ -358,14 +385,15 @@ void BuildDriveDemo(SceneBuild& build) {
       ui::CreateText(hud, "Status", {Vec2(1.f, 0.f), Vec2(-200.f, 225.f), Vec2(400.f, 50.f)}, "",
                      30, Text::Anchor::MiddleCenter);
   Image* strip =
-      ui::CreateImage(hud, "HelpStrip", {Vec2(0.5f, 1.f), Vec2(0.f, -32.f), Vec2(1500.f, 56.f)},
+      ui::CreateImage(hud, "HelpStrip", {Vec2(0.5f, 1.f), Vec2(0.f, -32.f), Vec2(1840.f, 56.f)},
                       Sprites::Get("Panel"), Vec4(0.06f, 0.07f, 0.1f, 0.6f));
   strip->raycastTarget = false;
   ui::CreateText(
-      strip->sceneObject(), "Help", {Vec2(0.5f), Vec2(0.f), Vec2(1480.f, 50.f)},
+      strip->sceneObject(), "Help", {Vec2(0.5f), Vec2(0.f), Vec2(1820.f, 50.f)},
       "<color=#FFD24A>W/S</color> or arrows drive and brake   <color=#FFD24A>A/D</color> steer   "
       "<color=#FFD24A>Space</color> handbrake   <color=#FFD24A>H</color> hazards   "
-      "<color=#FFD24A>R</color> reset   <color=#FFD24A>N</color> night",
+      "<color=#FFD24A>R</color> reset   <color=#FFD24A>N</color> night   "
+      "<color=#FFD24A>C</color> walk   <color=#FFD24A>V</color> view   <color=#FFD24A>K</color> shake",
       28, Text::Anchor::MiddleCenter);
 }
 

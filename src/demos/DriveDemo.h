@@ -2,7 +2,9 @@
 // --demo drive: the yellow taxi on the render demo's street, with physics, sound and a HUD.
 // W/S or arrows drive and brake (reverse from a stop), A/D steer, Space handbrake, H hazards,
 // R puts the car back on its wheels, N toggles night. A gamepad drives too (triggers, left
-// stick, A handbrake, Y hazards, B reset).
+// stick, A handbrake, Y hazards, B reset). The game's camera rig follows: C gets out to walk
+// (and back in near the car), V steps through the chase views, K shakes the camera, and a
+// drag or the right stick turns the walking camera.
 #include <memory>
 
 #include "platform/audio/AudioClip.h"
@@ -10,6 +12,7 @@
 #include "platform/scene/SceneManager.h"
 
 namespace velmora {
+class CameraManager;
 class CarController;
 class AudioSource;
 class Text;
@@ -21,28 +24,13 @@ struct DemoPieces;
 
 void BuildDriveDemo(SceneBuild& build);
 
-/// Follows a target from behind and above, easing towards its heading.
-class ChaseCamera : public Behaviour {
- public:
-  Ref<SceneObject> target;
-  float distance = 7.5f;
-  float height = 3.f;
-  /// Where on the target the camera looks (metres above its origin).
-  float lookHeight = 1.2f;
-  /// How quickly the camera catches up (per second).
-  float followRate = 5.f;
-
-  void Start() override;
-  void LateUpdate() override;
-
- private:
-  Vec3 Wanted() const;
-};
-
 /// The demo's keys, HUD, car sounds and hazard blinkers.
 class DriveDemo : public Behaviour {
  public:
   Ref<CarController> car;
+  /// The walker C gets out as (inactive while driving).
+  Ref<SceneObject> walker;
+  Ref<CameraManager> cameras;
   Ref<AudioSource> engine;
   Ref<AudioSource> crashSource;
   AudioClipPtr crashClip;
@@ -54,6 +42,9 @@ class DriveDemo : public Behaviour {
   bool night() const { return night_; }
   void SetNight(bool on);
   int crashes() const { return crashes_; }
+  bool onFoot() const { return onFoot_; }
+  /// Out of the car beside it, or back in when close enough; false when not allowed now.
+  bool ToggleOnFoot();
 
   void Start() override;
   void Update() override;
@@ -65,6 +56,7 @@ class DriveDemo : public Behaviour {
   void Respawn();
   std::shared_ptr<DemoPieces> pieces_;
   bool night_ = false;
+  bool onFoot_ = false;
   int crashes_ = 0;
 };
 

@@ -157,16 +157,14 @@ TEST_F(CameraTest, ChaseViewsCycleBehindFarAndOnTheBumper) {
   Frames(2);
   manager->SetCamera(PlayerType::Vehicle, car);
   auto* chase = Rig(PlayerType::Vehicle)->GetBehaviour<ChaseCamera>();
-  struct View {
-    float along;  // camera position along the car's heading, relative to the car
-    bool looksAhead;
-  } views[] = {{-7.5f, true}, {-13.f, true}, {2.1f, true}, {-7.5f, true}};
+  // Where each view sits along the car's heading, relative to the car (the fourth wraps).
+  const float along[] = {-7.5f, -13.f, 0.95f, -7.5f};
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     if (i) manager->CycleVehicleView();
     Frames(30);
     const Vec3 rel = chase->sceneObject()->position() - car->position();
-    EXPECT_NEAR(rel.x, views[i].along, 0.6f);
+    EXPECT_NEAR(rel.x, along[i], 0.6f);
     EXPECT_NEAR(rel.z, 0.f, 0.3f);
     EXPECT_GT(chase->sceneObject()->forward().x, 0.5f);
   }

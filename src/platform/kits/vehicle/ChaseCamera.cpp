@@ -11,7 +11,7 @@ std::vector<ChaseCamera::View> ChaseCamera::DefaultViews() {
   return {
       {"Chase", {0.f, 3.f, -7.5f}, {0.f, 1.2f, 0.f}, 5.f},
       {"FarChase", {0.f, 5.5f, -13.f}, {0.f, 1.2f, 0.f}, 4.f},
-      {"Bumper", {0.f, 1.05f, 2.1f}, {0.f, 0.95f, 25.f}, 0.f},
+      {"Bumper", {0.f, 1.3f, 0.95f}, {0.f, 1.1f, 25.f}, 0.f},
   };
 }
 
