@@ -4,6 +4,7 @@
 #include "app/Platform.h"
 #include "app/Startup.h"
 #include "content/Content.h"
+#include "core/SceneTable.h"
 #include "demos/Demos.h"
 #include "platform/app/Application.h"
 #include "platform/app/Settings.h"
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
     } else {
       content::RegisterAll();
       if (!options->demo.empty()) demoIndex = demos::RegisterDemos(options->demo);
-      runtime.Boot(demoIndex >= 0 ? demoIndex : 0);
+      runtime.Boot(demoIndex >= 0 ? demoIndex : scenes::kBootstrap.index);
       code = runtime.Run();
     }
   }

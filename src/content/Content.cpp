@@ -2,6 +2,7 @@
 
 #include "content/audio/GameClips.h"
 #include "core/DB.h"
+#include "core/SceneTable.h"
 #include "core/Toolbox.h"
 #include "flow/GameManager.h"
 #include "flow/SoundManager.h"
@@ -53,8 +54,8 @@ static void BuildSplash() {
 }
 
 void RegisterAll() {
-  // Build index 0: the bootstrap scene, opened once at start-up.
-  SceneManager::Register(0, "Bootstrap", [](SceneBuild& build) {
+  // The bootstrap scene, opened once at start-up.
+  scenes::Register(scenes::kBootstrap, [](SceneBuild& build) {
     BuildServices(build.scene());
     BuildSplash();
   });

@@ -1,5 +1,6 @@
 #include "demos/Demos.h"
 
+#include "core/SceneTable.h"
 #include "demos/AudioDemo.h"
 #include "demos/DriveDemo.h"
 #include "demos/RenderDemo.h"
@@ -11,7 +12,6 @@
 namespace velmora::demos {
 
 // Build indexes from here on belong to the demos, clear of the game's scenes.
-static constexpr int kFirstDemoIndex = 100;
 
 namespace {
 // The demos run without the game's profile storage, which carries the F1 key in the game;
@@ -38,7 +38,7 @@ const std::vector<DemoInfo>& AllDemos() {
 }
 
 int RegisterDemos(const std::string& name) {
-  int index = kFirstDemoIndex;
+  int index = scenes::kFirstDemoIndex;
   int found = -1;
   for (const DemoInfo& demo : AllDemos()) {
     SceneManager::Builder build = [builder = demo.build](SceneBuild& scene) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -342,12 +343,15 @@ namespace velmora {
 namespace {
 
 // The real device path: SDL's disk driver stands in for a sound card and records what the
-// callback produced.
+// callback produced. The driver writes at the pace of a real card, and only the newest part of
+// the file is read, so a slow run neither rereads a growing file nor fills the disk.
 TEST_F(NullDeviceTest, DeviceOutputCarriesTheMix) {
   const std::string file = dataDir->path() + "/out.raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-  setenv("SDL_DISKAUDIODELAY", "1", 1);
+  unsetenv("SDL_DISKAUDIODELAY");
+  constexpr std::streamoff kTail = 64 * 1024;
+  constexpr std::uintmax_t kMaxFileBytes = 32u << 20;  // over a minute of stereo float output
   float peak = 0.f;
   {
     auto* sys = runtime->AddSystem(std::make_unique<AudioSystem>(AudioOutput::Device));
@@ -358,11 +362,19 @@ TEST_F(NullDeviceTest, DeviceOutputCarriesTheMix) {
     s->loop = true;
     s->volume = 0.5f;
     s->Play();
-    for (int i = 0; i < 40 && peak == 0.f; ++i) {
+    for (int i = 0; i < 100 && peak == 0.f; ++i) {
       Frames(1);
       SDL_Delay(10);
+      std::error_code ec;
+      const std::uintmax_t size = std::filesystem::file_size(file, ec);
+      if (ec) continue;
+      ASSERT_LT(size, kMaxFileBytes) << "the disk driver kept writing without the mix arriving";
       std::ifstream in(file, std::ios::binary);
-      std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+      const std::streamoff from = std::max<std::streamoff>(0, std::streamoff(size) - kTail) & ~std::streamoff(3);
+      in.seekg(from);
+      std::vector<char> bytes(size_t(std::min<std::streamoff>(kTail, std::streamoff(size) - from)));
+      in.read(bytes.data(), std::streamsize(bytes.size()));
+      bytes.resize(size_t(in.gcount()));
       for (std::size_t k = 0; k + 4 <= bytes.size(); k += 4) {
         float v;
         std::memcpy(&v, &bytes[k], 4);

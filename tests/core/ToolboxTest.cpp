@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/DB.h"
+#include "core/SceneTable.h"
 #include "core/Toolbox.h"
 #include "flow/GameManager.h"
 #include "platform/scene/SceneManager.h"
@@ -21,10 +22,10 @@ class ToolboxTest : public test::GameFixture {
  protected:
   void SetUp() override {
     GameFixture::SetUp();
-    SceneManager::Register(1, "Menu", [](SceneBuild& b) {
+    scenes::Register(scenes::kMenu, [](SceneBuild& b) {
       b.scene().CreateObject("MenuHandler")->AddBehaviour<MenuHandler>();
     });
-    SceneManager::Register(2, "Day", [](SceneBuild& b) { b.scene().CreateObject("City"); });
+    scenes::Register(scenes::kDay, [](SceneBuild& b) { b.scene().CreateObject("City"); });
   }
   void Load(int index) {
     runtime->scenes().LoadScene(index);
@@ -47,14 +48,14 @@ TEST_F(ToolboxTest, PersistentEntriesHoldTheSameObjectsAcrossSceneLoads) {
 
 TEST_F(ToolboxTest, PerSceneEntryReadsAbsentOnceItsSceneIsGone) {
   EXPECT_EQ(Toolbox::MenuHandler(), nullptr);
-  Load(1);
+  Load(scenes::kMenu.index);
   MenuHandler* first = Toolbox::MenuHandler();
   ASSERT_TRUE(first);
-  Load(2);
+  Load(scenes::kDay.index);
   EXPECT_EQ(Toolbox::MenuHandler(), nullptr);
-  Load(1);
+  Load(scenes::kMenu.index);
   EXPECT_TRUE(Toolbox::MenuHandler());
-  EXPECT_EQ(Toolbox::MenuHandler()->sceneObject()->scene()->buildIndex(), 1);
+  EXPECT_EQ(Toolbox::MenuHandler()->sceneObject()->scene()->buildIndex(), scenes::kMenu.index);
 }
 
 TEST_F(ToolboxTest, ANewRunDoesNotSeeTheLastRunsServices) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
 
@@ -53,6 +54,11 @@ TEST(FlagsTest, RejectsBadValuesWithAReason) {
                                                      {"--screenshot-after", "5:"},
                                                      {"--seed", "1.5"},
                                                      {"--dt", "0"},
+                                                     {"--dt", "nan"},
+                                                     {"--dt", "-nan"},
+                                                     {"--dt", "NAN"},
+                                                     {"--dt", "inf"},
+                                                     {"--dt", "1e50"},
                                                      {"--bogus"}};
   for (const auto& args : bad) {
     std::string err;
@@ -79,6 +85,41 @@ TEST(ApplicationTest, OnlyHttpHttpsAndStoreLinksAreOpened) {
       {"https:", false},
       {"intent://x", false},
       {"https://a\".example", false},
+      // A host is required, and must be a host.
+      {"https:///etc/passwd", false},
+      {"https://-a.example", false},
+      {"https://a-.example", false},
+      {"https://a..example", false},
+      {"https://a_b.example", false},
+      {"https://.example", false},
+      {"https://user@evil.example", false},
+      {"https://velmora.example:8080/games?x=1#top", true},
+      {"https://velmora.example:0/", false},
+      {"https://velmora.example:99999/", false},
+      {"https://velmora.example:/", false},
+      {"http://192.168.1.10/x", true},
+      {"http://[::1]:8080/", true},
+      {"https://velmora.example./privacy", true},
+      {"https://velmora.example/a%20b", true},
+      {"https://velmora.example/a%zz", false},
+      {"https://velmora.example/%2", false},
+      {"https://velmora.example/<script>", false},
+      {"https://velmora.example/{x}", false},
+      {"https://v\xC3\xA9lmora.example", false},
+      // Store links are well formed.
+      {"market://details?id=com.velmora.citytaxi&referrer=menu", true},
+      {"market://dev?id=Velmora+Games", true},
+      {"market://search?q=taxi", true},
+      {"market:foo", false},
+      {"market://", false},
+      {"market://details?id=", false},
+      {"market://details?id=com..velmora", false},
+      {"market://details?id=velmora", false},
+      {"market://details?id=1com.velmora", false},
+      {"market://details?id=com.velmora/../x", false},
+      {"market://launch?id=com.velmora", false},
+      {"itms-apps://apps.apple.com/app/id123456789", true},
+      {"itms-apps:///app/id1", false},
   };
   std::vector<std::string> opened;
   Application::SetUrlOpener([&](const std::string& u) {
@@ -90,7 +131,8 @@ TEST(ApplicationTest, OnlyHttpHttpsAndStoreLinksAreOpened) {
     EXPECT_EQ(Application::OpenURL(c.url), c.allowed) << c.url;
   }
   Application::SetUrlOpener(nullptr);
-  EXPECT_EQ(opened.size(), 4u);
+  EXPECT_EQ(opened.size(), size_t(std::count_if(std::begin(cases), std::end(cases),
+                                                 [](const Case& c) { return c.allowed; })));
 }
 
 TEST(ApplicationTest, MainThreadDispatcherRunsPostsFromOtherThreadsInOrder) {

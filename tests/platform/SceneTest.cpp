@@ -101,6 +101,34 @@ TEST_F(SceneTest, UnknownSceneIsLoggedAndIgnored) {
   EXPECT_EQ(runtime->scenes().GetActiveScene()->name(), "Boot");
 }
 
+TEST_F(SceneTest, ASceneIdTakenByAnotherSceneIsRefused) {
+  struct Case {
+    int index;
+    const char* name;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {0, "Other", false},  // index 0 is "Boot"
+      {5, "Boot", false},   // "Boot" is index 0
+      {0, "Boot", true},    // the same scene again takes the new builder
+      {6, "Six", true},
+  };
+  for (const Case& c : cases) {
+    const bool accepted = SceneManager::Register(
+        c.index, c.name, [](SceneBuild& b) { b.scene().CreateObject("replacement"); });
+    EXPECT_EQ(accepted, c.accepted) << c.index << " " << c.name;
+  }
+  EXPECT_EQ(log->ErrorCount(), 2);
+  EXPECT_TRUE(log->Contains("build index 0 is already the scene 'Boot'; refused 'Other'"));
+  EXPECT_TRUE(log->Contains("the name 'Boot' is already build index 0"));
+  EXPECT_EQ(SceneManager::NameOf(0), "Boot");
+  EXPECT_EQ(SceneManager::IndexOf("Boot"), 0);
+  EXPECT_EQ(SceneManager::NameOf(5), "");
+  EXPECT_EQ(SceneManager::IndexOf("Other"), -1);
+  runtime->Boot(0);
+  EXPECT_TRUE(world().Find("replacement"));
+}
+
 TEST_F(SceneTest, TemplatesAreSharedAndCarryModifications) {
   int builds = 0;
   Resources::RegisterTemplate("Prefabs/Thing", [&](SceneObject& root) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <string_view>
 #include <filesystem>
 
 #include "platform/app/Settings.h"
@@ -65,18 +66,135 @@ Application::NetworkReachability Application::internetReachability() {
                                                      : NetworkReachability::NotReachable;
 }
 
+namespace {
+
+bool IsAlnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+bool IsHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// A DNS name (labels of letters, digits and inner hyphens), a dotted IPv4 address or a
+// bracketed IPv6 address.
+bool IsHost(std::string_view h) {
+  if (h.empty() || h.size() > 253) return false;
+  if (h.front() == '[') {
+    if (h.size() < 4 || h.back() != ']') return false;
+    for (char c : h.substr(1, h.size() - 2))
+      if (!IsHex(c) && c != ':' && c != '.') return false;
+    return true;
+  }
+  if (h.back() == '.') h.remove_suffix(1);
+  size_t start = 0;
+  while (start <= h.size()) {
+    size_t end = h.find('.', start);
+    if (end == std::string_view::npos) end = h.size();
+    const std::string_view label = h.substr(start, end - start);
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-')
+      return false;
+    for (char c : label)
+      if (!IsAlnum(c) && c != '-') return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+// What may follow the host: a path, query and fragment of URI characters with well-formed
+// percent escapes.
+bool IsUriRest(std::string_view rest) {
+  static constexpr std::string_view kAllowed = "-._~!$&()*+,;=:@/?#[]";
+  for (size_t i = 0; i < rest.size(); ++i) {
+    const char c = rest[i];
+    if (c == '%') {
+      if (i + 2 >= rest.size() || !IsHex(rest[i + 1]) || !IsHex(rest[i + 2])) return false;
+      i += 2;
+    } else if (!IsAlnum(c) && kAllowed.find(c) == std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// scheme://host[:port][/path][?query][#fragment]
+bool IsWebLink(std::string_view afterScheme) {
+  if (!afterScheme.starts_with("//")) return false;
+  afterScheme.remove_prefix(2);
+  const size_t end = std::min(afterScheme.find_first_of("/?#"), afterScheme.size());
+  std::string_view authority = afterScheme.substr(0, end);
+  // No user names: a link that shows one site and opens another is a phishing trick.
+  if (authority.find('@') != std::string_view::npos) return false;
+  const size_t portAt = authority.rfind(':');
+  if (portAt != std::string_view::npos && authority.find(']', portAt) == std::string_view::npos) {
+    const std::string_view port = authority.substr(portAt + 1);
+    if (port.empty() || port.size() > 5) return false;
+    int n = 0;
+    for (char c : port) {
+      if (c < '0' || c > '9') return false;
+      n = n * 10 + (c - '0');
+    }
+    if (n < 1 || n > 65535) return false;
+    authority = authority.substr(0, portAt);
+  }
+  return IsHost(authority) && IsUriRest(afterScheme.substr(end));
+}
+
+// An Android package name: at least two dot-separated identifiers.
+bool IsPackageName(std::string_view p) {
+  int parts = 0;
+  size_t start = 0;
+  while (start <= p.size()) {
+    size_t end = p.find('.', start);
+    if (end == std::string_view::npos) end = p.size();
+    const std::string_view part = p.substr(start, end - start);
+    if (part.empty() || !((part[0] >= 'a' && part[0] <= 'z') || (part[0] >= 'A' && part[0] <= 'Z')))
+      return false;
+    for (char c : part)
+      if (!IsAlnum(c) && c != '_') return false;
+    ++parts;
+    start = end + 1;
+  }
+  return parts >= 2;
+}
+
+// market://details?id=<package>[&name=value...], market://dev?id=<developer>,
+// market://search?q=<words>.
+bool IsMarketLink(std::string_view afterScheme) {
+  struct Page {
+    std::string_view prefix;
+    bool package;
+  };
+  for (const Page page : {Page{"//details?id=", true}, Page{"//dev?id=", false},
+                          Page{"//search?q=", false}}) {
+    if (!afterScheme.starts_with(page.prefix)) continue;
+    std::string_view value = afterScheme.substr(page.prefix.size());
+    const size_t amp = std::min(value.find('&'), value.size());
+    const std::string_view extra = value.substr(amp);
+    value = value.substr(0, amp);
+    if (value.empty()) return false;
+    if (page.package && !IsPackageName(value)) return false;
+    return IsUriRest(value) && value.find_first_of("?#/") == std::string_view::npos &&
+           IsUriRest(extra);
+  }
+  return false;
+}
+
+}  // namespace
+
 bool Application::IsAllowedURL(const std::string& url) {
   if (url.empty() || url.size() > 2048) return false;
   for (unsigned char c : url)
-    if (c <= 0x20 || c == 0x7F || c == '"' || c == '\'' || c == '`' || c == '\\') return false;
+    if (c <= 0x20 || c >= 0x7F || c == '"' || c == '\'' || c == '`' || c == '\\') return false;
   const auto colon = url.find(':');
   if (colon == std::string::npos) return false;
   std::string scheme = url.substr(0, colon);
   std::transform(scheme.begin(), scheme.end(), scheme.begin(), ::tolower);
-  if (scheme == "http" || scheme == "https")
-    return url.compare(colon, 3, "://") == 0 && url.size() > colon + 3;
+  const std::string_view rest = std::string_view(url).substr(colon + 1);
+  if (scheme == "http" || scheme == "https") return IsWebLink(rest);
   // Store links.
-  return scheme == "market" || scheme == "itms-apps";
+  if (scheme == "market") return IsMarketLink(rest);
+  if (scheme == "itms-apps") return IsWebLink(rest);
+  return false;
 }
 
 bool Application::OpenURL(const std::string& url) {

@@ -1,6 +1,7 @@
 #include "platform/runtime/Flags.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace velmora {
@@ -12,11 +13,12 @@ bool ParseNumber(const std::string& s, T& out) {
   auto r = std::from_chars(b, e, out);
   return r.ec == std::errc() && r.ptr == e;
 }
+// Finite values only: "nan" and "inf" parse as floats but are no frame time.
 bool ParseFloat(const std::string& s, float& out) {
   try {
     size_t used = 0;
     out = std::stof(s, &used);
-    return used == s.size();
+    return used == s.size() && std::isfinite(out);
   } catch (...) {
     return false;
   }

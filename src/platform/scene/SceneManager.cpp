@@ -18,8 +18,23 @@ std::map<int, Entry>& Registry() {
 SceneManager* g_current = nullptr;
 }  // namespace
 
-void SceneManager::Register(int buildIndex, const std::string& name, Builder builder) {
-  Registry()[buildIndex] = {name, std::move(builder)};
+bool SceneManager::Register(int buildIndex, const std::string& name, Builder builder) {
+  auto& r = Registry();
+  if (auto it = r.find(buildIndex); it != r.end() && it->second.name != name) {
+    Log::Error("Scenes: build index ", buildIndex, " is already the scene '", it->second.name,
+               "'; refused '", name, "'");
+    return false;
+  }
+  for (const auto& [index, entry] : r) {
+    if (index != buildIndex && entry.name == name) {
+      Log::Error("Scenes: the name '", name, "' is already build index ", index,
+                 "; refused it for build index ", buildIndex);
+      return false;
+    }
+  }
+  // The same scene again (a restart, a test) takes the new builder.
+  r[buildIndex] = {name, std::move(builder)};
+  return true;
 }
 void SceneManager::ClearRegistry() { Registry().clear(); }
 int SceneManager::sceneCountInBuildSettings() {

@@ -40,8 +40,10 @@ class SceneManager {
  public:
   using Builder = std::function<void(SceneBuild&)>;
 
-  /// Registers a scene (content does this once at start-up).
-  static void Register(int buildIndex, const std::string& name, Builder builder);
+  /// Registers a scene (content does this once at start-up). A build index already taken by
+  /// another name, or a name already at another index, is refused with an error log; the same
+  /// index and name again replace the builder.
+  static bool Register(int buildIndex, const std::string& name, Builder builder);
   static void ClearRegistry();
   static int sceneCountInBuildSettings();
   static std::string NameOf(int buildIndex);
