@@ -9,6 +9,7 @@
 
 #include "content/city/CityLayout.h"
 #include "content/city/CityLayoutCheck.h"
+#include "content/city/CityMap.h"
 #include "platform/object/Log.h"
 #include "platform/scene/Resources.h"
 
@@ -319,6 +320,33 @@ TEST_F(AuthoredCity, EverySpawnRoutesToEveryPickupAndSitsOnItsOwnLane) {
       const nav::Route r = g.FindRoute(s.position, p.position);
       ASSERT_TRUE(r.found) << "spawn " << s.id << " to pickup " << p.id;
     }
+  }
+}
+
+float Area(const std::vector<Vec2>& p) {
+  float a = 0.f;
+  for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) a += p[j].x * p[i].y - p[i].x * p[j].y;
+  return std::fabs(a) * 0.5f;
+}
+
+TEST(CityMap, CutsAreasIntoTrianglesThatCoverThemExactly) {
+  struct Case {
+    const char* name;
+    std::vector<Vec2> polygon;
+    size_t triangles;
+  };
+  const std::vector<Case> cases = {
+      {"square", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 2},
+      {"clockwise square", {{0, 0}, {0, 10}, {10, 10}, {10, 0}}, 2},
+      {"L shape", {{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 20}, {0, 20}}, 4},
+      {"river bend", {{0, 0}, {5, 10}, {0, 20}, {10, 20}, {15, 10}, {10, 0}}, 4},
+  };
+  for (const auto& c : cases) {
+    const auto tris = Triangulate(c.polygon);
+    EXPECT_EQ(tris.size(), c.triangles) << c.name;
+    float sum = 0.f;
+    for (const auto& t : tris) sum += Area(t);
+    EXPECT_NEAR(sum, Area(c.polygon), 1e-3f) << c.name;
   }
 }
 
