@@ -11,6 +11,7 @@
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/ui/UiBuilder.h"
+#include "services/GAInitialize.h"
 
 namespace velmora::content {
 
@@ -23,6 +24,7 @@ static void BuildServices(Scene& scene) {
   auto* sound = services->AddBehaviour<SoundManager>();
   DB* db = services->AddBehaviour<DB>();
   services->AddBehaviour<GameClips>();
+  services->AddBehaviour<GAInitialize>();
   // Effects overlap on one source; the music loops on its own child so the two volumes stay apart.
   sound->audioo = services->CreateChild("Effects")->AddBehaviour<AudioSource>();
   auto* music = services->CreateChild("Music")->AddBehaviour<AudioSource>();
