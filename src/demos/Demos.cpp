@@ -32,7 +32,7 @@ const std::vector<DemoInfo>& AllDemos() {
       {"render", "a lit low-poly street under four looks", BuildRenderDemo},
       {"ui", "every widget on one screen", BuildUiDemo},
       {"audio", "every sound of the game, one per key", BuildAudioDemo},
-      {"drive", "the taxi on the street with physics, camera and sounds", BuildDriveDemo},
+      {"drive", "the taxi on the street with physics, the camera rig, walking and sounds", BuildDriveDemo},
   };
   return demos;
 }
