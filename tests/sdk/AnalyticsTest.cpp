@@ -12,6 +12,7 @@
 
 #include "platform/app/Application.h"
 #include "platform/app/Settings.h"
+#include "platform/net/Http.h"
 #include "platform/object/Log.h"
 #include "platform/sdk/analytics/Analytics.h"
 #include "platform/sdk/analytics/QueueAnalytics.h"
@@ -200,8 +201,10 @@ TEST_F(AnalyticsTest, TheQueueFileIsCappedAndRotated) {
 }
 
 TEST_F(AnalyticsTest, UploadSettingsAreCheckedAndOffByDefault) {
-  Settings::Reset();
+  // As authored: an endpoint is named, and nothing is sent to it.
+  Settings::Load(VELMORA_RESOURCE_DIR, dir.path());
   EXPECT_FALSE(AnalyticsConfig::FromSettings().uploadEnabled);
+  EXPECT_TRUE(net::IsHttpUrl(AnalyticsConfig::FromSettings().endpoint));
   struct Case {
     const char* endpoint;
     bool enabled;

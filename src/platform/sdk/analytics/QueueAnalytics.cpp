@@ -82,24 +82,14 @@ uint64_t ReadSent(const std::string& path) {
 
 AnalyticsConfig AnalyticsConfig::FromSettings() {
   AnalyticsConfig c;
+  // Out-of-range values are logged by the settings and keep these defaults.
   c.uploadEnabled = Settings::GetBool("analyticsUpload", false);
   c.endpoint = Settings::GetString("analyticsEndpoint", "");
-  auto ranged = [](const char* key, double lo, double hi, auto& field) {
-    using T = std::decay_t<decltype(field)>;
-    if (!Settings::All().contains(key)) return;
-    const double v = Settings::GetNumber(key, std::nan(""));
-    if (!(v >= lo && v <= hi)) {
-      Log::Error("Analytics: setting ", key, " must be a number from ", lo, " to ", hi,
-                 "; keeping ", field);
-      return;
-    }
-    field = T(v);
-  };
-  ranged("analyticsBatchSize", 1, 1000, c.batchSize);
-  ranged("analyticsFlushSeconds", 1, 86400, c.flushIntervalSeconds);
-  ranged("analyticsConnectTimeoutMs", 100, 60000, c.connectTimeoutMs);
-  ranged("analyticsTimeoutMs", 500, 120000, c.totalTimeoutMs);
-  ranged("analyticsMaxFileBytes", 4096, 64.0 * 1024 * 1024, c.maxFileBytes);
+  c.batchSize = size_t(Settings::GetInt("analyticsBatchSize", int(c.batchSize), 1, 1000));
+  c.flushIntervalSeconds = Settings::GetNumber("analyticsFlushSeconds", c.flushIntervalSeconds, 1, 86400);
+  c.connectTimeoutMs = Settings::GetInt("analyticsConnectTimeoutMs", int(c.connectTimeoutMs), 100, 60000);
+  c.totalTimeoutMs = Settings::GetInt("analyticsTimeoutMs", int(c.totalTimeoutMs), 500, 120000);
+  c.maxFileBytes = size_t(Settings::GetInt("analyticsMaxFileBytes", int(c.maxFileBytes), 4096, 64 << 20));
   if (c.uploadEnabled && !net::IsHttpUrl(c.endpoint)) {
     Log::Error("Analytics: analyticsEndpoint must be an http or https URL; upload stays off");
     c.uploadEnabled = false;
