@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ class CarTest : public PhysicsFixture {
     return false;
   }
   static float Yaw(CarController* car) { return car->sceneObject()->eulerAngles().y; }
+
+ public:
+  void Step() { Frames(1); }
 };
 
 TEST_F(CarTest, ANewCarsWheelsStartUnloadedAndItsFirstStepsAreSane) {
@@ -111,6 +115,58 @@ TEST_F(CarTest, DrivesOnAnyGearboxLayout) {
     Drive(car, 1, 0, 0, 0, 50);
     EXPECT_GT(car->forwardSpeed(), 20.f);
     EXPECT_TRUE(std::isfinite(car->rpm()));
+    Destroy(car->sceneObject());
+    Destroy(world().Find("Ground"));
+    Frames(1);
+  }
+}
+
+// Holds a speed by throttle and brake while steering: frames of a player who keeps the pace.
+void Cruise(CarTest* t, CarController* car, float kmh, float steer, int steps,
+            const std::function<void()>& each = {}) {
+  for (int i = 0; i < steps; ++i) {
+    const float err = kmh - car->forwardSpeed();
+    car->SetInput({math::Clamp(err * 0.3f, 0.f, 1.f), math::Clamp(-err * 0.3f, 0.f, 1.f), steer, 0});
+    t->Step();
+    if (each) each();
+  }
+}
+
+// Full steering held for a while from a straight run at a steady speed: at town speed and
+// above a keyboard player must be able to hold a lane (a short press is a lane correction,
+// not a swerve across the road), while at walking pace the car still turns tightly.
+TEST_F(CarTest, SteeringIsGentleAtSpeedAndTightAtLowSpeed) {
+  struct Case {
+    float kmh;
+    float seconds;
+    float maxSideways;  // metres off the starting line, at most
+    float minSideways;  // and at least (it does steer)
+    float minYaw;       // degrees turned, at least
+  } cases[] = {
+      {60.f, 1.f, 3.f, 0.5f, 0.f},
+      {100.f, 1.f, 3.f, 0.3f, 0.f},
+      {12.f, 3.f, 100.f, 0.f, 90.f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.kmh)) + " km/h");
+    Ground(4000.f);
+    CarController* car = Car(Vec3(0, 0.75f, -1500.f));
+    Frames(50);
+    Cruise(this, car, c.kmh, 0.f, 3000);
+    ASSERT_NEAR(car->forwardSpeed(), c.kmh, 3.f);
+    const Vec3 start = car->sceneObject()->position();
+    const Vec3 fwd = math::Normalized(Vec3(car->sceneObject()->forward().x, 0, car->sceneObject()->forward().z));
+    const Vec3 right(fwd.z, 0, -fwd.x);
+    const float yaw0 = Yaw(car);
+    float sideways = 0.f;
+    Cruise(this, car, c.kmh, -1.f, int(c.seconds / 0.02f), [&] {
+      sideways = std::max(sideways, std::fabs(glm::dot(car->sceneObject()->position() - start, right)));
+    });
+    const float turned = std::fabs(math::DeltaAngle(yaw0, Yaw(car)));
+    EXPECT_LE(sideways, c.maxSideways);
+    EXPECT_GE(sideways, c.minSideways);
+    EXPECT_GE(turned, c.minYaw);
+    EXPECT_GE(car->groundedWheels(), 3) << "stays on its wheels";
     Destroy(car->sceneObject());
     Destroy(world().Find("Ground"));
     Frames(1);
@@ -242,6 +298,63 @@ TEST_F(CarTest, DirectResetCarKeepsHeadingAndLiftsThreeUnits) {
   EXPECT_NEAR(math::DeltaAngle(yaw, e.y), 0.f, 1e-3f);
   Frames(150);
   EXPECT_LT(car->speed(), 1.f) << "lands and settles";
+}
+
+// The player's reset asks the placement hook for a road pose: the car lands there on its
+// wheels, facing along the road, and settles without a bounce; on a raised road it lands on
+// the road, not in it. Without a pose it falls back to the upright reset in place.
+TEST_F(CarTest, ResetCarPutsTheCarOnTheRoadPoseFacingAlongIt) {
+  struct Case {
+    const char* name;
+    float roadTop;  // height of the road surface
+    bool hasPose;
+  } cases[] = {
+      {"on the ground", 0.f, true},
+      {"on a raised deck", 2.f, true},
+      {"no pose: upright in place", 0.f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ground(2000.f);
+    SceneObject* deck = c.roadTop > 0.f ? Box("Deck", Vec3(40.f, c.roadTop - 0.5f, 30.f), Vec3(12.f, 1.f, 60.f)) : nullptr;
+    CarController* car = Car(Vec3(0, 0.75f, 0));
+    const CarResetPose lane{Vec3(40.f, c.roadTop, 30.f), math::Normalized(Vec3(1.f, 0.f, -1.f))};
+    Vec3 askedFrom(0.f);
+    car->resetPlacement = [&](const Vec3& at, const Vec3&) -> std::optional<CarResetPose> {
+      askedFrom = at;
+      if (!c.hasPose) return std::nullopt;
+      return lane;
+    };
+    Frames(20);
+    SceneObject* o = car->sceneObject();
+    // Off the road and on its roof, still rolling.
+    o->SetPositionAndRotation(Vec3(-6.f, 1.2f, 3.f), math::Euler(0.f, 200.f, 180.f));
+    o->GetBehaviour<RigidBody>()->SetVelocity(Vec3(3.f, 0.f, 1.f));
+    Frames(1);
+    const Vec3 before = o->position();
+    car->ResetCar();
+    EXPECT_NEAR(askedFrom.x, before.x, 1e-3f);
+    Frames(100);
+    const Vec3 p = o->position();
+    const Vec3 e = o->eulerAngles();
+    EXPECT_NEAR(math::DeltaAngle(0.f, e.x), 0.f, 2.f);
+    EXPECT_NEAR(math::DeltaAngle(0.f, e.z), 0.f, 2.f);
+    EXPECT_LT(car->speed(), 0.5f) << "settles";
+    EXPECT_EQ(car->groundedWheels(), 4);
+    if (c.hasPose) {
+      EXPECT_NEAR(p.x, lane.position.x, 0.1f);
+      EXPECT_NEAR(p.z, lane.position.z, 0.1f);
+      EXPECT_GT(p.y, c.roadTop) << "on the road surface";
+      EXPECT_NEAR(math::DeltaAngle(135.f, e.y), 0.f, 1.f) << "faces along the road";
+    } else {
+      EXPECT_NEAR(p.x, before.x, 0.5f);
+      EXPECT_NEAR(p.z, before.z, 0.5f);
+    }
+    Destroy(o);
+    Destroy(world().Find("Ground"));
+    if (deck) Destroy(deck);
+    Frames(1);
+  }
 }
 
 TEST_F(CarTest, CollisionHookRunsBeforeCrashHandling) {

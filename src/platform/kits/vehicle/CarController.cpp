@@ -219,6 +219,18 @@ void CarController::UpdateGearbox(float dt, float forwardMs, float drive) {
       std::max(engineRpm, idleRpm + drive * (2500.f - idleRpm) * (engineRpm < 2500.f ? 1.f : 0.f));
 }
 
+float CarController::SteerLimit(float kmh) const {
+  const float v = std::fabs(kmh) / 3.6f;
+  float limit = math::Lerp(maxSteerAngle, highSpeedSteerAngle, std::fabs(kmh) / steerReferenceSpeed);
+  // A steady turn at steering angle a pulls v² tan(a) / wheelbase sideways.
+  float base = 0.f;
+  for (const CarWheel& w : wheels) base = std::max(base, std::fabs(w.localPosition.z - wheels.front().localPosition.z));
+  if (base <= 0.f) base = wheelBase;
+  if (steerLateralAccel > 0.f && v > 0.1f)
+    limit = std::min(limit, std::atan(steerLateralAccel * base / (v * v)) * math::kRad2Deg);
+  return std::min(limit, maxSteerAngle);
+}
+
 float CarController::enginePitch() const {
   return 0.8f + 1.2f * math::InverseLerp(idleRpm, maxRpm, rpm_);
 }
@@ -278,8 +290,7 @@ void CarController::FixedUpdate() {
   brakeInput_ = braking;
 
   // Steering: less lock at speed; counter-steer against the rear's slide.
-  const float kmh = std::fabs(forwardKmh_);
-  const float maxSteer = math::Lerp(maxSteerAngle, highSpeedSteerAngle, kmh / steerReferenceSpeed);
+  const float maxSteer = SteerLimit(forwardKmh_);
   float target = in.steer * maxSteer;
   const Vec3 local = glm::inverse(sceneObject()->rotation()) * v;
   if (fwdMs > 3.f) {
@@ -287,7 +298,8 @@ void CarController::FixedUpdate() {
     target += counterSteer * slip;
   }
   target = math::Clamp(target, -maxSteerAngle, maxSteerAngle);
-  steerAngle_ = math::MoveTowards(steerAngle_, target, steerSpeed * dt);
+  const float rate = steerSpeed * (maxSteerAngle > 0.f ? std::max(maxSteer / maxSteerAngle, 0.05f) : 1.f);
+  steerAngle_ = math::MoveTowards(steerAngle_, target, rate * dt);
 
   grounded_ = 0;
   Vec3 normal(0.f);
@@ -400,6 +412,47 @@ void CarController::DirectResetCar() {
     body_->SetVelocity(Vec3(0.f));
     body_->SetAngularVelocity(Vec3(0.f));
   }
+  throttle_ = 0.f;
+  steerAngle_ = 0.f;
+}
+
+void CarController::ResetCar() {
+  SceneObject* o = sceneObject();
+  if (resetPlacement)
+    if (auto pose = resetPlacement(o->position(), o->forward())) {
+      PlaceAt(pose->position, pose->forward);
+      return;
+    }
+  DirectResetCar();
+}
+
+void CarController::PlaceAt(const Vec3& position, const Vec3& forward) {
+  SceneObject* o = sceneObject();
+  Vec3 flat(forward.x, 0.f, forward.z);
+  if (!std::isfinite(flat.x) || !std::isfinite(flat.z) || glm::length(flat) < 1e-4f) flat = o->forward();
+  flat.y = 0.f;
+  if (glm::length(flat) < 1e-4f) flat = Vec3(0.f, 0.f, 1.f);
+  const float yaw = std::atan2(flat.x, flat.z) * math::kRad2Deg;
+  // The ground under the spot (the car itself is ignored): a ray from well above it.
+  Vec3 ground = position;
+  const Vec3 from = position + Vec3(0.f, 4.f, 0.f);
+  for (const RaycastHit& hit :
+       Physics::RaycastAll(from, Vec3(0.f, -1.f, 0.f), 12.f, groundMask, QueryTriggerInteraction::Ignore)) {
+    if (hit.collider->attachedRigidbody() == body_) continue;
+    ground = hit.point;
+    break;
+  }
+  // Wheels just touching at full extension: the lowest wheel bottom on the ground, plus a
+  // few centimetres so the springs take the weight without a jolt.
+  float drop = 0.f;
+  for (const CarWheel& w : wheels)
+    drop = std::max(drop, -(w.localPosition.y - suspensionRestLength - w.radius));
+  o->SetPositionAndRotation(Vec3(position.x, ground.y + drop + 0.05f, position.z), math::Euler(0.f, yaw, 0.f));
+  if (body_) {
+    body_->SetVelocity(Vec3(0.f));
+    body_->SetAngularVelocity(Vec3(0.f));
+  }
+  if (vehicle_) vehicle_->resetSuspension();
   throttle_ = 0.f;
   steerAngle_ = 0.f;
 }

@@ -3,7 +3,9 @@
 // a torque curve and rev limit, an automatic gearbox with reverse, brakes, handbrake,
 // speed-sensitive steering with counter-steer, crash handling and hooks for the game.
 // Needs a RigidBody (the chassis) with its colliders on the same object.
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/kits/vehicle/CarInput.h"
@@ -33,6 +35,12 @@ struct CarWheel {
   bool handbrake = false;
   /// Optional model posed at the wheel every frame.
   Ref<SceneObject> visual;
+};
+
+/// Where a reset puts a car back: a point on the road and the way along it.
+struct CarResetPose {
+  Vec3 position{0.f};
+  Vec3 forward{0.f, 0.f, 1.f};
 };
 
 class CarController : public Behaviour {
@@ -77,7 +85,13 @@ class CarController : public Behaviour {
   float maxSteerAngle = 35.f;         // degrees, at a standstill
   float highSpeedSteerAngle = 9.f;    // degrees, at steerReferenceSpeed and above
   float steerReferenceSpeed = 130.f;  // km/h
-  float steerSpeed = 160.f;           // degrees per second
+  /// Full lock at speed pulls at most this sideways (m/s², a steady turn's v²/r): the lock
+  /// shrinks with speed squared, so full steering at 60 km/h is a lane change, not a swerve,
+  /// while at walking pace the car still turns on full lock.
+  float steerLateralAccel = 4.5f;
+  /// Degrees per second at a standstill; at speed the wheel turns as much slower as the lock
+  /// is smaller, so full lock takes the same time at any speed.
+  float steerSpeed = 160.f;
   float counterSteer = 0.6f;          // share of the rear's slip angle steered against
 
   /// Impacts slower than this (m/s along the normal) are no crash.
@@ -97,6 +111,10 @@ class CarController : public Behaviour {
   bool externalController = false;
   /// Read every physics step while the car can be controlled.
   std::shared_ptr<CarInputSource> inputSource;
+  /// Asked by ResetCar with the car's position and forward: the road pose to put it back on
+  /// (the nearest lane, facing along it), or nullopt to set it upright where it is. A demo
+  /// answers from its street, the game from its road graph.
+  std::function<std::optional<CarResetPose>(const Vec3& position, const Vec3& forward)> resetPlacement;
 
   // --- hooks ---
   /// Right after the speed is computed, every physics step (km/h).
@@ -133,6 +151,13 @@ class CarController : public Behaviour {
   void ToggleHazardIndicators();
   /// Keeps the heading, zero pitch and roll, 3 units up, at rest.
   void DirectResetCar();
+  /// The player's reset: onto resetPlacement's pose when it gives one, else DirectResetCar.
+  void ResetCar();
+  /// At rest on its wheels over position (dropped onto the ground found below or above it),
+  /// facing forward in the ground plane; engine and steering settle.
+  void PlaceAt(const Vec3& position, const Vec3& forward);
+  /// Full lock at this forward speed (degrees).
+  float SteerLimit(float kmh) const;
   /// Pose of wheel i in world space (after the last step).
   void GetWheelPose(int i, Vec3& position, Quat& rotation) const;
 
