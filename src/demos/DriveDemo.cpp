@@ -11,6 +11,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/input/Input.h"
 #include "platform/kits/character/ThirdPersonCharacter.h"
+#include "platform/kits/navigation/RoadGraph.h"
 #include "platform/kits/vehicle/CarController.h"
 #include "platform/object/Log.h"
 #include "platform/object/Random.h"
@@ -295,7 +296,7 @@ void DriveDemo::Update() {
     Log::Info("Drive demo: hazards ", c->hazardOn() ? "on" : "off");
   }
   if (Input::GetKeyDown(Key::R) || (pad && Input::GetGamepadButtonDown(0, GamepadButton::B))) {
-    c->DirectResetCar();
+    c->ResetCar();
     Log::Info("Drive demo: car reset");
   }
   if (Input::GetKeyDown(Key::C) || (pad && Input::GetGamepadButtonDown(0, GamepadButton::X))) {
@@ -343,6 +344,16 @@ void BuildDriveDemo(SceneBuild& build) {
   BuildCar(scene, p);
   const Vec3 spawn(3.f, 0.05f, 0.f);
   CarController* car = MakeCar(p, spawn);
+  // The street as a one-road graph (two 5.6 m lanes, the barriers' length less a car), so R
+  // puts the car back on the nearest lane, facing the way it runs; the game answers the same
+  // question from its city's road graph.
+  auto street = std::make_shared<nav::RoadGraph>();
+  street->AddEdge({street->AddNode({0.f, 0.f, -22.f}), street->AddNode({0.f, 0.f, 222.f}), 1, 1, 11.2f});
+  car->resetPlacement = [street](const Vec3& at, const Vec3& forward) -> std::optional<CarResetPose> {
+    const nav::LanePose lane = street->NearestLane(at, &forward);
+    if (!lane.found) return std::nullopt;
+    return CarResetPose{lane.position, lane.forward};
+  };
   // The hazards blink by the controller's clock; the lights start dark.
   p.hazard->emissive = Vec3(0.f);
 

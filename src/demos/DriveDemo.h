@@ -1,7 +1,7 @@
 #pragma once
 // --demo drive: the yellow taxi on the render demo's street, with physics, sound and a HUD.
 // W/S or arrows drive and brake (reverse from a stop), A/D steer, Space handbrake, H hazards,
-// R puts the car back on its wheels, N toggles night. A gamepad drives too (triggers, left
+// R puts the car back on the nearest lane facing along it, N toggles night. A gamepad drives too (triggers, left
 // stick, A handbrake, Y hazards, B reset). The game's camera rig follows: C gets out to walk
 // (and back in near the car), V steps through the chase views, K shakes the camera, and a
 // drag or the right stick turns the walking camera.

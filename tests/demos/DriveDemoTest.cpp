@@ -178,7 +178,7 @@ TEST_F(DriveDemoTest, HazardResetAndNightKeys) {
       EXPECT_TRUE(car->hazardOn());
       EXPECT_NE(demo->statusLabel.Get()->text.find("HAZARDS"), std::string::npos);
     } else if (c.key == Key::R) {
-      EXPECT_GT(car->sceneObject()->position().y, y + 2.5f) << "lifted for a fresh landing";
+      (void)y;
       Frames(120);
       EXPECT_EQ(car->groundedWheels(), 4) << "lands on its wheels";
     } else {
@@ -189,6 +189,36 @@ TEST_F(DriveDemoTest, HazardResetAndNightKeys) {
   sim->Tap(Key::H);
   Frames(2);
   EXPECT_FALSE(car->hazardOn());
+}
+
+// R off the road puts the taxi back on the nearest lane of the street, facing the way that
+// lane runs (traffic keeps right: +Z on the right-hand lane, -Z on the left-hand one).
+TEST_F(DriveDemoTest, ResetPutsTheCarOnTheNearestLaneFacingAlongIt) {
+  struct Case {
+    const char* name;
+    Vec3 at;
+    float yaw, roll;
+    float laneX, heading;
+  } cases[] = {
+      {"on the right pavement, nose towards the road", {8.5f, 1.f, 40.f}, 300.f, 0.f, 2.8f, 0.f},
+      {"across the left lane, upside down", {-3.f, 1.5f, 90.f}, 170.f, 180.f, -2.8f, 180.f},
+      {"on the grass past the far end", {20.f, 1.f, 240.f}, 20.f, 0.f, 2.8f, 0.f},
+  };
+  SceneObject* o = car->sceneObject();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    o->SetPositionAndRotation(c.at, math::Euler(0.f, c.yaw, c.roll));
+    Frames(1);
+    sim->Tap(Key::R);
+    Frames(90);
+    const Vec3 p = o->position();
+    EXPECT_NEAR(p.x, c.laneX, 0.3f);
+    EXPECT_GT(p.z, -22.5f);
+    EXPECT_LT(p.z, 222.5f);
+    EXPECT_NEAR(math::DeltaAngle(c.heading, o->eulerAngles().y), 0.f, 2.f);
+    EXPECT_EQ(car->groundedWheels(), 4);
+    EXPECT_LT(car->speed(), 1.f);
+  }
 }
 
 TEST_F(DriveDemoTest, CrashIntoTheBarrierPlaysTheCrashSound) {
