@@ -383,29 +383,34 @@ void BuildDriveDemo(SceneBuild& build) {
   Canvas* canvas = ui::CreateCanvas("HUD");
   SceneObject* hud = canvas->sceneObject();
   Image* panel =
-      ui::CreateImage(hud, "SpeedPanel", {Vec2(1.f, 0.f), Vec2(-200.f, 110.f), Vec2(340.f, 170.f)},
+      ui::CreateImage(hud, "SpeedPanel", {Vec2(1.f, 0.f), Vec2(-220.f, 110.f), Vec2(380.f, 170.f)},
                       Sprites::Get("Panel"), Vec4(0.06f, 0.07f, 0.1f, 0.7f));
   panel->raycastTarget = false;
   demo->speedLabel = ui::CreateText(panel->sceneObject(), "Speed",
-                                    {Vec2(0.5f, 1.f), Vec2(0.f, -55.f), Vec2(320.f, 90.f)},
+                                    {Vec2(0.5f, 1.f), Vec2(0.f, -55.f), Vec2(350.f, 90.f)},
                                     SpeedText(0.f), 72, Text::Anchor::MiddleCenter);
   demo->gearLabel = ui::CreateText(
-      panel->sceneObject(), "Gear", {Vec2(0.5f, 0.f), Vec2(0.f, 38.f), Vec2(320.f, 50.f)},
+      panel->sceneObject(), "Gear", {Vec2(0.5f, 0.f), Vec2(0.f, 38.f), Vec2(350.f, 50.f)},
       GearText(*car), 36, Text::Anchor::MiddleCenter, Vec4(1.f, 0.84f, 0.3f, 1.f));
   demo->statusLabel =
-      ui::CreateText(hud, "Status", {Vec2(1.f, 0.f), Vec2(-200.f, 225.f), Vec2(400.f, 50.f)}, "",
+      ui::CreateText(hud, "Status", {Vec2(1.f, 0.f), Vec2(-220.f, 225.f), Vec2(400.f, 50.f)}, "",
                      30, Text::Anchor::MiddleCenter);
+  // Across the top with a margin at every width; the keys' text shrinks to fit a 4:3 screen.
   Image* strip =
-      ui::CreateImage(hud, "HelpStrip", {Vec2(0.5f, 1.f), Vec2(0.f, -32.f), Vec2(1840.f, 56.f)},
-                      Sprites::Get("Panel"), Vec4(0.06f, 0.07f, 0.1f, 0.6f));
+      ui::CreateImage(hud, "HelpStrip", {}, Sprites::Get("Panel"), Vec4(0.06f, 0.07f, 0.1f, 0.6f));
+  strip->rectTransform()->Stretch(20.f, 0.f, 20.f, 0.f);
+  strip->rectTransform()->anchorMin.y = 1.f;
+  strip->rectTransform()->anchoredPosition.y = -32.f;
+  strip->rectTransform()->sizeDelta.y = 56.f;
   strip->raycastTarget = false;
-  ui::CreateText(
-      strip->sceneObject(), "Help", {Vec2(0.5f), Vec2(0.f), Vec2(1820.f, 50.f)},
+  Text* keys = ui::CreateText(
+      strip->sceneObject(), "Help", {},
       "<color=#FFD24A>W/S</color> or arrows drive and brake   <color=#FFD24A>A/D</color> steer   "
       "<color=#FFD24A>Space</color> handbrake   <color=#FFD24A>H</color> hazards   "
       "<color=#FFD24A>R</color> reset   <color=#FFD24A>N</color> night   "
       "<color=#FFD24A>C</color> walk   <color=#FFD24A>V</color> view   <color=#FFD24A>K</color> shake",
       28, Text::Anchor::MiddleCenter);
+  keys->rectTransform()->Stretch(10.f, 3.f, 10.f, 3.f);
 }
 
 }  // namespace velmora::demos

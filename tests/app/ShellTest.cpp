@@ -1,6 +1,8 @@
 // Start-up checks, the log header and the frame overlay.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,7 @@
 #include "app/FrameOverlay.h"
 #include "app/Startup.h"
 #include "platform/app/Application.h"
+#include "platform/app/Screenshots.h"
 #include "platform/input/InputSimulator.h"
 #include "platform/input/InputSystem.h"
 #include "platform/object/World.h"
@@ -199,6 +202,37 @@ TEST(FrameLimitTest, OffscreenWindowsArePacedUnlessUncapped) {
     EXPECT_TRUE(log.Contains(uncapped ? ", uncapped" : ", frame limiter"));
   }
   Log::SetFile("");
+}
+
+}  // namespace
+}  // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+TEST(ScreenshotTest, NumberedCaptureLandsInARelativeDataFolderOnce) {
+  // --data-dir build/data: the folder is relative to where the game was started.
+  const std::string rel = "screenshot-test-" + std::to_string(::getpid());
+  std::filesystem::remove_all(rel);
+  Application::Init({rel, false});
+  {
+    RuntimeOptions o;
+    o.width = 64;
+    o.height = 48;
+    o.uncapped = true;
+    Runtime runtime(o);
+    auto* render = runtime.AddSystem(std::make_unique<RenderSystem>(runtime.options()));
+    ASSERT_TRUE(render->ready());
+    runtime.Frame(1.f / 60.f);
+    int counter = 0;
+    ASSERT_TRUE(screenshots::CaptureNext(counter));
+    ASSERT_TRUE(screenshots::CaptureNext(counter));
+  }
+  Log::SetFile("");
+  EXPECT_TRUE(std::filesystem::is_regular_file(rel + "/Screenshots_0.png"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(rel + "/Screenshots_1.png"));
+  EXPECT_FALSE(std::filesystem::exists(rel + "/" + rel));
+  std::filesystem::remove_all(rel);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   auto expect = [&](bool ok, const char* what) {
     if (!ok) std::fprintf(stderr, "missing: %s\n", what), ++failures;
   };
-  const uint8_t* button = px(150, 180);  // "Click me": blue
+  const uint8_t* button = px(110, 160);  // "Click me": blue, left of its label
   expect(button[2] > button[0] + 80, "the blue button");
   const uint8_t* bg = px(640, 690);  // background: dark blue-grey
   expect(bg[0] < 60 && bg[1] < 60 && bg[2] < 80, "the dark background");

@@ -293,19 +293,21 @@ TEST_F(ScrollTest, NormalizedPositionRoundTripsAndClamps) {
 }
 
 TEST_F(ScrollTest, KeyboardSelectionScrollsIntoView) {
-  for (int i = 0; i < 10; ++i) {
-    sim->Tap(Key::Tab);
+  // Tab enters the list, arrows walk it.
+  sim->Tap(Key::Tab);
+  Frames(3);
+  ASSERT_EQ(EventSystem::selected(), buttons[0]);
+  for (int i = 0; i < 9; ++i) {
+    sim->Tap(Key::DownArrow);
     Frames(3);
   }
   ASSERT_EQ(EventSystem::selected(), buttons[9]);
   // Level 10 (bottom 995 below the content's top) sits at the bottom edge of the view.
   EXPECT_NEAR(Scrolled(), 995.f - 588.f, 0.01f);
-  sim->Press(Key::LeftShift);
   for (int i = 0; i < 9; ++i) {
-    sim->Tap(Key::Tab);
+    sim->Tap(Key::UpArrow);
     Frames(3);
   }
-  sim->Release(Key::LeftShift);
   ASSERT_EQ(EventSystem::selected(), buttons[0]);
   EXPECT_NEAR(Scrolled(), 5.f, 0.01f) << "Level 1's top at the view's top";
 }

@@ -6,6 +6,7 @@
 #include "demos/UiDemo.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/object/World.h"
+#include "platform/render/Screen.h"
 
 namespace velmora::test {
 namespace {
@@ -17,7 +18,7 @@ TEST_F(UiDemoTest, ButtonClickCountsAndSliderDrivesTheToneVolume) {
   ASSERT_GE(index, 0);
   runtime->Boot(index);
   Frames(2);
-  SceneObject* canvas = world().Find("Canvas");
+  SceneObject* canvas = world().Find("Canvas")->Find("Safe");
   ASSERT_NE(canvas, nullptr);
   auto* demo = world().Find("UiDemo")->GetBehaviour<demos::UiDemo>();
   SceneObject* button = canvas->Find("Buttons/ClickButton");
@@ -46,7 +47,7 @@ TEST_F(UiDemoTest, LevelStripScrollsToItsLastLevelWhichTurnsGoldWhenPicked) {
   ASSERT_GE(index, 0);
   runtime->Boot(index);
   Frames(2);
-  SceneObject* canvas = world().Find("Canvas");
+  SceneObject* canvas = world().Find("Canvas")->Find("Safe");
   auto* levels = canvas->Find("Levels")->GetBehaviour<ScrollRect>();
   ASSERT_NE(levels, nullptr);
   SceneObject* last = canvas->Find("Levels/Viewport/Content/Level 15");
@@ -65,6 +66,68 @@ TEST_F(UiDemoTest, LevelStripScrollsToItsLastLevelWhichTurnsGoldWhenPicked) {
   ASSERT_TRUE(sim->Click(*last));
   Frames(3);
   EXPECT_NE(button->targetGraphic->color, before);
+}
+
+// Screen boxes in pixels (top-left origin) of a rect.
+struct Box {
+  Vec2 min, max;
+  bool Overlaps(const Box& o) const { return min.x < o.max.x && o.min.x < max.x && min.y < o.max.y && o.min.y < max.y; }
+};
+Box ScreenBox(const RectTransform& rt) {
+  Vec2 c[4];
+  rt.GetScreenCorners(c);
+  Box b{c[0], c[0]};
+  for (const Vec2& p : c) b.min = glm::min(b.min, p), b.max = glm::max(b.max, p);
+  return b;
+}
+
+TEST_F(UiDemoTest, PanelsFitSideBySideFromFourByThreeToUltraWide) {
+  const int index = demos::RegisterDemos("ui");
+  ASSERT_GE(index, 0);
+  runtime->Boot(index);
+  Frames(2);
+  SceneObject* safe = world().Find("Canvas")->Find("Safe");
+  ASSERT_NE(safe, nullptr);
+  Canvas* canvas = world().Find("Canvas")->GetBehaviour<Canvas>();
+  struct Shape {
+    int w, h;
+  } shapes[] = {{800, 600}, {1024, 768}, {1280, 720}, {1920, 1080}, {2340, 1080}, {2560, 1080}, {1000, 1000}};
+  const char* panels[] = {"Title", "Buttons", "Levels", "Controls", "Images"};
+  for (const Shape& s : shapes) {
+    SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+    Screen::SetSize(s.w, s.h);
+    canvas->Layout();
+    std::vector<Box> boxes;
+    for (const char* name : panels) {
+      SceneObject* o = safe->Find(name);
+      ASSERT_NE(o, nullptr) << name;
+      const Box b = ScreenBox(*o->GetBehaviour<RectTransform>());
+      EXPECT_GE(b.min.x, -0.5f) << name;
+      EXPECT_GE(b.min.y, -0.5f) << name;
+      EXPECT_LE(b.max.x, float(s.w) + 0.5f) << name;
+      EXPECT_LE(b.max.y, float(s.h) + 0.5f) << name;
+      for (size_t i = 0; i < boxes.size(); ++i) EXPECT_FALSE(b.Overlaps(boxes[i])) << name << " overlaps " << panels[i];
+      boxes.push_back(b);
+    }
+    // Every label's glyphs stay inside its own rect (nothing cut or spilling).
+    for (Text* t : safe->GetBehavioursInChildren<Text>()) {
+      if (t->sceneObject()->GetBehaviourInParent<ScrollRect>()) continue;  // clipped by the list on purpose
+      const UiRect& r = t->rectTransform()->rect();
+      for (const auto& g : t->glyphs()) {
+        EXPECT_GE(g.min.x, r.min.x - 3.f) << t->sceneObject()->name;
+        EXPECT_LE(g.max.x, r.max().x + 3.f) << t->sceneObject()->name;
+      }
+    }
+  }
+  // A safe area (a notch on the left, a bar at the bottom) pulls the panels in.
+  Screen::SetSize(2340, 1080);
+  Screen::SetSafeArea({120, 0, 2340 - 120, 1080 - 60});
+  canvas->Layout();
+  const Box buttons = ScreenBox(*safe->Find("Buttons")->GetBehaviour<RectTransform>());
+  const Box levels = ScreenBox(*safe->Find("Levels")->GetBehaviour<RectTransform>());
+  EXPECT_GE(buttons.min.x, 120.f);
+  EXPECT_LE(levels.max.y, 1020.f);
+  Screen::SetSafeArea({});
 }
 
 }  // namespace

@@ -27,7 +27,11 @@ bool CaptureNext(int& counter) {
   const std::string folder = Application::persistentDataPath();
   const int n = FirstUnused(folder, counter);
   counter = n + 1;
-  const std::string file = PathFor(folder, n);
+  // Absolute, so a relative data folder (--data-dir build/data) is not applied twice by a
+  // capture that puts relative names into the data folder.
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(PathFor(folder, n), ec);
+  const std::string file = ec ? PathFor(folder, n) : absolute.string();
   if (!Application::CaptureScreenshot(file)) {
     Log::Warning("Screenshot: nothing to capture ", file);
     return false;

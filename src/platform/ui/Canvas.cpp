@@ -9,6 +9,7 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectMask.h"
+#include "platform/ui/Widgets.h"
 
 namespace velmora {
 namespace {
@@ -76,9 +77,17 @@ void Canvas::Layout(int screenWidth, int screenHeight) {
     screenWidth = int(referenceResolution.x);
     screenHeight = int(referenceResolution.y);
   }
-  const float refH = referenceResolution.y > 0.f ? referenceResolution.y : 1080.f;
-  scale_ = float(screenHeight) / refH;
-  size_ = Vec2(float(screenWidth) / scale_, refH);
+  // The reference's short side maps to the screen's short side (landscape or portrait), so
+  // every shape shows the same height of UI; a screen squarer than minimumAspect shrinks the
+  // UI instead, so a layout made to fit 4:3 is never cut at the sides.
+  const float refShort = std::min(referenceResolution.x, referenceResolution.y) > 0.f
+                             ? std::min(referenceResolution.x, referenceResolution.y)
+                             : 1080.f;
+  const float shortPx = float(std::min(screenWidth, screenHeight));
+  const float longPx = float(std::max(screenWidth, screenHeight));
+  const float aspect = std::max(minimumAspect, 1.f);
+  scale_ = std::min(shortPx / refShort, longPx / (refShort * aspect));
+  size_ = Vec2(float(screenWidth), float(screenHeight)) / scale_;
   screenH_ = float(screenHeight);
   graphics_.clear();
   clips_.clear();
@@ -105,6 +114,16 @@ void Canvas::LayoutChildren(SceneObject& obj, const UiRect& parentRect, const gl
       LayoutChildren(*child, parentRect, m, clip);
       continue;
     }
+    if (auto* safe = child->GetBehaviour<SafeArea>(); safe && safe->enabled() && &obj == sceneObject()) {
+      // Covers the part of the screen nothing (a notch, rounded corners, a bar) hides.
+      const ScreenRect area = Screen::safeArea();
+      const float w = float(Screen::width()), h = float(Screen::height());
+      if (w > 0.f && h > 0.f) {
+        rt->anchorMin = Vec2(float(area.x) / w, 1.f - float(area.y + area.h) / h);
+        rt->anchorMax = Vec2(float(area.x + area.w) / w, 1.f - float(area.y) / h);
+        rt->sizeDelta = Vec2(0.f), rt->anchoredPosition = Vec2(0.f);
+      }
+    }
     rt->Apply(parentRect, m, scale_, screenH_);
     for (auto* g : child->GetBehaviours<Graphic>())
       if (g->enabled()) graphics_.push_back(g), clips_.push_back(clip);
@@ -130,6 +149,42 @@ void Canvas::Build(UiDrawList& out, int screenWidth, int screenHeight) {
     mesh.SetClip(clips_[i]);
     g->Populate(mesh);
   }
+  DrawFocusRing(mesh);
+}
+
+void Canvas::DrawFocusRing(UiMesh& mesh) {
+  if (!EventSystem::focusVisible()) return;
+  Selectable* sel = EventSystem::selected();
+  auto* rt = sel ? sel->GetBehaviour<RectTransform>() : nullptr;
+  if (!rt || !sel->isActiveAndEnabled() || !rt->canvas() || rt->canvas()->RootCanvas() != this) return;
+  // Drawn by the canvas that lays the element out, clipped as the element's own graphic is;
+  // an element scrolled wholly out of its mask shows no ring.
+  Graphic* own = sel->GetBehaviour<Graphic>();
+  UiClipRect clip{};
+  bool found = own == nullptr;
+  for (size_t i = 0; i < graphics_.size() && !found; ++i)
+    if (graphics_[i] == own) clip = clips_[i], found = true;
+  if (!found) return;
+  if (clip.w > 0) {
+    Vec2 c[4];
+    rt->GetScreenCorners(c);
+    Vec2 mn = c[0], mx = c[0];
+    for (const Vec2& p : c) mn = glm::min(mn, p), mx = glm::max(mx, p);
+    const UiClipRect box{int(mn.x), int(mn.y), std::max(1, int(mx.x - mn.x)), std::max(1, int(mx.y - mn.y))};
+    if (!ui_clip::Intersect(clip, box)) return;
+  }
+  const FocusStyle& style = EventSystem::focusStyle();
+  const UiRect r = rt->rect();
+  const float t = style.thickness;
+  const Vec2 mn = r.min - Vec2(style.outset), mx = r.max() + Vec2(style.outset);
+  const uint32_t rgba = PackColor(style.color);
+  mesh.Begin(*rt);
+  mesh.SetClip(clip);
+  const Vec2 uv(0.f);
+  mesh.AddRect(mn, Vec2(mx.x, mn.y + t), uv, uv, rgba, nullptr);              // bottom
+  mesh.AddRect(Vec2(mn.x, mx.y - t), mx, uv, uv, rgba, nullptr);              // top
+  mesh.AddRect(Vec2(mn.x, mn.y + t), Vec2(mn.x + t, mx.y - t), uv, uv, rgba, nullptr);  // left
+  mesh.AddRect(Vec2(mx.x - t, mn.y + t), Vec2(mx.x, mx.y - t), uv, uv, rgba, nullptr);  // right
 }
 
 std::vector<Canvas*> Canvas::ActiveCanvases() {

@@ -1,5 +1,8 @@
 #include "platform/ui/EventSystem.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -24,6 +27,11 @@ struct State {
   std::map<int, Held> pointers;
   ObjectId hovered;
   ObjectId selected;
+  // The selection came from keys or a pad: show where it is.
+  bool focusVisible = false;
+  // The last selected member of each group, by the group's object.
+  std::map<uint64_t, ObjectId> lastInGroup;
+  FocusStyle focusStyle;
 };
 State& S() {
   static State s;
@@ -120,18 +128,90 @@ std::vector<Selectable*> Navigable() {
   return out;
 }
 
-void Navigate(int step) {
-  auto list = Navigable();
+// The object whose selectables form s's group: the nearest SelectionGroup or scroll view
+// above it; a selectable outside any group is a group of its own.
+const Object* GroupOf(Selectable* s) {
+  for (SceneObject* o = s->sceneObject(); o; o = o->parent()) {
+    if (auto* g = o->GetBehaviour<SelectionGroup>(); g && g->enabled()) return o;
+    if (o != s->sceneObject())
+      if (auto* sr = o->GetBehaviour<ScrollRect>(); sr && sr->enabled()) return o;
+  }
+  return s;
+}
+
+Vec2 CenterOf(Selectable* s) {
+  auto* rt = s->GetBehaviour<RectTransform>();
+  return rt ? rt->ScreenCenter() : Vec2(0.f);
+}
+
+void Select(Selectable* s) {
+  if (!s) return;
+  EventSystem::SetSelected(s);
+  S().focusVisible = true;
+  S().lastInGroup[GroupOf(s)->Id().Key()] = s->Id();
+  // A selection that moved out of a scroll view's sight brings itself into view.
+  if (auto* scroll = s->sceneObject()->GetBehaviourInParent<ScrollRect>(); scroll && scroll->isActiveAndEnabled())
+    if (auto* rt = s->GetBehaviour<RectTransform>()) scroll->ScrollIntoView(*rt);
+  s->OnNavigatedTo();
+}
+
+// Tab: the next (or previous) group, at the member selected there last (else its first).
+void NavigateGroup(int step) {
+  const auto list = Navigable();
+  if (list.empty()) return;
+  std::vector<const Object*> groups;
+  for (Selectable* s : list)
+    if (std::find(groups.begin(), groups.end(), GroupOf(s)) == groups.end()) groups.push_back(GroupOf(s));
+  Selectable* cur = Resolve(S().selected);
+  const auto at = cur ? std::find(groups.begin(), groups.end(), GroupOf(cur)) : groups.end();
+  size_t g = 0;
+  if (at != groups.end()) g = (size_t(at - groups.begin()) + groups.size() + size_t(step)) % groups.size();
+  else if (step < 0) g = groups.size() - 1;
+  const Object* group = groups[g];
+  Selectable* pick = nullptr;
+  if (auto it = S().lastInGroup.find(group->Id().Key()); it != S().lastInGroup.end())
+    if (Selectable* last = Resolve(it->second); last && std::find(list.begin(), list.end(), last) != list.end() &&
+                                                GroupOf(last) == group)
+      pick = last;
+  if (!pick)
+    for (Selectable* s : list)
+      if (GroupOf(s) == group) {
+        pick = s;
+        break;
+      }
+  Select(pick);
+}
+
+// Arrows and the d-pad: the nearest selectable in that direction on screen, in the current
+// group first, then in any group (so a pad alone reaches everything).
+void NavigateSpatial(Vec2 dir) {
+  const auto list = Navigable();
   if (list.empty()) return;
   Selectable* cur = Resolve(S().selected);
-  auto it = std::find(list.begin(), list.end(), cur);
-  size_t i = 0;
-  if (it != list.end()) i = (size_t(it - list.begin()) + list.size() + size_t(step)) % list.size();
-  else if (step < 0) i = list.size() - 1;
-  EventSystem::SetSelected(list[i]);
-  // A selection that moved out of a scroll view's sight brings itself into view.
-  if (auto* scroll = list[i]->sceneObject()->GetBehaviourInParent<ScrollRect>(); scroll && scroll->isActiveAndEnabled())
-    if (auto* rt = list[i]->GetBehaviour<RectTransform>()) scroll->ScrollIntoView(*rt);
+  if (!cur || std::find(list.begin(), list.end(), cur) == list.end()) {
+    Select(list.front());
+    return;
+  }
+  const Vec2 from = CenterOf(cur);
+  const Object* group = GroupOf(cur);
+  auto best = [&](bool sameGroup) -> Selectable* {
+    Selectable* pick = nullptr;
+    float bestScore = std::numeric_limits<float>::max();
+    for (Selectable* s : list) {
+      if (s == cur || (GroupOf(s) == group) != sameGroup) continue;
+      const Vec2 d = CenterOf(s) - from;
+      const float along = d.x * dir.x + d.y * dir.y;
+      if (along <= 1.f) continue;
+      const float across = std::fabs(d.x * dir.y - d.y * dir.x);
+      // Straight ahead beats nearer but off to the side.
+      const float score = along + 2.f * across;
+      if (score < bestScore) bestScore = score, pick = s;
+    }
+    return pick;
+  };
+  Selectable* next = best(true);
+  if (!next) next = best(false);
+  if (next) Select(next);
 }
 
 void Keyboard() {
@@ -143,19 +223,27 @@ void Keyboard() {
   const bool captured = sel && sel->capturesKeyboard();
   const bool pad = Input::gamepadCount() > 0;
   auto padDown = [&](GamepadButton b) { return pad && Input::GetGamepadButtonDown(0, b); };
-  if (!captured) {
-    const bool shift = Input::GetKey(Key::LeftShift) || Input::GetKey(Key::RightShift);
-    if (Input::GetKeyDown(Key::Tab)) Navigate(shift ? -1 : 1);
-    if (padDown(GamepadButton::DPadDown)) Navigate(1);
-    if (padDown(GamepadButton::DPadUp)) Navigate(-1);
-    sel = Resolve(S().selected);
+  // Tab always moves on, out of a field being edited too (which ends the edit).
+  const bool shift = Input::GetKey(Key::LeftShift) || Input::GetKey(Key::RightShift);
+  if (Input::GetKeyDown(Key::Tab)) NavigateGroup(shift ? -1 : 1);
+  if (padDown(GamepadButton::RightShoulder)) NavigateGroup(1);
+  if (padDown(GamepadButton::LeftShoulder)) NavigateGroup(-1);
+  sel = Resolve(S().selected);
+  if (!(sel && sel->capturesKeyboard()) && !captured) {
     if (sel && (Input::GetKeyDown(Key::Return) || Input::GetKeyDown(Key::KeypadEnter) ||
                 Input::GetKeyDown(Key::Space) || padDown(GamepadButton::A)))
       sel->OnSubmit();
+    // Screen directions, y down.
     Vec2 dir(0.f);
     if (Input::GetKeyDown(Key::LeftArrow) || padDown(GamepadButton::DPadLeft)) dir.x -= 1.f;
     if (Input::GetKeyDown(Key::RightArrow) || padDown(GamepadButton::DPadRight)) dir.x += 1.f;
-    if (sel && dir != Vec2(0.f)) sel->OnMove(dir);
+    if (Input::GetKeyDown(Key::UpArrow) || padDown(GamepadButton::DPadUp)) dir.y -= 1.f;
+    if (Input::GetKeyDown(Key::DownArrow) || padDown(GamepadButton::DPadDown)) dir.y += 1.f;
+    sel = Resolve(S().selected);
+    if (dir != Vec2(0.f)) {
+      // The selected widget may use the direction itself (a slider steps left and right).
+      if (!(sel && sel->OnMove(Vec2(dir.x, -dir.y)))) NavigateSpatial(dir);
+    }
   }
   if ((sel = Resolve(S().selected))) sel->OnUpdateSelected();
 }
@@ -205,8 +293,13 @@ void EventSystem::Process() {
 
 Selectable* EventSystem::selected() { return Resolve(S().selected); }
 
+bool EventSystem::focusVisible() { return S().focusVisible && Resolve(S().selected) != nullptr; }
+const FocusStyle& EventSystem::focusStyle() { return S().focusStyle; }
+void EventSystem::SetFocusStyle(const FocusStyle& style) { S().focusStyle = style; }
+
 void EventSystem::SetSelected(Selectable* s) {
   Selectable* old = Resolve(S().selected);
+  S().focusVisible = false;  // navigation turns it back on
   if (old == s) return;
   S().selected = s ? s->Id() : ObjectId{};
   if (old) old->OnDeselect();

@@ -119,10 +119,11 @@ void Slider::OnPointerDown(const PointerEvent& e) {
 }
 void Slider::OnDrag(const PointerEvent& e) { FromPointer(e.position); }
 
-void Slider::OnMove(Vec2 dir) {
-  if (dir.x == 0.f) return;
+bool Slider::OnMove(Vec2 dir) {
+  if (dir.x == 0.f) return false;
   const float step = wholeNumbers ? 1.f : (maxValue - minValue) * 0.1f;
   SetValue(value_ + (dir.x > 0.f ? step : -step));
+  return true;
 }
 
 // --- InputField
@@ -213,8 +214,9 @@ void InputField::OnUpdateSelected() {
   if (Input::GetKeyDown(Key::Backspace) && !t.empty()) t.resize(t.size() - LastCodepointBytes(t));
   t += Input::inputString();
   SetText(t);
+  // Ends the edit; the field stays selected, so keys and pads go on from here.
   if (Input::GetKeyDown(Key::Return) || Input::GetKeyDown(Key::KeypadEnter) || Input::GetKeyDown(Key::Escape))
-    EventSystem::SetSelected(nullptr);  // ends the edit
+    DeactivateInputField();
 }
 
 void InputField::Update() {

@@ -13,6 +13,9 @@
 
 namespace velmora {
 
+/// Marks an object whose selectables Tab treats as one group (arrows move inside it).
+class SelectionGroup : public Behaviour {};
+
 class Selectable : public Behaviour {
  public:
   /// Tinted by state; defaults to a graphic on the same object.
@@ -42,11 +45,15 @@ class Selectable : public Behaviour {
   virtual void OnSelect() { RefreshTint(); }
   virtual void OnDeselect() { RefreshTint(); }
   virtual void OnSubmit() {}
-  /// Left/right arrows or the d-pad's left/right while selected (sliders step).
-  virtual void OnMove(Vec2) {}
+  /// An arrow or the d-pad while selected (y up); true when the widget used it (a slider
+  /// steps left and right), false to move the selection instead.
+  virtual bool OnMove(Vec2) { return false; }
+  /// Selected with keys or a pad (a field starts editing, so typing goes into it).
+  virtual void OnNavigatedTo() {}
   /// Every frame while selected.
   virtual void OnUpdateSelected() {}
-  /// Keeps Tab, Space and Return to itself while true (a field being edited).
+  /// Keeps arrows, Space and Return to itself while true (a field being edited); Tab still
+  /// moves on.
   virtual bool capturesKeyboard() const { return false; }
   /// Keeps a dragging pointer (a scroll view around it does not take it over).
   virtual bool handlesDrag() const { return false; }
@@ -91,7 +98,7 @@ class Slider : public Selectable {
   void Start() override;
   void OnPointerDown(const PointerEvent& e) override;
   void OnDrag(const PointerEvent& e) override;
-  void OnMove(Vec2 dir) override;
+  bool OnMove(Vec2 dir) override;
   bool handlesDrag() const override { return true; }
 
  private:
@@ -124,6 +131,7 @@ class InputField : public Selectable {
   void OnPointerClick(const PointerEvent& e) override;
   void OnSubmit() override;
   void OnDeselect() override;
+  void OnNavigatedTo() override { ActivateInputField(); }
   void OnUpdateSelected() override;
   bool capturesKeyboard() const override { return focused_; }
 
