@@ -5,6 +5,8 @@
 #include "app/Startup.h"
 #include "content/Content.h"
 #include "core/SceneTable.h"
+#include "core/Toolbox.h"
+#include "flow/GameManager.h"
 #include "demos/Demos.h"
 #include "platform/app/Application.h"
 #include "platform/app/Settings.h"
@@ -67,6 +69,10 @@ int main(int argc, char** argv) {
       content::RegisterAll();
       if (!options->demo.empty()) demoIndex = demos::RegisterDemos(options->demo);
       runtime.Boot(demoIndex >= 0 ? demoIndex : scenes::kBootstrap.index);
+      if (GameManager* gm = demoIndex < 0 ? Toolbox::GameManager() : nullptr) {
+        gm->startScene = options->startScene;
+        gm->startLevel = options->startLevel;
+      }
       code = runtime.Run();
     }
   }

@@ -6,6 +6,11 @@
 #include "core/Toolbox.h"
 #include "flow/GameManager.h"
 #include "flow/SoundManager.h"
+#include "content/levels/Levels.h"
+#include "content/menus/Screens.h"
+#include "content/players/StandInPlayers.h"
+#include "content/scenes/GameScenes.h"
+#include "platform/kits/sceneloader/SceneLoader.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/object/Log.h"
 #include "platform/scene/Resources.h"
@@ -15,12 +20,25 @@
 
 namespace velmora::content {
 
+/// The game manager's debug overlay: four lines top left, hidden until asked for.
+static void BuildDebugOverlay(SceneObject* overlay, GameManager& gm) {
+  overlay->AddBehaviour<Canvas>()->SetSortOrder(2000);
+  overlay->AddBehaviour<RectTransform>()->Stretch();
+  for (int i = 0; i < 4; ++i)
+    gm.debugTxt.push_back(ui::CreateText(overlay, "Line" + std::to_string(i),
+                                         {Vec2(0.f, 1.f), Vec2(20.f, -30.f - 40.f * float(i)),
+                                          Vec2(1200.f, 40.f), Vec2(0.f, 0.5f)},
+                                         "", 28, Text::Anchor::MiddleLeft));
+  gm.debugCanvas = overlay;
+  overlay->SetActive(false);
+}
+
 /// The persistent service object: registry first, so the profile storage can reach it when it
 /// loads on creation.
 static void BuildServices(Scene& scene) {
   SceneObject* services = scene.CreateObject("Services");
   services->AddBehaviour<Toolbox>();
-  services->AddBehaviour<GameManager>();
+  auto* gm = services->AddBehaviour<GameManager>();
   auto* sound = services->AddBehaviour<SoundManager>();
   DB* db = services->AddBehaviour<DB>();
   services->AddBehaviour<GameClips>();
@@ -30,6 +48,14 @@ static void BuildServices(Scene& scene) {
   auto* music = services->CreateChild("Music")->AddBehaviour<AudioSource>();
   music->loop = true;
   sound->bgMusicSource = music;
+  auto* loader = services->AddBehaviour<SceneLoader>();
+  for (const BuildScene& scene : scenes::kAll) loader->scenes.emplace_back(scene.name);
+  loader->tips = {"Stop right beside a waiting passenger to offer a ride.",
+                  "Every star you keep on a ride raises the fare.",
+                  "Collisions cost stars: drive smoothly with a passenger on board.",
+                  "After four rides the city changes between day and night.",
+                  "Space pulls the handbrake for tight corners."};
+  BuildDebugOverlay(services->CreateChild("DebugOverlay"), *gm);
   if (auto profile = Resources::Load<Prefs>("DefaultProfile")) {
     db->prefs = *profile;
   } else {
@@ -61,6 +87,10 @@ void RegisterAll() {
     BuildServices(build.scene());
     BuildSplash();
   });
+  RegisterGameScenes();
+  RegisterScreens();
+  RegisterStandInPlayers();
+  RegisterLevels();
 }
 
 }  // namespace velmora::content

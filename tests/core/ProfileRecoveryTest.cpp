@@ -157,7 +157,7 @@ TEST_F(ProfileRecoveryTest, AProfileWrittenByTheEarlierBuildStillLoads) {
     for (size_t i = 0; line[i] && line[i + 1]; i += 2)
       bytes.push_back(char(std::stoi(std::string(line + i, 2), nullptr, 16)));
   WriteRaw(bytes);
-  Restart();
+  Relaunch();
   EXPECT_EQ(log->ErrorCount(), 0);
   EXPECT_EQ(prefs().cash, 12345);
   EXPECT_EQ(prefs().experience, 678);
@@ -204,7 +204,7 @@ TEST_F(ProfileRecoveryTest, AProfileThatCannotBeOpenedIsLeftAloneAndTriedAgainAt
     if (std::string(c.what) == "no read permission" && ::geteuid() == 0) continue;
     fs::remove_all(ProfilePath());
     c.block(ProfilePath());
-    Restart();
+    Relaunch();
     EXPECT_EQ(prefs(), DefaultProfile());
     EXPECT_TRUE(db().profileBlocked());
     EXPECT_TRUE(log->Contains("cannot be opened"));
@@ -231,7 +231,7 @@ TEST_F(ProfileRecoveryTest, ADamagedProfileFallsBackToTheBackupBeforeTheDefault)
   ASSERT_TRUE(fs::exists(ProfilePath() + ".bak"));
   prefs().SetCash(5000);
   WriteRaw("damaged by a bad block");
-  Restart();
+  Relaunch();
   EXPECT_EQ(prefs().cash, 4242);
   EXPECT_TRUE(log->Contains("continued from the backup"));
   EXPECT_EQ(log->ErrorCount(), 1);
@@ -243,7 +243,7 @@ TEST_F(ProfileRecoveryTest, ADamagedProfileFallsBackToTheBackupBeforeTheDefault)
   // Both damaged: the default, and the log says so.
   WriteRaw("x");
   std::ofstream(ProfilePath() + ".bak", std::ios::trunc) << "y";
-  Restart();
+  Relaunch();
   EXPECT_EQ(prefs(), DefaultProfile());
   EXPECT_TRUE(log->Contains("started from the default profile"));
 }

@@ -85,7 +85,7 @@ TEST_F(ProfileMergeTest, ShorterLevelTableKeepsStoredFlagsAndDefaultsBeyond) {
   levels.levelUnlocked.assign(10, true);
   levels.levelStars.assign(10, 3);
   WriteStoredProfile(old);
-  Restart();
+  Relaunch();
 
   const Prefs def = DefaultProfile();
   const auto& merged = prefs().gameMode[int(Mode::LEVELS)];
@@ -112,7 +112,7 @@ TEST_F(ProfileMergeTest, OneStoredModeIsCopiedAndTheSecondComesFromTheDefault) {
   old.gameMode.resize(1);
   old.gameMode[0].levelUnlocked = {true, true, true, false, false, false, false};
   WriteStoredProfile(old);
-  Restart();
+  Relaunch();
   ASSERT_EQ(prefs().gameMode.size(), 2u);
   EXPECT_EQ(prefs().gameMode[0].GetLastUnlockedLevel(), 2);
   EXPECT_EQ(prefs().gameMode[1], DefaultProfile().gameMode[1]);
@@ -125,7 +125,7 @@ TEST_F(ProfileMergeTest, SameOrLongerTablesAreUsedUnchanged) {
   old.gameMode[1].levelStars.resize(2);  // stars are not in the structure test
   old.playerObjectBought = {true};       // nor is a shorter vehicle table
   WriteStoredProfile(old);
-  Restart();
+  Relaunch();
   EXPECT_EQ(prefs(), old);
 }
 
@@ -134,7 +134,7 @@ TEST_F(ProfileStorageTest, UnreadableFileIsKeptAsideAndTheDefaultIsUsed) {
     std::ofstream f(ProfilePath(), std::ios::binary | std::ios::trunc);
     f << "this is not a profile";
   }
-  Restart();
+  Relaunch();
   EXPECT_EQ(prefs(), DefaultProfile());
   EXPECT_EQ(log->ErrorCount(), 1);
   EXPECT_TRUE(log->Contains("kept it as"));
@@ -155,7 +155,7 @@ TEST_F(ProfileStorageTest, UnreadableFileIsKeptAsideAndTheDefaultIsUsed) {
     std::ofstream f(ProfilePath(), std::ios::binary | std::ios::trunc);
     f << "x";
   }
-  Restart();
+  Relaunch();
   EXPECT_TRUE(fs::exists(ProfilePath() + ".corrupt-20260615-100000-1"));
 }
 

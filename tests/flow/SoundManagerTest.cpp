@@ -47,7 +47,7 @@ TEST_F(SoundManagerTest, StartAppliesTheStoredVolumes) {
   p.gameAudio = 0.3f;
   p.gameMusic = 0.9f;
   WriteStoredProfile(p);
-  Restart();
+  Relaunch();
   Frames(1);
   EXPECT_FLOAT_EQ(sound().audioo->volume, 0.3f);
   EXPECT_FLOAT_EQ(sound().bgMusicSource->volume, 0.9f);

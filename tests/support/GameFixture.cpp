@@ -36,6 +36,11 @@ void GameFixture::Boot() {
 
 void GameFixture::Restart() {
   runtime->NotifyQuit();
+  Relaunch();
+}
+
+void GameFixture::Relaunch() {
+  if (DB* d = Toolbox::DB()) d->WaitForFlush();
   RuntimeOptions o = runtime->options();
   input.reset();
   runtime.reset();

@@ -22,6 +22,9 @@ class GameFixture : public RuntimeFixture {
   void Boot();
   /// Ends the run (quit hooks, pending flushes) and starts a new one over the same data folder.
   void Restart();
+  /// Ends the run as if the app were killed (no quit hooks, so nothing saves over the profile
+  /// file) and starts a new one: the next run reads the file as the test left it.
+  void Relaunch();
 
   /// The live profile storage of the run.
   DB& db();

@@ -39,6 +39,8 @@ std::string HelpText() {
          "  --dt S                  advance every frame by S seconds (repeatable runs)\n"
          "  --uncapped              no vsync and no frame limiter (benchmarks)\n"
          "  --fps                   show the frame-time overlay (F2 toggles it)\n"
+         "  --scene N               start in scene N (build index) with the current profile\n"
+         "  --level N               start level N of the level mode\n"
          "  --help                  this text\n";
 }
 
@@ -108,6 +110,14 @@ std::optional<RuntimeOptions> ParseFlags(int argc, const char* const* argv, std:
         error = "--dt takes seconds in (0, 0.1], not '" + v + "'";
         return std::nullopt;
       }
+    } else if (a == "--scene" || a == "--level") {
+      if (!value(v)) return std::nullopt;
+      int n = -1;
+      if (!ParseNumber(v, n) || n < 0 || n > 9999) {
+        error = a + " takes a whole number >= 0, not '" + v + "'";
+        return std::nullopt;
+      }
+      (a == "--scene" ? o.startScene : o.startLevel) = n;
     } else {
       error = "unknown flag '" + a + "'";
       return std::nullopt;

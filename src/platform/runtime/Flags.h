@@ -23,6 +23,8 @@ struct RuntimeOptions {
   float fixedFrameTime = 0.f;   // --dt S: every frame advances S seconds (0: real time)
   bool uncapped = false;        // --uncapped: no vsync, no frame limiter (benchmarks)
   bool showFrameStats = false;  // --fps: the frame-time overlay from the start (F2 toggles)
+  int startScene = -1;          // --scene N: straight into build index N (-1: the normal start)
+  int startLevel = -1;          // --level N: straight into level N of the level mode
   bool help = false;
 };
 

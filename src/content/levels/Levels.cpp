@@ -1,0 +1,5 @@
+#include "content/levels/Levels.h"
+
+namespace velmora::content {
+void RegisterLevels() {}
+}  // namespace velmora::content

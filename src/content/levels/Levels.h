@@ -1,0 +1,5 @@
+#pragma once
+// The level templates "Prefabs/Levels/<mode>/<n>": short missions in the city.
+namespace velmora::content {
+void RegisterLevels();
+}

@@ -1,0 +1,214 @@
+// The game's flow from start-up through the menu into the city scenes and back, through the
+// real bootstrap scene.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "core/Toolbox.h"
+#include "flow/GameManager.h"
+#include "platform/kits/sceneloader/SceneLoader.h"
+#include "platform/kits/vehicle/CarController.h"
+#include "platform/object/World.h"
+#include "progression/GameplayScript.h"
+#include "rides/PlayerHandler.h"
+#include "support/GameFixture.h"
+
+namespace velmora {
+namespace {
+
+class GameFlowTest : public test::GameFixture {
+ protected:
+  int ActiveIndex() {
+    Scene* s = runtime->scenes().GetActiveScene();
+    return s ? s->buildIndex() : -1;
+  }
+  bool RunUntilScene(int index, float seconds = 10.f) {
+    return RunUntil([&] { return ActiveIndex() == index; }, seconds);
+  }
+  GameManager& gm() { return *Toolbox::GameManager(); }
+  PlayerHandler* Player() {
+    GameplayScript* game = Toolbox::GameplayScript();
+    return game ? game->selectedPlayerHandler.Get() : nullptr;
+  }
+  /// Clicks the named object of a screen (a path below a root object).
+  void ClickOn(const char* root, const char* path) {
+    SceneObject* r = world().Find(root);
+    ASSERT_NE(r, nullptr) << root;
+    SceneObject* target = r->Find(path);
+    ASSERT_NE(target, nullptr) << path;
+    ASSERT_TRUE(input->Click(*target)) << path;
+    Frames(3);
+  }
+  /// A returning player: consent given in an earlier run.
+  void StartAsReturningPlayer(Prefs p = DefaultProfile()) {
+    p.firstRun = false;
+    prefs() = p;  // the quit hooks of this run save it
+    Restart();
+  }
+  /// Moves the driven car to a pose and lets it settle there.
+  void PlaceCar(const Vec3& at, float heading) {
+    PlayerHandler* player = Player();
+    ASSERT_NE(player, nullptr);
+    player->sceneObject()->SetPositionAndRotation(at, math::Euler(0.f, heading, 0.f));
+    if (CarController* car = player->car()) car->DirectResetCar();
+    Frames(30);
+  }
+  static float HeadingOf(const SceneObject* o) {
+    const Vec3 f = o->forward();
+    return std::atan2(f.x, f.z) * 180.f / math::kPi;
+  }
+};
+
+TEST_F(GameFlowTest, FirstRunConsentMenuPlayCityAndOnToTheNextCityAtTheSavedPose) {
+  // First run: the consent popup, and no scene change however long the player reads it.
+  Frames(3);
+  ASSERT_NE(world().Find("Consent"), nullptr);
+  Frames(int(5.f / frameTime));
+  EXPECT_EQ(ActiveIndex(), 0);
+
+  ClickOn("Consent", "Panel/Agree");
+  EXPECT_FALSE(prefs().FirstRun());
+  ASSERT_TRUE(RunUntilScene(1, 3.f));
+  EXPECT_EQ(world().Find("Consent"), nullptr);
+
+  // PLAY: the loading screen covers the load and stays up over the new scene a moment.
+  ClickOn("Menu", "Play");
+  ASSERT_NE(SceneLoader::Instance()->screen(), nullptr);
+  ASSERT_TRUE(RunUntilScene(2));
+  EXPECT_NE(SceneLoader::Instance()->screen(), nullptr);
+  EXPECT_TRUE(RunUntil([] { return SceneLoader::Instance()->screen() == nullptr; }, 2.f));
+  Frames(3);
+  EXPECT_EQ(prefs().LastSelectedMode(), Mode::CITY_ROAM);
+  EXPECT_EQ(prefs().LastSelectedPlayerObjType(), PlayerType::Vehicle);
+  ASSERT_NE(Player(), nullptr);
+  EXPECT_TRUE(Player()->sceneObject()->CompareTag("Player"));
+
+  const Vec3 saved(62.5f, 0.05f, 20.f);
+  PlaceCar(saved, 90.f);
+  GameplayScript* game = Toolbox::GameplayScript();
+  game->SaveCarPosition();
+  const Vec3 pose = Player()->sceneObject()->position();
+  game->MoveToNextSceneHandling();
+  EXPECT_TRUE(gm().startFromLastSavedPlayerPosition);
+  Prefs stored;
+  ASSERT_TRUE(ReadStoredProfile(stored));  // saved before the load
+  EXPECT_FLOAT_EQ(stored.vehicleSpawnPointPositionX, pose.x);
+
+  ASSERT_TRUE(RunUntilScene(3));
+  Frames(3);
+  ASSERT_NE(Player(), nullptr);
+  const SceneObject* car = Player()->sceneObject();
+  EXPECT_NEAR(car->position().x, pose.x, 0.05f);
+  EXPECT_NEAR(car->position().z, pose.z, 0.05f);
+  EXPECT_NEAR(HeadingOf(car), 90.f, 1.f);
+  EXPECT_FALSE(gm().startFromLastSavedPlayerPosition);
+}
+
+TEST_F(GameFlowTest, LaterRunsOpenTheMenuTwoSecondsAfterStartWithoutConsent) {
+  StartAsReturningPlayer();
+  Frames(int(1.9f / frameTime));
+  EXPECT_EQ(ActiveIndex(), 0);
+  EXPECT_EQ(world().Find("Consent"), nullptr);
+  ASSERT_TRUE(RunUntilScene(1, 0.3f));
+  EXPECT_EQ(SceneLoader::Instance()->screen(), nullptr);  // no loading screen on this path
+}
+
+TEST_F(GameFlowTest, LeavingTheConsentUnansweredAsksAgainNextRun) {
+  Frames(3);
+  runtime->SetApplicationFocus(false);
+  Restart();
+  Frames(int(3.f / frameTime));
+  EXPECT_NE(world().Find("Consent"), nullptr);
+  EXPECT_EQ(ActiveIndex(), 0);
+}
+
+TEST_F(GameFlowTest, FreeRoamScenesAlternateFromTheStoredRotation) {
+  struct Case {
+    int stored;
+    std::vector<int> scenes;
+  };
+  const Case cases[] = {{0, {2, 3, 2}}, {1, {3, 2, 3}}, {7, {2, 3}}, {-4, {2, 3}}};
+  for (const Case& c : cases) {
+    prefs().SetLastPlayedScene(c.stored);
+    for (int expected : c.scenes) EXPECT_EQ(gm().GetGameScene(), expected) << "from " << c.stored;
+    EXPECT_GE(prefs().LastPlayedScene(), 1);
+  }
+}
+
+TEST_F(GameFlowTest, EveryLevelNamesItsCityScene) {
+  struct Case {
+    Mode mode;
+    int levels;
+  };
+  for (const Case c : {Case{Mode::CITY_ROAM, 7}, Case{Mode::LEVELS, 15}}) {
+    prefs().SetLastSelectedMode(c.mode);
+    std::set<int> used;
+    for (int l = 0; l < c.levels; ++l) {
+      const int scene = gm().GetLevelSceneIndex(l);
+      EXPECT_GE(scene, 2);
+      EXPECT_LE(scene, 5);
+      used.insert(scene);
+    }
+    if (c.mode == Mode::LEVELS) {
+      EXPECT_EQ(used.size(), 4u);
+    }
+  }
+  EXPECT_EQ(log->ErrorCount(), 0);
+}
+
+TEST_F(GameFlowTest, FocusLossAndQuitSaveThePoseOfTheDrivenCar) {
+  StartAsReturningPlayer();
+  ASSERT_TRUE(RunUntilScene(1));
+  ClickOn("Menu", "Play");
+  ASSERT_TRUE(RunUntilScene(2));
+  Frames(3);
+  PlaceCar({-57.f, 0.05f, 40.f}, 180.f);
+  const Vec3 pose = Player()->sceneObject()->position();
+
+  runtime->SetApplicationFocus(false);
+  EXPECT_TRUE(log->Contains("Out of fucus"));
+  Prefs stored;
+  ASSERT_TRUE(ReadStoredProfile(stored));
+  EXPECT_FLOAT_EQ(stored.vehicleSpawnPointPositionX, pose.x);
+  EXPECT_FLOAT_EQ(stored.vehicleSpawnPointPositionZ, pose.z);
+  EXPECT_NEAR(stored.vehicleSpawnPointRotationY, 180.f, 1.f);
+
+  // Quit, start again: the menu, and PLAY goes on from the saved place.
+  PlaceCar({3.f, 0.05f, 75.f}, 0.f);
+  const Vec3 quitPose = Player()->sceneObject()->position();
+  Restart();
+  ASSERT_TRUE(RunUntilScene(1));
+  EXPECT_EQ(world().Find("Consent"), nullptr);
+  ClickOn("Menu", "Play");
+  ASSERT_TRUE(RunUntilScene(3));
+  Frames(3);
+  ASSERT_NE(Player(), nullptr);
+  EXPECT_NEAR(Player()->sceneObject()->position().x, quitPose.x, 0.05f);
+  EXPECT_NEAR(Player()->sceneObject()->position().z, quitPose.z, 0.05f);
+}
+
+TEST_F(GameFlowTest, ExperienceStillOwedWhenTheSceneChangesIsPaidInTheNextScene) {
+  StartAsReturningPlayer();
+  ASSERT_TRUE(RunUntilScene(1));
+  ClickOn("Menu", "Play");
+  ASSERT_TRUE(RunUntilScene(2));
+  Frames(3);
+  const int before = prefs().Experience();
+  // The fourth ride: experience 3 s later, and the move to the next city in the same call.
+  GameplayScript* game = Toolbox::GameplayScript();
+  game->StartRoutine(game->AddCash(40, 0.f));
+  game->StartRoutine(game->AddExp(120, 3.f));
+  game->MoveToNextSceneHandling();
+  ASSERT_TRUE(RunUntilScene(3));
+  EXPECT_EQ(prefs().Experience(), before);
+  Frames(int(4.f / frameTime));
+  EXPECT_EQ(prefs().Experience(), before + 120);
+  EXPECT_TRUE(gm().pendingExp().empty());
+  Frames(int(4.f / frameTime));
+  EXPECT_EQ(prefs().Experience(), before + 120);  // once
+}
+
+}  // namespace
+}  // namespace velmora
