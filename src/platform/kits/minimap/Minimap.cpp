@@ -244,8 +244,12 @@ void Minimap::Populate(UiMesh& mesh) {
     Icon(mesh, m->icon, p.position, m->size, angle, pack(m->color));
   }
   if (drawTargetArrow && self) {
-    // The arrow sprite points right at angle 0.
-    Icon(mesh, Sprites::Get("Arrow"), WorldToMap(self->position()), targetSize, mapAngle(self->forward()), pack(targetColor));
+    // The arrow sprite points right at angle 0; a dark copy under it keeps it readable on
+    // light roads.
+    const Vec2 at = WorldToMap(self->position());
+    const float angle = mapAngle(self->forward());
+    Icon(mesh, Sprites::Get("Arrow"), at, targetSize * 1.3f, angle, pack(Vec4(0.05f, 0.05f, 0.08f, 0.85f)));
+    Icon(mesh, Sprites::Get("Arrow"), at, targetSize, angle, pack(targetColor));
   }
 
   // The rim over everything that reaches it.
