@@ -31,6 +31,16 @@ float SegmentDistanceToOrigin(Vec2 a, Vec2 b) {
 
 Minimap::Minimap() { color = Vec4(1.f); }
 
+void Minimap::SetAreas(std::vector<MinimapArea> areas) {
+  areas_ = std::move(areas);
+  areaBounds_.clear();
+  for (const auto& a : areas_) {
+    Vec4 b(1e30f, 1e30f, -1e30f, -1e30f);
+    for (const Vec2& v : a.outline) b = Vec4(std::min(b.x, v.x), std::min(b.y, v.y), std::max(b.z, v.x), std::max(b.w, v.y));
+    areaBounds_.push_back(b);
+  }
+}
+
 Vec3 Minimap::Center() const {
   if (SceneObject* t = target_.Get()) return t->position();
   return fixedCenter;
@@ -56,12 +66,14 @@ Vec2 Minimap::LocalCenter() const {
   return rt ? rt->rect().center() : Vec2(0.f);
 }
 
-Vec2 Minimap::WorldToMap(const Vec3& world) const {
+Minimap::View Minimap::CurrentView() const {
   const Vec3 c = Center();
-  const Vec2 d = Vec2(world.x - c.x, world.z - c.z) * Scale();
   // Turning the world by the heading brings the target's forward to map up (+y).
-  return Rotate(d, ViewHeading() * math::kDeg2Rad);
+  const float h = ViewHeading() * math::kDeg2Rad;
+  return View{Vec2(c.x, c.z), std::cos(h), std::sin(h), Scale()};
 }
+
+Vec2 Minimap::WorldToMap(const Vec3& world) const { return CurrentView().Map(world.x, world.z); }
 
 Vec3 Minimap::MapToWorld(Vec2 map) const {
   const Vec3 c = Center();
@@ -111,7 +123,30 @@ void Minimap::Clipped(UiMesh& mesh, const Vec2* poly, int count, uint32_t rgba) 
   static thread_local std::vector<Vec2> a, b;
   a.assign(poly, poly + count);
   const size_t n = outline_.size();
-  for (size_t i = 0; i < n && !a.empty(); ++i) {
+  // Wholly inside the outline's inscribed circle (or square): nothing to cut.
+  const float r = MapRadius();
+  const float inner = shape == Shape::Round ? r * std::cos(math::kPi / static_cast<float>(n)) : r;
+  bool inside = true;
+  for (const Vec2& v : a)
+    inside = inside && (shape == Shape::Round ? glm::length(v) <= inner : std::max(std::fabs(v.x), std::fabs(v.y)) <= inner);
+  // A polygon seen from the centre within a narrow wedge can only cross the rim's edges in
+  // that wedge: the others are skipped (the result is the same, the work much less).
+  Vec2 centroid(0.f);
+  for (const Vec2& v : a) centroid += v;
+  centroid /= static_cast<float>(a.size());
+  float spread = 0.f;
+  for (const Vec2& v : a) spread = std::max(spread, glm::length(v - centroid));
+  const float dist = glm::length(centroid);
+  const bool wedge = shape == Shape::Round && dist > spread * 1.01f;
+  const float step = 2.f * math::kPi / static_cast<float>(n);
+  const float middle = std::atan2(centroid.y, centroid.x);
+  const float halfAngle = wedge ? std::asin(std::min(1.f, spread / dist)) + step : math::kPi;
+  for (size_t i = 0; i < n && !a.empty() && !inside; ++i) {
+    if (wedge) {
+      const float edgeMiddle = (static_cast<float>(i) + 0.5f) * step;
+      float delta = std::fabs(std::remainder(edgeMiddle - middle, 2.f * math::kPi));
+      if (delta > halfAngle) continue;
+    }
     const Vec2 p = outline_[i], q = outline_[(i + 1) % n];
     const Vec2 e = q - p;
     b.clear();
@@ -145,7 +180,8 @@ void Minimap::Segment(UiMesh& mesh, Vec2 a, Vec2 b, float hw, uint32_t rgba) con
 }
 
 void Minimap::Disc(UiMesh& mesh, Vec2 c, float radius, int sides, uint32_t rgba, bool clip) const {
-  std::vector<Vec2> p(sides);
+  static thread_local std::vector<Vec2> p, uv;
+  p.resize(sides);
   for (int i = 0; i < sides; ++i) {
     const float a = 2.f * math::kPi * static_cast<float>(i) / static_cast<float>(sides);
     p[i] = c + Vec2(std::cos(a), std::sin(a)) * radius;
@@ -153,7 +189,7 @@ void Minimap::Disc(UiMesh& mesh, Vec2 c, float radius, int sides, uint32_t rgba,
   if (clip) return Clipped(mesh, p.data(), sides, rgba);
   const Vec2 lc = LocalCenter();
   for (auto& v : p) v += lc;
-  std::vector<Vec2> uv(sides, UiAtlas::Get().whiteUv());
+  uv.assign(sides, UiAtlas::Get().whiteUv());
   mesh.AddFan(p.data(), uv.data(), sides, rgba, UiAtlas::Get().texture());
 }
 
@@ -186,14 +222,22 @@ void Minimap::Populate(UiMesh& mesh) {
   auto pack = [&](const Vec4& c) { return PackColor(c * tint); };
 
   Clipped(mesh, outline_.data(), static_cast<int>(outline_.size()), pack(backgroundColor));
-  const float scale = Scale();
+  const View view = CurrentView();
+  const float scale = view.scale;
   const float reach = (shape == Shape::Round ? r : r * 1.415f);
   std::vector<Vec2> poly;
-  for (const auto& area : areas_) {
+  // World distance past which nothing can reach the map, whichever way it is turned.
+  const float worldReach = reach / std::max(scale, 1e-6f);
+  for (size_t k = 0; k < areas_.size(); ++k) {
+    const auto& area = areas_[k];
+    const Vec4& b = areaBounds_[k];
+    const float dx = std::max({b.x - view.center.x, view.center.x - b.z, 0.f});
+    const float dz = std::max({b.y - view.center.y, view.center.y - b.w, 0.f});
+    if (dx * dx + dz * dz > worldReach * worldReach) continue;
     poly.clear();
     bool near = false;
     for (const Vec2& v : area.outline) {
-      poly.push_back(WorldToMap(Vec3(v.x, 0.f, v.y)));
+      poly.push_back(view.Map(v.x, v.y));
       near = near || glm::length(poly.back()) <= reach;
     }
     // A far area can still cover the map when it is large: test its edges too.
@@ -215,21 +259,21 @@ void Minimap::Populate(UiMesh& mesh) {
     const uint32_t rgba = pack(line.color);
     const float hw = std::max(0.75f, line.width * scale * 0.5f);
     for (size_t i = 0; i + 1 < line.points.size(); ++i) {
-      const Vec3 a(line.points[i].x, 0.f, line.points[i].y), b(line.points[i + 1].x, 0.f, line.points[i + 1].y);
-      Segment(mesh, WorldToMap(a), WorldToMap(b), hw, rgba);
+      const Vec2 a = line.points[i], b = line.points[i + 1];
+      Segment(mesh, view.Map(a.x, a.y), view.Map(b.x, b.y), hw, rgba);
     }
   }
   if (route_.size() >= 2) {
     const uint32_t rgba = pack(routeColor);
     const float hw = std::max(1.5f, routeWidth * scale * 0.5f);
-    for (size_t i = 0; i + 1 < route_.size(); ++i) Segment(mesh, WorldToMap(route_[i]), WorldToMap(route_[i + 1]), hw, rgba);
+    for (size_t i = 0; i + 1 < route_.size(); ++i)
+      Segment(mesh, view.Map(route_[i].x, route_[i].z), view.Map(route_[i + 1].x, route_[i + 1].z), hw, rgba);
     // The goal end, as a dot the driver can find.
-    Disc(mesh, WorldToMap(route_.back()), hw * 2.2f, 16, rgba, true);
+    Disc(mesh, view.Map(route_.back().x, route_.back().z), hw * 2.2f, 16, rgba, true);
   }
 
-  const float view = ViewHeading();
   auto mapAngle = [&](const Vec3& forward) {
-    const Vec2 m = Rotate(Vec2(forward.x, forward.z), view * math::kDeg2Rad);
+    const Vec2 m(forward.x * view.cos - forward.z * view.sin, forward.x * view.sin + forward.z * view.cos);
     return std::atan2(m.y, m.x) * math::kRad2Deg;
   };
   SceneObject* self = target_.Get();

@@ -54,7 +54,7 @@ class Minimap : public Graphic {
   Vec3 fixedCenter{0.f};
 
   /// Drawn first, in order; then the lines, in order.
-  void SetAreas(std::vector<MinimapArea> areas) { areas_ = std::move(areas); }
+  void SetAreas(std::vector<MinimapArea> areas);
   const std::vector<MinimapArea>& areas() const { return areas_; }
   void SetLines(std::vector<MinimapLine> lines) { lines_ = std::move(lines); }
   const std::vector<MinimapLine>& lines() const { return lines_; }
@@ -90,6 +90,16 @@ class Minimap : public Graphic {
   bool HitTest(Vec2 local) const override;
 
  private:
+  /// The world-to-map transform of this moment, worked out once per drawn frame.
+  struct View {
+    Vec2 center;
+    float cos, sin, scale;
+    Vec2 Map(float x, float z) const {
+      const Vec2 d = Vec2(x - center.x, z - center.y) * scale;
+      return Vec2(d.x * cos - d.y * sin, d.x * sin + d.y * cos);
+    }
+  };
+  View CurrentView() const;
   Vec2 LocalCenter() const;
   void Clipped(UiMesh& mesh, const Vec2* poly, int count, uint32_t rgba) const;
   void Segment(UiMesh& mesh, Vec2 a, Vec2 b, float halfWidth, uint32_t rgba) const;
@@ -98,6 +108,7 @@ class Minimap : public Graphic {
 
   Ref<SceneObject> target_;
   std::vector<MinimapArea> areas_;
+  std::vector<Vec4> areaBounds_;  // world min x, min z, max x, max z of each area
   std::vector<MinimapLine> lines_;
   std::vector<Vec3> route_;
   std::vector<Vec2> outline_;  // the map's shape in map space, counter-clockwise
