@@ -20,8 +20,8 @@ SEED = 1931
 rng = random.Random(SEED)
 
 # Street grid. Column 6 and 7 are the two river banks; bridges join them on a few rows.
-XS = [-460, -360, -260, -160, -60, 40, 110, 230, 330, 410]
-ZS = [-460, -360, -260, -160, -60, 40, 140, 240, 340, 460]
+XS = [-460, -366, -262, -160, -60, 40, 110, 230, 322, 410]
+ZS = [-460, -352, -258, -160, -60, 40, 146, 240, 348, 460]
 RIVER_W, RIVER_E = 150.0, 190.0
 BRIDGE_ROWS = [0, 2, 5, 8, 9]
 BRIDGE_X = (138.0, 202.0)
@@ -130,27 +130,24 @@ def length(p, q):
     return math.hypot(q[0] - p[0], q[2] - p[2])
 
 
+# Grid lines that are not plain two-way streets: (width, lanes forward, lanes backward, kind,
+# reversed). Reversed one-way roads run towards lower x or z.
+SPECIAL_COLS = {0: (14.0, 2, 2, "ring", False), 9: (14.0, 2, 2, "ring", False),
+                4: (14.0, 2, 2, "avenue", False),
+                3: (8.0, 2, 0, "street", False),   # one way north
+                5: (8.0, 2, 0, "street", True)}    # one way south
+SPECIAL_ROWS = {0: (14.0, 2, 2, "ring", False), 9: (14.0, 2, 2, "ring", False),
+                5: (14.0, 2, 2, "avenue", False),
+                3: (8.0, 2, 0, "street", False),   # one way east
+                7: (8.0, 2, 0, "street", True)}    # one way west
+PLAIN = (10.0, 1, 1, "street", False)
+
+
 def road_style(i, j, vertical):
     """(name, width, lanes forward, lanes backward, kind, reversed) of a grid road."""
     if vertical:
-        if i in (0, 9):
-            return COL_NAMES[i], 14.0, 2, 2, "ring", False
-        if i == 4:
-            return COL_NAMES[i], 14.0, 2, 2, "avenue", False
-        if i == 3:
-            return COL_NAMES[i], 8.0, 2, 0, "street", False   # one way north
-        if i == 5:
-            return COL_NAMES[i], 8.0, 2, 0, "street", True    # one way south
-        return COL_NAMES[i], 10.0, 1, 1, "street", False
-    if j in (0, 9):
-        return ROW_NAMES[j], 14.0, 2, 2, "ring", False
-    if j == 5:
-        return ROW_NAMES[j], 14.0, 2, 2, "avenue", False
-    if j == 3:
-        return ROW_NAMES[j], 8.0, 2, 0, "street", False       # one way east
-    if j == 7:
-        return ROW_NAMES[j], 8.0, 2, 0, "street", True        # one way west
-    return ROW_NAMES[j], 10.0, 1, 1, "street", False
+        return (COL_NAMES[i],) + SPECIAL_COLS.get(i, PLAIN)
+    return (ROW_NAMES[j],) + SPECIAL_ROWS.get(j, PLAIN)
 
 
 def build_roads(c):

@@ -265,8 +265,8 @@ Vec3 CityLayout::EdgeDirection(int edge) const {
   return math::Normalized(d);
 }
 
-namespace {
-bool Inside(const std::vector<Vec2>& poly, Vec2 p) {
+bool PolygonContains(const std::vector<Vec2>& poly, Vec2 p) {
+  if (poly.size() < 3) return false;
   bool in = false;
   for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
     const Vec2 a = poly[i], b = poly[j];
@@ -274,11 +274,10 @@ bool Inside(const std::vector<Vec2>& poly, Vec2 p) {
   }
   return in;
 }
-}  // namespace
 
 int CityLayout::DistrictAt(const Vec3& p) const {
   for (const auto& d : districts)
-    if (Inside(d.outline, Vec2(p.x, p.z))) return d.id;
+    if (PolygonContains(d.outline, Vec2(p.x, p.z))) return d.id;
   return -1;
 }
 
@@ -407,22 +406,24 @@ std::optional<CityLayout> ParseCityLayout(const json& j, const std::string& sour
     r.Float(e, k, "width", rl.width, 1.f, 30.f, false);
     c.rails.push_back(std::move(rl));
   }, false);
+  // What every point placed beside or on a road has: an id, a position, a yaw and its road.
+  auto placed = [&](const json& e, const std::string& k, const char* yawKey, int& id, Vec3& pos,
+                    float& yaw, int& edge) {
+    r.Int(e, k, "id", id, 0, kMaxItems);
+    r.Point3(e, k, "pos", pos);
+    r.Float(e, k, yawKey, yaw, -360.f, 360.f);
+    r.Int(e, k, "edge", edge, 0, lastEdge);
+  };
   r.Each(j, "pickups", 0, [&](const json& e, const std::string& k) {
     if (!r.Object(e, k, {"id", "pos", "facing", "edge"})) return;
     PickupPoint p;
-    r.Int(e, k, "id", p.id, 0, kMaxItems);
-    r.Point3(e, k, "pos", p.position);
-    r.Float(e, k, "facing", p.facing, -360.f, 360.f);
-    r.Int(e, k, "edge", p.edge, 0, lastEdge);
+    placed(e, k, "facing", p.id, p.position, p.facing, p.edge);
     c.pickups.push_back(p);
   });
   r.Each(j, "spawns", 1, [&](const json& e, const std::string& k) {
     if (!r.Object(e, k, {"id", "pos", "heading", "edge"})) return;
     SpawnPoint p;
-    r.Int(e, k, "id", p.id, 0, kMaxItems);
-    r.Point3(e, k, "pos", p.position);
-    r.Float(e, k, "heading", p.heading, -360.f, 360.f);
-    r.Int(e, k, "edge", p.edge, 0, lastEdge);
+    placed(e, k, "heading", p.id, p.position, p.heading, p.edge);
     c.spawns.push_back(p);
   });
   r.Each(j, "courses", 0, [&](const json& e, const std::string& k) {
@@ -439,10 +440,7 @@ std::optional<CityLayout> ParseCityLayout(const json& j, const std::string& sour
   r.Each(j, "markers", 0, [&](const json& e, const std::string& k) {
     if (!r.Object(e, k, {"id", "pos", "facing", "edge", "course"})) return;
     MissionMarker m;
-    r.Int(e, k, "id", m.id, 0, kMaxItems);
-    r.Point3(e, k, "pos", m.position);
-    r.Float(e, k, "facing", m.facing, -360.f, 360.f);
-    r.Int(e, k, "edge", m.edge, 0, lastEdge);
+    placed(e, k, "facing", m.id, m.position, m.facing, m.edge);
     r.Int(e, k, "course", m.course, 0, lastCourse);
     c.markers.push_back(m);
   });

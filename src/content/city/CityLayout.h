@@ -177,6 +177,9 @@ struct CityLayout {
   int IntersectionCount() const;
 };
 
+/// Whether a ground-plane point (x, z) lies inside a polygon (even-odd rule).
+bool PolygonContains(const std::vector<Vec2>& polygon, Vec2 p);
+
 /// Reads a layout from parsed JSON. Every problem is appended to errors as
 /// "<source>: <key>: <what>", and nothing is returned when there is any.
 std::optional<CityLayout> ParseCityLayout(const nlohmann::json& j, const std::string& source,

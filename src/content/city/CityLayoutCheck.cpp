@@ -31,14 +31,7 @@ bool SegmentsCross(Vec2 a, Vec2 b, Vec2 c, Vec2 d, Vec2* at = nullptr) {
   return true;
 }
 
-bool Inside(const std::vector<Vec2>& poly, Vec2 p) {
-  bool in = false;
-  for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
-    const Vec2 a = poly[i], b = poly[j];
-    if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) in = !in;
-  }
-  return in;
-}
+bool Inside(const std::vector<Vec2>& poly, Vec2 p) { return PolygonContains(poly, p); }
 
 /// Smallest distance between a segment and a polygon's area (0 when they touch or overlap).
 float SegmentPolygonDistance(Vec2 a, Vec2 b, const std::vector<Vec2>& poly) {
