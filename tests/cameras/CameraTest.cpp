@@ -170,6 +170,26 @@ TEST_F(CameraTest, ChaseViewsCycleBehindFarAndOnTheBumper) {
   }
 }
 
+TEST_F(CameraTest, AWallBehindTheCarPullsTheChaseCameraInFrontOfIt) {
+  Ground();
+  BuildRig();
+  SceneObject* car = Car(Vec3(0, 0.8f, 0));
+  // A building 4 m behind the car: its front face at z = -4.
+  Box("Building", Vec3(0, 5, -9), Vec3(20, 10, 10));
+  Frames(2);
+  manager->SetCamera(PlayerType::Vehicle, car);
+  SceneObject* cam = Rig(PlayerType::Vehicle);
+  for (int i = 0; i < 60; ++i) {
+    Frames(1);
+    ASSERT_GT(cam->position().z, -4.f) << "inside the building at frame " << i;
+  }
+  EXPECT_LT(cam->position().z, car->position().z) << "still behind the car";
+  // Driving away from the wall, the camera eases back out to its distance.
+  car->SetPosition(Vec3(0, 0.8f, 30));
+  Frames(120);
+  EXPECT_NEAR(cam->position().z - car->position().z, -7.5f, 0.5f);
+}
+
 TEST_F(CameraTest, OrbitTurnsOnDragsOffTheUiAndTheRightStick) {
   Canvas* canvas = ui::CreateCanvas("Hud");
   ui::CreateButton(canvas->sceneObject(), "Pedal", {Vec2(1.f, 0.f), Vec2(-150.f, 150.f), Vec2(200.f)}, "Gas");

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/object/SceneObject.h"
+#include "platform/physics/Physics.h"
 #include "platform/time/Time.h"
 
 namespace velmora {
@@ -51,11 +52,27 @@ Vec3 ChaseCamera::ToWorld(const Vec3& local) const {
 
 void ChaseCamera::Start() { Snap(); }
 
+Vec3 ChaseCamera::InSight(const Vec3& focus, const Vec3& pos) const {
+  const Vec3 d = pos - focus;
+  const float len = glm::length(d);
+  if (len < 1e-3f) return pos;
+  const Vec3 dir = d / len;
+  SceneObject* t = target.Get();
+  for (const RaycastHit& hit :
+       Physics::RaycastAll(focus, dir, len, collisionMask, QueryTriggerInteraction::Ignore)) {
+    SceneObject* o = hit.sceneObject();
+    if (!o || o == t || (t && o->IsChildOf(t))) continue;
+    return focus + dir * std::max(0.f, hit.distance - wallMargin);
+  }
+  return pos;
+}
+
 void ChaseCamera::Snap() {
   if (!target) return;
   const View& v = view();
-  sceneObject()->SetPosition(ToWorld(v.offset));
-  sceneObject()->LookAt(ToWorld(v.look));
+  const Vec3 focus = ToWorld(v.look);
+  sceneObject()->SetPosition(v.followRate > 0.f ? InSight(focus, ToWorld(v.offset)) : ToWorld(v.offset));
+  sceneObject()->LookAt(focus);
 }
 
 void ChaseCamera::LateUpdate() {
@@ -73,7 +90,7 @@ void ChaseCamera::LateUpdate() {
   const Vec3 away = pos - focus;
   const float len = glm::length(away);
   if (len < distance * 0.5f && len > 1e-3f) pos = focus + away * (distance * 0.5f / len);
-  sceneObject()->SetPosition(pos);
+  sceneObject()->SetPosition(InSight(focus, pos));
   sceneObject()->LookAt(focus);
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // The vehicle's camera rig: follows its target from behind and above, easing toward the
 // target's heading (never its roll or pitch, so a tipping car does not throw the view about).
-// It offers a list of views (chase, far chase, bumper); CycleView steps through them.
+// It offers a list of views (chase, far chase, bumper); CycleView steps through them. Walls
+// and buildings between the car and the camera pull the camera in front of them.
 #include <string>
 #include <vector>
 
 #include "platform/object/Behaviour.h"
+#include "platform/object/Layers.h"
 #include "platform/object/Math.h"
 
 namespace velmora {
@@ -25,6 +27,10 @@ class ChaseCamera : public Behaviour {
   Ref<SceneObject> target;
   std::vector<View> views = DefaultViews();
   int viewIndex = 0;
+  /// What may stand between the car and the camera (the target's own colliders never count).
+  LayerMask collisionMask = LayerMask::Everything();
+  /// Kept between the camera and a wall in front of it.
+  float wallMargin = 0.3f;
 
   static std::vector<View> DefaultViews();
   const View& view() const;
@@ -42,6 +48,8 @@ class ChaseCamera : public Behaviour {
  private:
   Vec3 Heading() const;
   Vec3 ToWorld(const Vec3& local) const;
+  /// pos, or the nearest point in front of anything between focus and pos.
+  Vec3 InSight(const Vec3& focus, const Vec3& pos) const;
 };
 
 }  // namespace velmora
