@@ -53,5 +53,36 @@ void BM_UiLayoutAndBatch(benchmark::State& state) {
 }
 BENCHMARK(BM_UiLayoutAndBatch)->Unit(benchmark::kMicrosecond);
 
+// A level list of 60 labelled buttons being scrolled: every frame moves the content, so every
+// item's rect moves; the labels carry their glyphs along instead of laying out again.
+void BM_ScrolledListFrame(benchmark::State& state) {
+  RuntimeOptions o;
+  o.headless = true;
+  Runtime runtime(o);
+  runtime.world().CreateScene("Bench", 0);
+  Screen::SetSize(1920, 1080);
+  Canvas* canvas = ui::CreateCanvas("Canvas");
+  ScrollRect* list = ui::CreateScrollView(canvas->sceneObject(), "List", {Vec2(0.5f), Vec2(0.f), Vec2(500.f, 800.f)},
+                                          Vec2(488.f, 60.f * 100.f));
+  list->horizontal = false;
+  for (int i = 0; i < 60; ++i)
+    ui::CreateButton(list->content->sceneObject(), "Level " + std::to_string(i + 1),
+                     {Vec2(0.5f, 1.f), Vec2(0.f, -50.f - 100.f * float(i)), Vec2(440.f, 90.f)}, "Level " + std::to_string(i + 1));
+  runtime.Frame(1.f / 60.f);
+  UiDrawList draw;
+  UiPassSources::Build(draw, 1920, 1080);
+  float t = 0.f;
+  for (auto _ : state) {
+    t = t >= 1.f ? 0.f : t + 0.01f;
+    list->SetNormalizedPosition(Vec2(0.f, t));
+    draw.Clear();
+    UiPassSources::Build(draw, 1920, 1080);
+    benchmark::DoNotOptimize(draw.vertices.data());
+  }
+  state.counters["quads"] = double(draw.indices.size() / 6);
+  Screen::Reset();
+}
+BENCHMARK(BM_ScrolledListFrame)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace velmora
