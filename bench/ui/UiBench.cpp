@@ -31,14 +31,26 @@ void BuildHud(Canvas* canvas) {
   }
 }
 
+// A headless runtime with one scene and a full-HD screen.
+struct Stage {
+  Runtime runtime{Headless()};
+  Stage() {
+    runtime.world().CreateScene("Bench", 0);
+    Screen::SetSize(1920, 1080);
+  }
+  ~Stage() { Screen::Reset(); }
+  static RuntimeOptions Headless() {
+    RuntimeOptions o;
+    o.headless = true;
+    return o;
+  }
+};
+
 void BM_UiLayoutAndBatch(benchmark::State& state) {
-  RuntimeOptions o;
-  o.headless = true;
-  Runtime runtime(o);
-  runtime.world().CreateScene("Bench", 0);
-  Screen::SetSize(1920, 1080);
+  Stage stage;
   Canvas* canvas = ui::CreateCanvas("Canvas");
   BuildHud(canvas);
+  Runtime& runtime = stage.runtime;
   runtime.Frame(1.f / 60.f);
   UiDrawList list;
   UiPassSources::Build(list, 1920, 1080);  // glyphs rasterised once
@@ -49,18 +61,14 @@ void BM_UiLayoutAndBatch(benchmark::State& state) {
   }
   state.counters["drawCalls"] = double(list.commands.size());
   state.counters["quads"] = double(list.indices.size() / 6);
-  Screen::Reset();
 }
 BENCHMARK(BM_UiLayoutAndBatch)->Unit(benchmark::kMicrosecond);
 
 // A level list of 60 labelled buttons being scrolled: every frame moves the content, so every
 // item's rect moves; the labels carry their glyphs along instead of laying out again.
 void BM_ScrolledListFrame(benchmark::State& state) {
-  RuntimeOptions o;
-  o.headless = true;
-  Runtime runtime(o);
-  runtime.world().CreateScene("Bench", 0);
-  Screen::SetSize(1920, 1080);
+  Stage stage;
+  Runtime& runtime = stage.runtime;
   Canvas* canvas = ui::CreateCanvas("Canvas");
   ScrollRect* list = ui::CreateScrollView(canvas->sceneObject(), "List", {Vec2(0.5f), Vec2(0.f), Vec2(500.f, 800.f)},
                                           Vec2(488.f, 60.f * 100.f));
@@ -80,7 +88,6 @@ void BM_ScrolledListFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(draw.vertices.data());
   }
   state.counters["quads"] = double(draw.indices.size() / 6);
-  Screen::Reset();
 }
 BENCHMARK(BM_ScrolledListFrame)->Unit(benchmark::kMicrosecond);
 

@@ -183,6 +183,20 @@ TEST_F(FrameOverlayTest, OverlaySurvivesSceneChanges) {
 namespace velmora::test {
 namespace {
 
+// A small window on the offscreen driver.
+RenderSystem* AddWindow(Runtime& runtime) {
+  auto* render = runtime.AddSystem(std::make_unique<RenderSystem>(runtime.options()));
+  EXPECT_TRUE(render->ready()) << "no GL ES 3 context on the offscreen driver";
+  return render;
+}
+RuntimeOptions SmallWindow(bool uncapped) {
+  RuntimeOptions o;
+  o.width = 64;
+  o.height = 48;
+  o.uncapped = uncapped;
+  return o;
+}
+
 TEST(FrameLimitTest, OffscreenWindowsArePacedUnlessUncapped) {
   // The offscreen driver accepts a swap interval but never waits: the limiter must pace it.
   for (bool uncapped : {false, true}) {
@@ -190,12 +204,8 @@ TEST(FrameLimitTest, OffscreenWindowsArePacedUnlessUncapped) {
     LogCapture log;
     TempDir data;
     Application::Init({data.path(), false});
-    RuntimeOptions o;
-    o.width = 64;
-    o.height = 64;
-    o.uncapped = uncapped;
-    Runtime runtime(o);
-    auto* render = runtime.AddSystem(std::make_unique<RenderSystem>(runtime.options()));
+    Runtime runtime(SmallWindow(uncapped));
+    RenderSystem* render = AddWindow(runtime);
     ASSERT_TRUE(render->ready());
     EXPECT_EQ(render->limiter().limiting(), !uncapped);
     EXPECT_EQ(render->limiter().enabled(), !uncapped);
@@ -204,25 +214,14 @@ TEST(FrameLimitTest, OffscreenWindowsArePacedUnlessUncapped) {
   Log::SetFile("");
 }
 
-}  // namespace
-}  // namespace velmora::test
-
-namespace velmora::test {
-namespace {
-
 TEST(ScreenshotTest, NumberedCaptureLandsInARelativeDataFolderOnce) {
   // --data-dir build/data: the folder is relative to where the game was started.
   const std::string rel = "screenshot-test-" + std::to_string(::getpid());
   std::filesystem::remove_all(rel);
   Application::Init({rel, false});
   {
-    RuntimeOptions o;
-    o.width = 64;
-    o.height = 48;
-    o.uncapped = true;
-    Runtime runtime(o);
-    auto* render = runtime.AddSystem(std::make_unique<RenderSystem>(runtime.options()));
-    ASSERT_TRUE(render->ready());
+    Runtime runtime(SmallWindow(true));
+    ASSERT_TRUE(AddWindow(runtime)->ready());
     runtime.Frame(1.f / 60.f);
     int counter = 0;
     ASSERT_TRUE(screenshots::CaptureNext(counter));

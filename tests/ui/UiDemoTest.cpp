@@ -11,14 +11,22 @@
 namespace velmora::test {
 namespace {
 
-class UiDemoTest : public UiFixture {};
+class UiDemoTest : public UiFixture {
+ protected:
+  /// Boots the demo; its safe-area panel, where every widget sits.
+  SceneObject* Boot() {
+    const int index = demos::RegisterDemos("ui");
+    EXPECT_GE(index, 0);
+    if (index < 0) return nullptr;
+    runtime->Boot(index);
+    Frames(2);
+    SceneObject* canvas = world().Find("Canvas");
+    return canvas ? canvas->Find("Safe") : nullptr;
+  }
+};
 
 TEST_F(UiDemoTest, ButtonClickCountsAndSliderDrivesTheToneVolume) {
-  const int index = demos::RegisterDemos("ui");
-  ASSERT_GE(index, 0);
-  runtime->Boot(index);
-  Frames(2);
-  SceneObject* canvas = world().Find("Canvas")->Find("Safe");
+  SceneObject* canvas = Boot();
   ASSERT_NE(canvas, nullptr);
   auto* demo = world().Find("UiDemo")->GetBehaviour<demos::UiDemo>();
   SceneObject* button = canvas->Find("Buttons/ClickButton");
@@ -43,11 +51,8 @@ TEST_F(UiDemoTest, ButtonClickCountsAndSliderDrivesTheToneVolume) {
 }
 
 TEST_F(UiDemoTest, LevelStripScrollsToItsLastLevelWhichTurnsGoldWhenPicked) {
-  const int index = demos::RegisterDemos("ui");
-  ASSERT_GE(index, 0);
-  runtime->Boot(index);
-  Frames(2);
-  SceneObject* canvas = world().Find("Canvas")->Find("Safe");
+  SceneObject* canvas = Boot();
+  ASSERT_NE(canvas, nullptr);
   auto* levels = canvas->Find("Levels")->GetBehaviour<ScrollRect>();
   ASSERT_NE(levels, nullptr);
   SceneObject* last = canvas->Find("Levels/Viewport/Content/Level 15");
@@ -82,11 +87,7 @@ Box ScreenBox(const RectTransform& rt) {
 }
 
 TEST_F(UiDemoTest, PanelsFitSideBySideFromFourByThreeToUltraWide) {
-  const int index = demos::RegisterDemos("ui");
-  ASSERT_GE(index, 0);
-  runtime->Boot(index);
-  Frames(2);
-  SceneObject* safe = world().Find("Canvas")->Find("Safe");
+  SceneObject* safe = Boot();
   ASSERT_NE(safe, nullptr);
   Canvas* canvas = world().Find("Canvas")->GetBehaviour<Canvas>();
   struct Shape {
