@@ -2,6 +2,7 @@
 
 #include "core/SceneTable.h"
 #include "demos/AudioDemo.h"
+#include "demos/CityDemo.h"
 #include "demos/DriveDemo.h"
 #include "demos/RenderDemo.h"
 #include "demos/UiDemo.h"
@@ -33,6 +34,7 @@ const std::vector<DemoInfo>& AllDemos() {
       {"ui", "every widget on one screen", BuildUiDemo},
       {"audio", "every sound of the game, one per key", BuildAudioDemo},
       {"drive", "the taxi on the street with physics, the camera rig, walking and sounds", BuildDriveDemo},
+      {"city", "the taxi anywhere in the city; 1-4 looks, M map, click it for a route", BuildCityDemo},
   };
   return demos;
 }

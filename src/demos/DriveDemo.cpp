@@ -115,9 +115,11 @@ void BuildProps(Scene& scene) {
   }
 }
 
+}  // namespace
+
 // The render demo's taxi made drivable: a chassis body shaped by the visual body and cabin,
 // and its four wheel pivots posed by the controller.
-CarController* MakeCar(DemoPieces& p, const Vec3& spawn) {
+CarController* MakeDrivableTaxi(DemoPieces& p, const Vec3& spawn) {
   SceneObject* o = p.car.Get();
   o->SetActive(false);  // configure the wheels before the controller wakes
   o->SetPosition(spawn);
@@ -150,6 +152,8 @@ CarController* MakeCar(DemoPieces& p, const Vec3& spawn) {
   o->SetActive(true);
   return car;
 }
+
+namespace {
 
 // A low-poly walker: capsule body, head and a cap, on the kit's capsule movement.
 SceneObject* BuildWalker(Scene& scene, const Vec3& near) {
@@ -343,7 +347,7 @@ void BuildDriveDemo(SceneBuild& build) {
   BuildProps(scene);
   BuildCar(scene, p);
   const Vec3 spawn(3.f, 0.05f, 0.f);
-  CarController* car = MakeCar(p, spawn);
+  CarController* car = MakeDrivableTaxi(p, spawn);
   // The street as a one-road graph (two 5.6 m lanes, the barriers' length less a car), so R
   // puts the car back on the nearest lane, facing the way it runs; the game answers the same
   // question from its city's road graph.

@@ -61,6 +61,9 @@ class DriveDemo : public Behaviour {
 };
 
 /// The engine's loop (seamless, about 70 Hz at pitch 1) and a crash: pure functions of code.
+/// The render demo's taxi (BuildCar) made drivable at spawn: chassis body and wheels.
+CarController* MakeDrivableTaxi(DemoPieces& p, const Vec3& spawn);
+
 AudioClipPtr MakeEngineClip();
 AudioClipPtr MakeCrashClip();
 

@@ -1,0 +1,178 @@
+#include "demos/CityDemo.h"
+
+#include <cmath>
+#include <string>
+
+#include "content/city/CityBuilder.h"
+#include "content/city/CityLayout.h"
+#include "content/city/CityLook.h"
+#include "demos/DriveDemo.h"
+#include "demos/RenderDemo.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/input/Input.h"
+#include "platform/kits/vehicle/CarController.h"
+#include "platform/kits/vehicle/ChaseCamera.h"
+#include "platform/object/Log.h"
+#include "platform/object/SceneObject.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/UiBuilder.h"
+
+namespace velmora::demos {
+
+using content::CityLook;
+
+namespace {
+
+const char* kHelp =
+    "<color=#FFD24A>W/S</color> drive  <color=#FFD24A>A/D</color> steer  "
+    "<color=#FFD24A>Space</color> handbrake  <color=#FFD24A>1-4</color> Day/Night/Autumn/Snow  "
+    "<color=#FFD24A>M</color> map  <color=#FFD24A>click map</color> destination  "
+    "<color=#FFD24A>C</color> view  <color=#FFD24A>R</color> reset  <color=#FFD24A>Backspace</color> start";
+
+}  // namespace
+
+void CityDemo::Start() {
+  if (CarController* c = car.Get()) {
+    c->onEngineSound.Add(this, [this](float pitch, float load) {
+      if (AudioSource* e = engine.Get()) {
+        e->pitch = pitch;
+        e->volume = 0.22f + 0.3f * load;
+      }
+    });
+  }
+  if (AudioSource* e = engine.Get()) e->Play();
+  if (CityLook* look = CityLook::Active()) SetVariant(look->variant());
+}
+
+void CityDemo::SetVariant(CitySceneType type) {
+  CityLook* look = CityLook::Active();
+  if (!look) return;
+  look->SetVariant(type);
+  const bool lights = look->look().headlights;
+  if (pieces_) {
+    for (auto& l : pieces_->headlights)
+      if (Light* x = l.Get()) x->intensity = lights ? 3.2f : 0.f;
+    if (pieces_->headlight)
+      pieces_->headlight->emissive = lights ? Vec3(1.5f, 1.45f, 1.3f) : Vec3(0.35f);
+    if (pieces_->taillight)
+      pieces_->taillight->emissive = lights ? Vec3(1.2f, 0.05f, 0.05f) : Vec3(0.35f, 0.f, 0.f);
+  }
+  if (Camera* cam = Camera::main()) cam->farClipPlane = look->look().drawDistance;
+  if (CarController* c = car.Get()) look->ApplyGrip(*c);
+  if (Text* t = lookLabel.Get()) t->text = look->look().name;
+  Log::Info("City demo: ", look->look().name);
+}
+
+bool CityDemo::SetDestination(const Vec3& world) {
+  CarController* c = car.Get();
+  if (!c || !graph_) return false;
+  route_ = graph_->FindRoute(c->sceneObject()->position(), world);
+  hasDestination_ = route_.found;
+  destination_ = world;
+  if (Text* t = routeLabel.Get())
+    t->text = route_.found ? "Route " + std::to_string(int(std::lround(route_.length))) + " m"
+                           : "No route there";
+  return route_.found;
+}
+
+void CityDemo::Respawn() {
+  CarController* c = car.Get();
+  if (!c) return;
+  c->sceneObject()->SetPositionAndRotation(spawn + Vec3(0.f, 0.3f, 0.f),
+                                           math::Euler(0.f, spawnHeading, 0.f));
+  c->DirectResetCar();
+}
+
+void CityDemo::Update() {
+  static constexpr Key kKeys[4] = {Key::Alpha1, Key::Alpha2, Key::Alpha3, Key::Alpha4};
+  for (int i = 0; i < 4; ++i)
+    if (Input::GetKeyDown(kKeys[i])) SetVariant(CitySceneType(int(CitySceneType::Day) + i));
+  CarController* c = car.Get();
+  if (!c) return;
+  if (Input::GetKeyDown(Key::R)) c->DirectResetCar();
+  if (Input::GetKeyDown(Key::C)) {
+    overview_ = !overview_;
+    if (Camera* cam = Camera::main())
+      if (auto* chase = cam->sceneObject()->GetBehaviour<velmora::ChaseCamera>()) chase->SetEnabled(!overview_);
+  }
+  if (Input::GetKeyDown(Key::Backspace)) Respawn();
+  if (c->sceneObject()->position().y < -20.f) {
+    Log::Warning("City demo: the car fell off the map; back to the start");
+    Respawn();
+  }
+  if (overview_) {
+    // High behind the car, looking down the way it faces.
+    if (Camera* cam = Camera::main()) {
+      SceneObject* o = c->sceneObject();
+      Vec3 fwd = o->forward();
+      fwd.y = 0.f;
+      fwd = math::Normalized(fwd);
+      cam->sceneObject()->SetPosition(o->position() - fwd * 70.f + Vec3(0.f, 80.f, 0.f));
+      cam->sceneObject()->LookAt(o->position() + fwd * 40.f);
+    }
+  }
+  if (Text* t = speedLabel.Get()) t->text = std::to_string(std::lround(std::fabs(c->speed()))) + " km/h";
+}
+
+void BuildCityDemo(SceneBuild& build) {
+  content::BuildCity(build, CitySceneType::Day);
+  build.Step([](Scene& scene) {
+    auto layout = content::SharedCityLayout();
+    auto pieces = std::make_shared<DemoPieces>();
+    DemoPieces& p = *pieces;
+    MakeStreetParts(scene, p);
+    if (Light* sun = p.sun.Get()) sun->sceneObject()->SetActive(false);  // the city has its own
+    BuildCar(scene, p);
+    Vec3 spawn(0.f, 0.3f, 0.f);
+    float heading = 0.f;
+    if (layout && !layout->spawns.empty()) {
+      spawn = layout->spawns[0].position;
+      heading = layout->spawns[0].heading;
+    }
+    CarController* car = MakeDrivableTaxi(p, spawn + Vec3(0.f, 0.3f, 0.f));
+    car->sceneObject()->SetRotation(math::Euler(0.f, heading, 0.f));
+    p.hazard->emissive = Vec3(0.f);
+
+    SceneObject* camObj = scene.CreateObject("Main Camera");
+    camObj->tag = "MainCamera";
+    auto* cam = camObj->AddBehaviour<Camera>();
+    cam->fieldOfView = 60.f;
+    cam->nearClipPlane = 0.5f;
+    cam->farClipPlane = 440.f;
+    auto* chase = camObj->AddBehaviour<velmora::ChaseCamera>();
+    chase->SetTarget(car->sceneObject());
+
+    SceneObject* root = scene.CreateObject("CityDemo");
+    auto* demo = root->AddBehaviour<CityDemo>();
+    demo->pieces_ = pieces;
+    demo->car = car;
+    demo->spawn = spawn;
+    demo->spawnHeading = heading;
+    if (layout) demo->graph_ = std::make_shared<nav::RoadGraph>(city::BuildRoadGraph(*layout));
+    auto* engine = car->sceneObject()->AddBehaviour<AudioSource>();
+    engine->clip = MakeEngineClip();
+    engine->loop = true;
+    engine->volume = 0.22f;
+    engine->pitch = 0.8f;
+    demo->engine = engine;
+
+    Canvas* canvas = ui::CreateCanvas("HUD");
+    SceneObject* hud = canvas->sceneObject();
+    Image* panel = ui::CreateImage(hud, "SpeedPanel", {Vec2(1.f, 0.f), Vec2(-170.f, 80.f), Vec2(280.f, 110.f)},
+                                   Sprites::Get("Panel"), Vec4(0.06f, 0.07f, 0.1f, 0.7f));
+    panel->raycastTarget = false;
+    demo->speedLabel = ui::CreateText(panel->sceneObject(), "Speed", {Vec2(0.5f), Vec2(0.f, 12.f), Vec2(260.f, 70.f)},
+                                      "0 km/h", 56, Text::Anchor::MiddleCenter);
+    demo->lookLabel = ui::CreateText(panel->sceneObject(), "Look", {Vec2(0.5f, 0.f), Vec2(0.f, 22.f), Vec2(260.f, 36.f)},
+                                     "Day", 28, Text::Anchor::MiddleCenter, Vec4(1.f, 0.84f, 0.3f, 1.f));
+    demo->routeLabel = ui::CreateText(hud, "Route", {Vec2(1.f, 0.f), Vec2(-170.f, 160.f), Vec2(300.f, 40.f)}, "",
+                                      28, Text::Anchor::MiddleCenter);
+    Image* strip = ui::CreateImage(hud, "HelpStrip", {Vec2(0.5f, 1.f), Vec2(0.f, -28.f), Vec2(1700.f, 48.f)},
+                                   Sprites::Get("Panel"), Vec4(0.06f, 0.07f, 0.1f, 0.6f));
+    strip->raycastTarget = false;
+    ui::CreateText(strip->sceneObject(), "Help", {Vec2(0.5f), Vec2(0.f), Vec2(1680.f, 44.f)}, kHelp, 24,
+                   Text::Anchor::MiddleCenter);
+  });
+}
+
+}  // namespace velmora::demos

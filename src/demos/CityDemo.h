@@ -1,0 +1,58 @@
+#pragma once
+// --demo city: the taxi anywhere in the city. W/S drive and brake, A/D steer, Space handbrake,
+// R back on the wheels, C a bird's-eye view, 1-4 Day/Night/Autumn/Snow, M the minimap, a click on the minimap
+// sets a destination and draws the route there, Backspace back to the start.
+#include <memory>
+#include <vector>
+
+#include "core/GameTypes.h"
+#include "platform/kits/navigation/RoadGraph.h"
+#include "platform/object/Behaviour.h"
+#include "platform/scene/SceneManager.h"
+
+namespace velmora {
+class CarController;
+class AudioSource;
+class Text;
+class Light;
+}  // namespace velmora
+
+namespace velmora::content {
+class CityLook;
+}
+
+namespace velmora::demos {
+
+struct DemoPieces;
+
+void BuildCityDemo(SceneBuild& build);
+
+class CityDemo : public Behaviour {
+ public:
+  Ref<CarController> car;
+  Ref<AudioSource> engine;
+  Ref<Text> speedLabel, lookLabel, routeLabel;
+  /// The start (a spawn point of the layout) and its heading.
+  Vec3 spawn{0.f};
+  float spawnHeading = 0.f;
+
+  void SetVariant(CitySceneType type);
+  /// Sets a destination and finds the route to it from the car; false when none.
+  bool SetDestination(const Vec3& world);
+  const nav::Route& route() const { return route_; }
+
+  void Start() override;
+  void Update() override;
+
+ private:
+  friend void BuildCityDemo(SceneBuild& build);
+  void Respawn();
+  std::shared_ptr<DemoPieces> pieces_;
+  std::shared_ptr<nav::RoadGraph> graph_;
+  nav::Route route_;
+  Vec3 destination_{0.f};
+  bool hasDestination_ = false;
+  bool overview_ = false;
+};
+
+}  // namespace velmora::demos

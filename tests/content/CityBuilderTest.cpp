@@ -1,0 +1,301 @@
+// The city builder headless: chunks and colliders for the authored layout, the same streets in
+// every variant, a build spread over frames, and a car that drives the city in any weather.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "content/city/CityBuilder.h"
+#include "content/city/CityLayout.h"
+#include "content/city/CityLook.h"
+#include "physics/PhysicsFixture.h"
+#include "platform/kits/vehicle/CarController.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/SceneManager.h"
+
+namespace velmora::content {
+namespace {
+
+using test::PhysicsFixture;
+
+bool InsidePolygon(const std::vector<Vec2>& poly, const Vec2& p) {
+  bool in = false;
+  for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+    const Vec2 &a = poly[i], &b = poly[j];
+    if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) in = !in;
+  }
+  return in;
+}
+
+class CityBuilderTest : public PhysicsFixture {
+ protected:
+  void SetUp() override {
+    PhysicsFixture::SetUp();
+    layout = SharedCityLayout();
+    ASSERT_TRUE(layout) << "the authored layout loads";
+  }
+  SceneObject* Build(CitySceneType variant) {
+    CityBuildDef def;
+    def.variant = variant;
+    return BuildCityNow(*scene, def, layout);
+  }
+  std::vector<SceneObject*> Chunks(SceneObject* city) const {
+    std::vector<SceneObject*> out;
+    for (auto& c : city->children())
+      if (c->name.rfind("Chunk ", 0) == 0) out.push_back(c.get());
+    return out;
+  }
+  /// Straight down onto whatever stands at (x, z); NaN when nothing is there.
+  float GroundAt(float x, float z, float from = 60.f) {
+    RaycastHit hit;
+    if (!Physics::Raycast({x, from, z}, {0.f, -1.f, 0.f}, hit, 200.f)) return NAN;
+    return hit.point.y;
+  }
+  /// A place on a lane of an edge (t from 0 at from to 1 at to) and the way it drives.
+  void LanePlace(int edge, float t, bool forward, Vec3& pos, Vec3& dir) const {
+    const auto& e = layout->edges[size_t(edge)];
+    const Vec3 d = layout->EdgeDirection(edge);
+    const Vec3 right(d.z, 0.f, -d.x);
+    pos = layout->EdgePoint(edge, t) +
+          right * nav::LaneOffset(e.lanesForward, e.lanesBackward, e.width, forward, 0);
+    dir = forward ? d : -d;
+  }
+  CarController* Car(const Vec3& roadPoint, const Vec3& dir) {
+    SceneObject* o = world().CreateObject("Car");
+    o->SetPositionAndRotation(roadPoint + Vec3(0.f, 0.8f, 0.f), math::LookRotation(dir));
+    auto* rb = o->AddBehaviour<RigidBody>();
+    rb->SetMass(1200.f);
+    rb->SetCenterOfMass(Vec3(0, -0.25f, 0));
+    auto* box = o->AddBehaviour<BoxCollider>();
+    box->SetSize(Vec3(1.8f, 0.6f, 4.2f));
+    box->SetCenter(Vec3(0, 0.1f, 0));
+    auto* car = o->AddBehaviour<CarController>();
+    car->externalController = true;
+    return car;
+  }
+  static float Heading(CarController* car) { return car->sceneObject()->eulerAngles().y; }
+
+  std::shared_ptr<const city::CityLayout> layout;
+};
+
+TEST_F(CityBuilderTest, BuildsCulledChunksOfAFewMaterialsWithColliders) {
+  SceneObject* city = Build(CitySceneType::Day);
+  ASSERT_NE(city, nullptr);
+  auto* look = city->GetBehaviour<CityLook>();
+  ASSERT_NE(look, nullptr);
+  const auto chunks = Chunks(city);
+  ASSERT_GT(chunks.size(), 8u) << "a city of 1 km is cut into many chunks";
+  for (SceneObject* chunk : chunks) {
+    SCOPED_TRACE(chunk->name);
+    int renderers = 0, colliders = 0;
+    for (auto& part : chunk->children()) {
+      if (auto* r = part->GetBehaviour<MeshRenderer>()) {
+        ++renderers;
+        ASSERT_TRUE(r->mesh);
+        EXPECT_GT(r->mesh->triangleCount(), 0u);
+        // One combined mesh per material: the look's own, shared across every chunk.
+        bool shared = false;
+        for (const auto& m : look->materials) shared = shared || m == r->material;
+        EXPECT_TRUE(shared) << part->name;
+        // Small enough to be culled on its own (a road or a quay may reach past the cell).
+        const Vec3 size = r->bounds().size();
+        EXPECT_LT(std::max(size.x, size.z), 420.f) << part->name;
+      }
+      colliders += part->GetBehaviour<MeshCollider>() != nullptr;
+    }
+    EXPECT_LE(renderers, kCitySurfaceCount);
+    EXPECT_GE(colliders, 1) << "every chunk with geometry has ground to stand on";
+  }
+}
+
+TEST_F(CityBuilderTest, RoadsSidewalksBridgesBuildingsAndTheViaductCollide) {
+  Build(CitySceneType::Day);
+  Frames(1);
+  // Free-roam starts lie on the asphalt; passengers stand on the raised sidewalk.
+  for (const auto& s : layout->spawns)
+    EXPECT_NEAR(GroundAt(s.position.x, s.position.z), s.position.y, 0.05f) << "spawn " << s.id;
+  for (const auto& p : layout->pickups)
+    EXPECT_NEAR(GroundAt(p.position.x, p.position.z), p.position.y, 0.05f) << "pickup " << p.id;
+  // Bridge decks carry the road over the river at their nodes' height.
+  int bridges = 0;
+  for (size_t e = 0; e < layout->edges.size(); ++e) {
+    if (layout->edges[e].structure == city::RoadStructure::Ground) continue;
+    ++bridges;
+    const Vec3 mid = layout->EdgePoint(int(e), 0.5f);
+    EXPECT_NEAR(GroundAt(mid.x, mid.z), mid.y, 0.05f) << "deck of edge " << e;
+  }
+  EXPECT_GT(bridges, 0);
+  // Roofs stop a ray from above at the building's height (pitched roofs rise above it).
+  int checked = 0;
+  for (const auto& block : layout->blocks)
+    for (size_t i = 0; i < block.buildings.size(); i += 7, ++checked) {
+      const auto& b = block.buildings[i];
+      Vec2 c(0.f);
+      for (const Vec2& v : b.footprint) c += v;
+      c /= float(b.footprint.size());
+      const float top = GroundAt(c.x, c.y, b.height + 40.f);
+      EXPECT_GE(top, b.height - 0.5f) << "building of block " << block.id;
+      EXPECT_LE(top, b.height + 1.f) << "building of block " << block.id;
+    }
+  EXPECT_GT(checked, 20);
+  // The rail viaduct stands above the streets it crosses.
+  for (const auto& rail : layout->rails) {
+    const Vec3 p = rail.points[rail.points.size() / 2];
+    EXPECT_NEAR(GroundAt(p.x, p.z, p.y + 20.f), p.y, 0.5f);
+  }
+  // The kerb stops a low ray running across the road from a lane.
+  const auto& s = layout->spawns.front();
+  const auto& e = layout->edges[size_t(s.edge)];
+  const Vec3 dir = layout->EdgeDirection(s.edge);
+  const Vec3 right(dir.z, 0.f, -dir.x);
+  const Vec3 centre = layout->EdgePoint(s.edge, 0.5f);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(centre + Vec3(0.f, 0.07f, 0.f), right, hit, 30.f));
+  EXPECT_NEAR(hit.distance, e.width * 0.5f, 0.1f);
+}
+
+TEST_F(CityBuilderTest, EveryVariantHasTheSameStreetsAndOnlyNightLightsTheLamps) {
+  struct Shape {
+    std::map<std::string, size_t> triangles;
+    size_t groundVertices = 0;
+  };
+  std::map<int, Shape> shapes;
+  std::map<int, int> litLamps;
+  for (CitySceneType v : {CitySceneType::Day, CitySceneType::Night, CitySceneType::Autumn,
+                          CitySceneType::Snow}) {
+    scene = world().CreateScene(std::string("City ") + CityVariantOf(v).name, int(v));
+    SceneObject* city = Build(v);
+    ASSERT_NE(city, nullptr);
+    Shape& shape = shapes[int(v)];
+    for (SceneObject* chunk : Chunks(city))
+      for (auto& part : chunk->children()) {
+        if (auto* r = part->GetBehaviour<MeshRenderer>())
+          shape.triangles[chunk->name + "/" + part->name] = r->mesh->triangleCount();
+        if (auto* c = part->GetBehaviour<MeshCollider>()) shape.groundVertices += c->vertices().size();
+      }
+    const auto* look = city->GetBehaviour<CityLook>();
+    EXPECT_EQ(look->variant(), v);
+    EXPECT_FALSE(look->lamps.empty());
+    int lit = 0;
+    for (const auto& l : look->lamps) lit += l.Get() && l.Get()->enabled();
+    litLamps[int(v)] = lit;
+  }
+  for (auto& [v, shape] : shapes) {
+    EXPECT_EQ(shape.triangles, shapes[int(CitySceneType::Day)].triangles) << "variant " << v;
+    EXPECT_EQ(shape.groundVertices, shapes[int(CitySceneType::Day)].groundVertices);
+  }
+  EXPECT_GT(litLamps[int(CitySceneType::Night)], 100);
+  EXPECT_EQ(litLamps[int(CitySceneType::Day)], 0);
+  EXPECT_EQ(litLamps[int(CitySceneType::Snow)], 0);
+}
+
+TEST_F(CityBuilderTest, ASceneLoaderBuildsTheCityOverManyFrames) {
+  SceneManager::Register(0, "Boot", [](SceneBuild&) {});
+  SceneManager::Register(int(CitySceneType::Autumn), "City Autumn",
+                         [](SceneBuild& b) { BuildCity(b, CitySceneType::Autumn); });
+  runtime->Boot(0);
+  auto op = runtime->scenes().LoadSceneAsync(int(CitySceneType::Autumn));
+  int frames = 0;
+  float last = 0.f;
+  while (!op->isDone && frames < 1000) {
+    Frames(1);
+    EXPECT_GE(op->progress, last);
+    last = op->progress;
+    ++frames;
+  }
+  ASSERT_TRUE(op->isDone);
+  EXPECT_GT(frames, 2) << "spread over frames by the loader's budget, not built in one";
+  auto* look = FindObjectOfType<CityLook>();
+  ASSERT_NE(look, nullptr);
+  EXPECT_EQ(look->variant(), CitySceneType::Autumn);
+  EXPECT_GT(Chunks(look->sceneObject()).size(), 8u);
+  SceneManager::ClearRegistry();
+}
+
+TEST_F(CityBuilderTest, ACarDrivesOverABridgeWithoutFallingThrough) {
+  Build(CitySceneType::Day);
+  // The ramp that climbs to the first bridge deck, driven towards the deck.
+  int deck = -1, ramp = -1;
+  for (size_t e = 0; e < layout->edges.size() && deck < 0; ++e)
+    if (layout->edges[e].structure == city::RoadStructure::Bridge) deck = int(e);
+  ASSERT_GE(deck, 0);
+  const auto& d = layout->edges[size_t(deck)];
+  for (size_t e = 0; e < layout->edges.size(); ++e)
+    if (int(e) != deck && (layout->edges[e].to == d.from || layout->edges[e].from == d.from)) ramp = int(e);
+  ASSERT_GE(ramp, 0);
+  const bool up = layout->edges[size_t(ramp)].to == d.from;  // driving from -> to climbs
+  Vec3 start, dir;
+  LanePlace(ramp, up ? 0.02f : 0.98f, up, start, dir);
+  CarController* car = Car(start, dir);
+  Frames(25);
+  const float deckY = layout->nodes[size_t(d.from)].position.y;
+  const auto& river = layout->water.front().outline;
+  const Vec3 far = layout->nodes[size_t(d.to)].position;
+  float lowestOverWater = 1e9f;
+  bool crossed = false;
+  car->SetInput({0.6f, 0.f, 0.f, 0.f});
+  for (int i = 0; i < 1500 && !crossed; ++i) {
+    Frames(1);
+    const Vec3 p = car->sceneObject()->position();
+    if (InsidePolygon(river, {p.x, p.z})) lowestOverWater = std::min(lowestOverWater, p.y);
+    crossed = glm::dot(p - far, dir) > 5.f;
+  }
+  EXPECT_TRUE(crossed) << "the car got across; it stands at "
+                       << car->sceneObject()->position().x << ", " << car->sceneObject()->position().z;
+  EXPECT_LT(lowestOverWater, 1e8f) << "its way led over the river";
+  EXPECT_GT(lowestOverWater, deckY) << "it stayed on the deck";
+}
+
+TEST_F(CityBuilderTest, SnowLengthensBrakingButTheCarStillStopsAndTurns) {
+  // From the first start the ring road runs straight and flat for 450 m: room to speed up
+  // and stop.
+  struct Run {
+    float stopDistance = 0.f, turned = 0.f, grip = 0.f, spinRate = 0.f;
+    bool stopped = false;
+  };
+  auto run = [&](CitySceneType variant) {
+    Run r;
+    SceneObject* city = Build(variant);
+    const auto& s = layout->spawns.front();
+    const Vec3 dir = Yawed({0.f, 0.f, 1.f}, s.heading);
+    CarController* car = Car(s.position, dir);
+    Frames(70);  // the look hands its grip to cars it finds within a second
+    r.grip = car->tyreGrip;
+    car->SetInput({1.f, 0.f, 0.f, 0.f});
+    for (int i = 0; i < 600 && car->speed() < 50.f; ++i) Frames(1);
+    const Vec3 from = car->sceneObject()->position();
+    car->SetInput({0.f, 1.f, 0.f, 0.f});
+    for (int i = 0; i < 500 && !r.stopped; ++i) {
+      Frames(1);
+      r.stopped = car->speed() < 1.f;
+    }
+    r.stopDistance = glm::length(car->sceneObject()->position() - from);
+    // Back up to town speed, then a steady swerve to the left across the wide ring road.
+    car->SetInput({0.6f, 0.f, 0.f, 0.f});
+    for (int i = 0; i < 400 && car->speed() < 30.f; ++i) Frames(1);
+    const float h0 = Heading(car);
+    car->SetInput({0.2f, 0.f, -0.35f, 0.f});
+    Frames(60);
+    r.spinRate = std::fabs(car->sceneObject()->GetBehaviour<RigidBody>()->angularVelocity().y);
+    r.turned = std::fabs(math::DeltaAngle(h0, Heading(car)));
+    Destroy(car->sceneObject());
+    Destroy(city);
+    Frames(1);
+    return r;
+  };
+  const Run day = run(CitySceneType::Day);
+  const Run snow = run(CitySceneType::Snow);
+  EXPECT_LT(snow.grip, day.grip) << "snow lowers the tyres' grip";
+  ASSERT_TRUE(day.stopped);
+  ASSERT_TRUE(snow.stopped) << "the car stops on snow";
+  EXPECT_GT(snow.stopDistance, day.stopDistance * 1.2f) << "it takes longer";
+  EXPECT_LT(snow.stopDistance, 60.f) << "but not out of control";
+  EXPECT_GT(snow.turned, 0.6f * day.turned) << "it still answers the wheel (dry: " << day.turned << ")";
+  EXPECT_LT(snow.turned, 90.f) << "without spinning round";
+  EXPECT_LT(snow.spinRate, 2.f) << "rad/s of yaw at the end of the swerve";
+}
+
+}  // namespace
+}  // namespace velmora::content
