@@ -27,14 +27,8 @@ struct SeededDriver : Behaviour {
   }
 };
 
-uint64_t Fnv(uint64_t h, const void* data, size_t n) {
-  auto* p = static_cast<const unsigned char*>(data);
-  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-  return h;
-}
-
 struct RunResult {
-  uint64_t hash = 1469598103934665603ull;
+  uint64_t hash = kFnvSeed;
   float carTravel = 0.f;
 };
 

@@ -28,18 +28,12 @@ struct Wanderer : Behaviour {
   }
 };
 
-uint64_t Fnv(uint64_t h, const void* data, size_t n) {
-  auto* p = static_cast<const unsigned char*>(data);
-  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-  return h;
-}
-
 uint64_t HashObject(uint64_t h, const SceneObject& o) {
   const Vec3 p = o.position();
   const Quat q = o.rotation();
-  h = Fnv(h, &p, sizeof p);
-  h = Fnv(h, &q, sizeof q);
-  h = Fnv(h, o.name.data(), o.name.size());
+  h = test::Fnv(h, &p, sizeof p);
+  h = test::Fnv(h, &q, sizeof q);
+  h = test::Fnv(h, o.name.data(), o.name.size());
   for (auto& c : o.children()) h = HashObject(h, *c);
   return h;
 }
@@ -57,7 +51,7 @@ uint64_t RunSeeded(uint64_t seed) {
     o->AddBehaviour<Wanderer>();
   }
   for (int f = 0; f < 300; ++f) rt.Frame(f % 3 == 0 ? 0.033f : 0.016f);
-  uint64_t h = 1469598103934665603ull;
+  uint64_t h = test::kFnvSeed;
   for (auto& root : rt.world().activeScene()->roots()) h = HashObject(h, *root);
   return h;
 }

@@ -3,6 +3,8 @@
 // log capture. Booting a registered scene is up to the test.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,6 +25,14 @@ class TempDir {
  private:
   std::string path_;
 };
+
+/// FNV-1a over raw bytes, from seed h (start with kFnvSeed): state hashes of determinism tests.
+inline constexpr uint64_t kFnvSeed = 1469598103934665603ull;
+inline uint64_t Fnv(uint64_t h, const void* data, size_t n) {
+  auto* p = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
 
 /// Runs a program (the built velmora) with these arguments and waits; its exit code, or -1
 /// when it could not start or did not exit normally.
