@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "content/Content.h"
+#include "content/city/CityLayout.h"
 #include "core/Prefs.h"
 #include "core/SceneTable.h"
 #include "platform/app/Settings.h"
@@ -11,7 +13,6 @@
 #include "platform/object/Log.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
-#include "content/Content.h"
 
 namespace velmora {
 namespace {
@@ -27,6 +28,7 @@ TEST(ResourceFilesTest, EveryJsonFileUnderResourcesLoadsWithoutErrors) {
   // Asset path (relative, without ".json") -> its typed loader. A new record family adds a row.
   const std::vector<std::pair<std::string, std::function<bool(const std::string&)>>> typed = {
       {"DefaultProfile", [](const std::string& p) { return bool(Resources::Load<Prefs>(p)); }},
+      {city::kCityLayoutPath, [](const std::string& p) { return bool(city::LoadCityLayout(p)); }},
       {"Settings",
        [&](const std::string&) {
          Settings::Load(root.string(), "");
