@@ -2,6 +2,7 @@
 // real bootstrap scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -13,53 +14,12 @@
 #include "platform/object/World.h"
 #include "progression/GameplayScript.h"
 #include "rides/PlayerHandler.h"
-#include "support/GameFixture.h"
+#include "flow/FlowFixture.h"
 
 namespace velmora {
 namespace {
 
-class GameFlowTest : public test::GameFixture {
- protected:
-  int ActiveIndex() {
-    Scene* s = runtime->scenes().GetActiveScene();
-    return s ? s->buildIndex() : -1;
-  }
-  bool RunUntilScene(int index, float seconds = 10.f) {
-    return RunUntil([&] { return ActiveIndex() == index; }, seconds);
-  }
-  GameManager& gm() { return *Toolbox::GameManager(); }
-  PlayerHandler* Player() {
-    GameplayScript* game = Toolbox::GameplayScript();
-    return game ? game->selectedPlayerHandler.Get() : nullptr;
-  }
-  /// Clicks the named object of a screen (a path below a root object).
-  void ClickOn(const char* root, const char* path) {
-    SceneObject* r = world().Find(root);
-    ASSERT_NE(r, nullptr) << root;
-    SceneObject* target = r->Find(path);
-    ASSERT_NE(target, nullptr) << path;
-    ASSERT_TRUE(input->Click(*target)) << path;
-    Frames(3);
-  }
-  /// A returning player: consent given in an earlier run.
-  void StartAsReturningPlayer(Prefs p = DefaultProfile()) {
-    p.firstRun = false;
-    prefs() = p;  // the quit hooks of this run save it
-    Restart();
-  }
-  /// Moves the driven car to a pose and lets it settle there.
-  void PlaceCar(const Vec3& at, float heading) {
-    PlayerHandler* player = Player();
-    ASSERT_NE(player, nullptr);
-    player->sceneObject()->SetPositionAndRotation(at, math::Euler(0.f, heading, 0.f));
-    if (CarController* car = player->car()) car->DirectResetCar();
-    Frames(30);
-  }
-  static float HeadingOf(const SceneObject* o) {
-    const Vec3 f = o->forward();
-    return std::atan2(f.x, f.z) * 180.f / math::kPi;
-  }
-};
+class GameFlowTest : public test::FlowFixture {};
 
 TEST_F(GameFlowTest, FirstRunConsentMenuPlayCityAndOnToTheNextCityAtTheSavedPose) {
   // First run: the consent popup, and no scene change however long the player reads it.
@@ -104,6 +64,11 @@ TEST_F(GameFlowTest, FirstRunConsentMenuPlayCityAndOnToTheNextCityAtTheSavedPose
   EXPECT_NEAR(car->position().z, pose.z, 0.05f);
   EXPECT_NEAR(HeadingOf(car), 90.f, 1.f);
   EXPECT_FALSE(gm().startFromLastSavedPlayerPosition);
+
+  // The analytics queue holds the menu's event, once: free roam sends no level events.
+  const std::vector<std::string> events = AnalyticsEvents();
+  EXPECT_EQ(std::count(events.begin(), events.end(), "progression start Menu_MainMenu"), 1);
+  for (const std::string& e : events) EXPECT_EQ(e.find("Ride_"), std::string::npos) << e;
 }
 
 TEST_F(GameFlowTest, LaterRunsOpenTheMenuTwoSecondsAfterStartWithoutConsent) {

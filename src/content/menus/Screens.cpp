@@ -129,8 +129,6 @@ HUDListner* BuildHud(Scene& scene) {
   hud->controlsTxt = ui::CreateText(controls->sceneObject(), "Text", {Vec2(0.5f), Vec2(0.f), Vec2(1280.f, 56.f)},
                                     hud->vehicleControls, 30, Text::Anchor::MiddleCenter);
   hud->controlsPanel = controls->sceneObject();
-  // The HUD shows once the player is spawned.
-  c->SetActive(false);
   return hud;
 }
 

@@ -1,0 +1,78 @@
+#pragma once
+// A headless game driven through its flow: scenes by build index, the driven player object,
+// clicks on screens, and the analytics queue the run wrote.
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/Toolbox.h"
+#include "flow/GameManager.h"
+#include "platform/kits/vehicle/CarController.h"
+#include "platform/object/World.h"
+#include "progression/GameplayScript.h"
+#include "rides/PlayerHandler.h"
+#include "support/GameFixture.h"
+
+namespace velmora::test {
+
+class FlowFixture : public GameFixture {
+ protected:
+  int ActiveIndex() {
+    Scene* s = runtime->scenes().GetActiveScene();
+    return s ? s->buildIndex() : -1;
+  }
+  bool RunUntilScene(int index, float seconds = 10.f) {
+    return RunUntil([&] { return ActiveIndex() == index; }, seconds);
+  }
+  GameManager& gm() { return *Toolbox::GameManager(); }
+  PlayerHandler* Player() {
+    GameplayScript* game = Toolbox::GameplayScript();
+    return game ? game->selectedPlayerHandler.Get() : nullptr;
+  }
+  /// Clicks the named object of a screen (a path below a root object).
+  void ClickOn(const char* root, const char* path) {
+    SceneObject* r = world().Find(root);
+    ASSERT_NE(r, nullptr) << root;
+    SceneObject* target = r->Find(path);
+    ASSERT_NE(target, nullptr) << path;
+    ASSERT_TRUE(input->Click(*target)) << path;
+    Frames(3);
+  }
+  /// A returning player: consent given in an earlier run.
+  void StartAsReturningPlayer(Prefs p = DefaultProfile()) {
+    p.firstRun = false;
+    prefs() = p;  // the quit hooks of this run save it
+    Restart();
+  }
+  /// Moves the driven car to a pose and lets it settle there.
+  void PlaceCar(const Vec3& at, float heading) {
+    PlayerHandler* player = Player();
+    ASSERT_NE(player, nullptr);
+    player->sceneObject()->SetPositionAndRotation(at, math::Euler(0.f, heading, 0.f));
+    if (CarController* car = player->car()) car->DirectResetCar();
+    Frames(30);
+  }
+  static float HeadingOf(const SceneObject* o) {
+    const Vec3 f = o->forward();
+    return std::atan2(f.x, f.z) * 180.f / math::kPi;
+  }
+
+  /// Every event of the analytics queue file as "kind status name" ("progression start Ride_0").
+  std::vector<std::string> AnalyticsEvents() const {
+    std::vector<std::string> out;
+    std::ifstream in(dataDir->path() + "/analytics.jsonl");
+    for (std::string line; std::getline(in, line);) {
+      const auto j = nlohmann::json::parse(line, nullptr, false);
+      if (j.is_discarded()) continue;
+      std::string e = j.value("kind", "");
+      if (j.contains("status")) e += " " + j.value("status", "");
+      out.push_back(e + " " + j.value("name", ""));
+    }
+    return out;
+  }
+};
+
+}  // namespace velmora::test
