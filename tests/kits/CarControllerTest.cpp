@@ -145,6 +145,7 @@ TEST_F(CarTest, SteeringIsGentleAtSpeedAndTightAtLowSpeed) {
   } cases[] = {
       {60.f, 1.f, 3.f, 0.5f, 0.f},
       {100.f, 1.f, 3.f, 0.3f, 0.f},
+      {140.f, 1.f, 3.f, 0.2f, 0.f},
       {12.f, 3.f, 100.f, 0.f, 90.f},
   };
   for (const Case& c : cases) {
