@@ -8,6 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "content/city/CityBuilder.h"
+#include "content/city/CityLayout.h"
+#include "content/scenes/CityPlaces.h"
 #include "core/Toolbox.h"
 #include "flow/GameManager.h"
 #include "platform/kits/vehicle/CarController.h"
@@ -59,6 +62,18 @@ class FlowFixture : public GameFixture {
     const Vec3 f = o->forward();
     return std::atan2(f.x, f.z) * 180.f / math::kPi;
   }
+
+  /// A pose on the road: `ahead` metres along the lane from free-roam start i.
+  struct RoadPose {
+    Vec3 position;
+    float heading;
+  };
+  static RoadPose OnRoad(int start, float ahead) {
+    auto layout = content::SharedCityLayout();
+    const city::SpawnPoint& s = layout->spawns[size_t(start) % layout->spawns.size()];
+    return {content::AlongRoad(*layout, s, ahead) + Vec3(0.f, 0.05f, 0.f), s.heading};
+  }
+  void PlaceCar(const RoadPose& pose) { PlaceCar(pose.position, pose.heading); }
 
   /// Every event of the analytics queue file as "kind status name" ("progression start Ride_0").
   std::vector<std::string> AnalyticsEvents() const {

@@ -45,8 +45,8 @@ TEST_F(GameFlowTest, FirstRunConsentMenuPlayCityAndOnToTheNextCityAtTheSavedPose
   ASSERT_NE(Player(), nullptr);
   EXPECT_TRUE(Player()->sceneObject()->CompareTag("Player"));
 
-  const Vec3 saved(62.5f, 0.05f, 20.f);
-  PlaceCar(saved, 90.f);
+  const RoadPose saved = OnRoad(4, 30.f);
+  PlaceCar(saved);
   GameplayScript* game = Toolbox::GameplayScript();
   game->SaveCarPosition();
   const Vec3 pose = Player()->sceneObject()->position();
@@ -62,7 +62,7 @@ TEST_F(GameFlowTest, FirstRunConsentMenuPlayCityAndOnToTheNextCityAtTheSavedPose
   const SceneObject* car = Player()->sceneObject();
   EXPECT_NEAR(car->position().x, pose.x, 0.05f);
   EXPECT_NEAR(car->position().z, pose.z, 0.05f);
-  EXPECT_NEAR(HeadingOf(car), 90.f, 1.f);
+  EXPECT_NEAR(std::remainder(HeadingOf(car) - saved.heading, 360.f), 0.f, 1.f);
   EXPECT_FALSE(gm().startFromLastSavedPlayerPosition);
 
   // The analytics queue holds the menu's event, once: free roam sends no level events.
@@ -129,7 +129,8 @@ TEST_F(GameFlowTest, FocusLossAndQuitSaveThePoseOfTheDrivenCar) {
   ClickOn("Menu", "Play");
   ASSERT_TRUE(RunUntilScene(2));
   Frames(3);
-  PlaceCar({-57.f, 0.05f, 40.f}, 180.f);
+  const RoadPose there = OnRoad(5, 20.f);
+  PlaceCar(there);
   const Vec3 pose = Player()->sceneObject()->position();
 
   runtime->SetApplicationFocus(false);
@@ -138,10 +139,10 @@ TEST_F(GameFlowTest, FocusLossAndQuitSaveThePoseOfTheDrivenCar) {
   ASSERT_TRUE(ReadStoredProfile(stored));
   EXPECT_FLOAT_EQ(stored.vehicleSpawnPointPositionX, pose.x);
   EXPECT_FLOAT_EQ(stored.vehicleSpawnPointPositionZ, pose.z);
-  EXPECT_NEAR(stored.vehicleSpawnPointRotationY, 180.f, 1.f);
+  EXPECT_NEAR(std::remainder(stored.vehicleSpawnPointRotationY - there.heading, 360.f), 0.f, 1.f);
 
   // Quit, start again: the menu, and PLAY goes on from the saved place.
-  PlaceCar({3.f, 0.05f, 75.f}, 0.f);
+  PlaceCar(OnRoad(6, 25.f));
   const Vec3 quitPose = Player()->sceneObject()->position();
   Restart();
   ASSERT_TRUE(RunUntilScene(1));

@@ -53,6 +53,13 @@ class LevelsTest : public test::FlowFixture {
     return n;
   }
   bool LevelCompleteShown() { return world().Find("LevelComplete") != nullptr; }
+  /// Where one of the level's named objects stands.
+  Vec3 LevelPlace(const char* name) {
+    SceneObject* o = Level()->sceneObject()->Find(name);
+    if (!o) throw std::runtime_error(std::string("the level has no ") + name);
+    return o->position();
+  }
+  float StartHeading() { return Level()->playerSpawnPoint->eulerAngles().y; }
 };
 
 TEST_F(LevelsTest, TheFirstLevelIsWonByDrivingIntoItsGoal) {
@@ -62,8 +69,12 @@ TEST_F(LevelsTest, TheFirstLevelIsWonByDrivingIntoItsGoal) {
   EXPECT_EQ(hud().controlType(), PlayerType::Vehicle);
   EXPECT_TRUE(hud().controlsShown());
 
-  // Up the avenue from 25 m short of the ring, on the throttle.
-  PlaceCar({3.f, 0.05f, 50.f}, 0.f);
+  // Up the road from 25 m short of the ring, on the throttle.
+  const Vec3 goal = LevelPlace("Goal");
+  const Vec3 start = Level()->playerSpawnPoint->position();
+  const Vec3 dir = content::HeadingDirection(StartHeading());
+  ASSERT_GT(glm::length(goal - start), 40.f);
+  PlaceCar(goal - dir * 25.f + Vec3(0.f, 0.05f, 0.f), StartHeading());
   input->Press(Key::W);
   EXPECT_TRUE(RunUntil([&] { return Toolbox::GameplayScript()->isLevelComplete(); }, 10.f));
   input->Release(Key::W);
@@ -86,7 +97,8 @@ TEST_F(LevelsTest, TheFirstLevelIsWonByDrivingIntoItsGoal) {
 TEST_F(LevelsTest, ParkingSwitchesToTheCharacterWhoWalksToTheDoor) {
   PlayLevel(1);
   PlayerHandler* car = Player();
-  PlaceCar({3.f, 0.05f, -31.f}, 0.f);  // into the bay
+  const Vec3 kerb = LevelPlace("StepOutPoint");
+  PlaceCar(LevelPlace("ParkingBay") + Vec3(0.f, 0.05f, 0.f), StartHeading());  // into the bay
   Frames(5);
   PlayerHandler* walker = Player();
   ASSERT_NE(walker, car);
@@ -97,8 +109,8 @@ TEST_F(LevelsTest, ParkingSwitchesToTheCharacterWhoWalksToTheDoor) {
   EXPECT_TRUE(car->GetBehaviour<RigidBody>()->isKinematic());
   EXPECT_EQ(hud().controlType(), PlayerType::Character);
   EXPECT_EQ(Objective(), "Walk to the café's door");
-  EXPECT_NEAR(walker->sceneObject()->position().x, 8.f, 0.3f);
-  EXPECT_NEAR(walker->sceneObject()->position().z, -24.f, 0.3f);
+  EXPECT_NEAR(walker->sceneObject()->position().x, kerb.x, 0.3f);
+  EXPECT_NEAR(walker->sceneObject()->position().z, kerb.z, 0.3f);
   EXPECT_FALSE(Toolbox::GameplayScript()->levelEnded());
 
   // Back to the car and out again: one car and one walker, control where it was handed.
@@ -111,20 +123,20 @@ TEST_F(LevelsTest, ParkingSwitchesToTheCharacterWhoWalksToTheDoor) {
   EXPECT_EQ(Player(), walker);
   EXPECT_EQ(world().FindObjectsOfType<PlayerHandler>().size(), 2u);
 
-  // The walk: a few steps towards the door.
-  walker->sceneObject()->SetPositionAndRotation({9.f, 0.25f, -20.f}, math::Euler(0.f, 90.f, 0.f));
+  // The walk ends at the door.
+  walker->sceneObject()->SetPosition(LevelPlace("DoorGoal") + Vec3(0.f, 0.1f, 0.f));
   Frames(2);
   EXPECT_TRUE(RunUntil([&] { return Toolbox::GameplayScript()->isLevelComplete(); }, 3.f));
 }
 
 TEST_F(LevelsTest, TheClockLevelFailsWhenTimeRunsOutAndEndsOnlyOnce) {
   PlayLevel(2);
-  EXPECT_NE(Objective().find("0:45"), std::string::npos) << Objective();
+  EXPECT_NE(Objective().find("1:00"), std::string::npos) << Objective();
   Frames(int(10.f / frameTime));
-  EXPECT_NE(Objective().find("0:35"), std::string::npos) << Objective();
-  ASSERT_TRUE(RunUntil([&] { return Toolbox::GameplayScript()->isLevelFailed(); }, 40.f));
+  EXPECT_NE(Objective().find("0:50"), std::string::npos) << Objective();
+  ASSERT_TRUE(RunUntil([&] { return Toolbox::GameplayScript()->isLevelFailed(); }, 55.f));
   // Reaching the station after the time is out changes nothing.
-  PlaceCar({-57.f, 0.05f, 60.f}, 0.f);
+  PlaceCar(LevelPlace("Station") + Vec3(0.f, 0.05f, 0.f), StartHeading());
   EXPECT_FALSE(Toolbox::GameplayScript()->isLevelComplete());
   ASSERT_TRUE(RunUntil([&] { return world().Find("LevelFail") != nullptr; }, 1.5f));
   EXPECT_FALSE(LevelCompleteShown());

@@ -3,10 +3,14 @@
 #include <string>
 
 #include "behaviours/EventTriggerSystem.h"
+#include "content/city/CityBuilder.h"
+#include "content/scenes/CityPlaces.h"
+#include "core/Toolbox.h"
 #include "flow/CommonMethods.h"
 #include "flow/LevelCountdown.h"
 #include "flow/LevelData.h"
 #include "flow/LevelHandler.h"
+#include "platform/object/Log.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/Light.h"
 #include "platform/render/Material.h"
@@ -14,13 +18,17 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/Resources.h"
 #include "progression/GameplayScript.h"
-#include "core/Toolbox.h"
 
 namespace velmora::content {
 namespace {
 
-// Where the levels stand: on the streets of the city (x = 0 runs north along +Z).
-const Vec3 kStart(3.f, 0.05f, -90.f);
+// Each level starts at one of the city's free-roam starts.
+constexpr int kDriveStart = 0, kWalkStart = 1, kClockStart = 3;
+
+const city::SpawnPoint* Start(const city::CityLayout& layout, int index) {
+  if (layout.spawns.empty()) return nullptr;
+  return &layout.spawns[size_t(index) % layout.spawns.size()];
+}
 
 MeshRenderer* Mesh(SceneObject* parent, const char* name, const MeshRef& mesh, const MaterialRef& mat,
                    const Vec3& pos, const Vec3& scale = Vec3(1.f)) {
@@ -33,10 +41,10 @@ MeshRenderer* Mesh(SceneObject* parent, const char* name, const MeshRef& mesh, c
   return r;
 }
 
-SceneObject* SpawnPoint(SceneObject& root, const Vec3& at, float heading) {
+SceneObject* SpawnPoint(SceneObject& root, const city::SpawnPoint& start) {
   SceneObject* p = root.CreateChild("PlayerSpawnPoint");
-  p->SetLocalPosition(at);
-  p->SetLocalEulerAngles({0.f, heading, 0.f});
+  p->SetLocalPosition(start.position + Vec3(0.f, 0.05f, 0.f));
+  p->SetLocalEulerAngles({0.f, start.heading, 0.f});
   root.GetBehaviour<LevelHandler>()->playerSpawnPoint = p;
   return p;
 }
@@ -89,26 +97,48 @@ CommonMethods* Root(SceneObject& root) {
   return root.AddBehaviour<CommonMethods>();
 }
 
+std::shared_ptr<const city::CityLayout> LayoutFor(const char* level) {
+  auto layout = SharedCityLayout();
+  if (!layout || layout->spawns.empty())
+    Log::Error("Levels: '", level, "' needs the city layout's starts; the level stays empty");
+  return layout && !layout->spawns.empty() ? layout : nullptr;
+}
+
 // Level 0: drive up the avenue to the green ring.
 void BuildDriveToThePlace(SceneObject& root) {
   CommonMethods* events = Root(root);
-  SpawnPoint(root, kStart, 0.f);
+  auto layout = LayoutFor("drive to the place");
+  if (!layout) return;
+  const city::SpawnPoint& start = *Start(*layout, kDriveStart);
+  SpawnPoint(root, start);
   ObjectiveOnStart(root, events, 0);
-  EventTriggerSystem* goal = Goal(root, "Goal", {3.f, 0.f, 75.f}, 4.f, 0x3DDC6AFFu);
+  EventTriggerSystem* goal = Goal(root, "Goal", AlongRoad(*layout, start, 90.f), 4.f, 0x3DDC6AFFu);
   goal->eventsToTrigger.Add(events, &CommonMethods::LevelComplete);
 }
 
 // Level 1: park in the yellow bay, step out and walk to the café's door.
 void BuildParkAndWalk(SceneObject& root) {
   CommonMethods* events = Root(root);
-  SpawnPoint(root, kStart, 0.f);
+  auto layout = LayoutFor("park and walk");
+  if (!layout) return;
+  const city::SpawnPoint& start = *Start(*layout, kWalkStart);
+  SpawnPoint(root, start);
   ObjectiveOnStart(root, events, 0);
+  const Vec3 bayAt = AlongRoad(*layout, start, 40.f);
+  const city::PickupPoint* pavement = NearestPickup(*layout, bayAt);
+  const Vec3 kerbAt = pavement ? pavement->position : bayAt;
+  const float facing = pavement ? pavement->facing : start.heading + 90.f;
+  // Away from the road, towards the houses; and along the pavement.
+  const Vec3 back = -HeadingDirection(facing);
+  const Vec3 along = HeadingDirection(facing + 90.f);
   SceneObject* kerb = root.CreateChild("StepOutPoint");
-  kerb->SetLocalPosition({8.f, 0.25f, -24.f});
-  kerb->SetLocalEulerAngles({0.f, 60.f, 0.f});
-  // The café's door on the building's west face, lit so it reads at night.
+  kerb->SetLocalPosition(kerbAt + Vec3(0.f, 0.1f, 0.f));
+  kerb->SetLocalEulerAngles({0.f, facing + 180.f, 0.f});
+  // The café's door at the back of the pavement, lit so it reads at night.
+  const Vec3 doorAt = kerbAt + back * 2.2f + along * 4.f;
   SceneObject* door = root.CreateChild("CafeDoor");
-  door->SetLocalPosition({11.4f, 0.2f, -20.f});
+  door->SetLocalPosition(doorAt);
+  door->SetLocalEulerAngles({0.f, facing + 90.f, 0.f});
   auto wood = Material::Create("CafeDoor", Rgba(0x7A4A26FFu));
   auto lamp = Material::Create("CafeLamp", Rgba(0xFFD98AFFu));
   lamp->emissive = Vec3(1.2f, 0.9f, 0.5f);
@@ -121,12 +151,12 @@ void BuildParkAndWalk(SceneObject& root) {
   doorLight->range = 7.f;
   doorLight->sceneObject()->SetLocalPosition({-1.f, 2.5f, 0.f});
 
-  EventTriggerSystem* walkTo = Goal(root, "DoorGoal", {10.2f, 0.2f, -20.f}, 1.2f, 0xFFD24AFFu);
+  EventTriggerSystem* walkTo = Goal(root, "DoorGoal", doorAt - back * 1.1f, 1.2f, 0xFFD24AFFu);
   walkTo->eventsToTrigger.Add(events, &CommonMethods::LevelComplete);
   SceneObject* doorGoal = walkTo->sceneObject();
   doorGoal->SetActive(false);  // only once the player walks
 
-  EventTriggerSystem* bay = Goal(root, "ParkingBay", {3.f, 0.f, -30.f}, 3.f, 0xFFD24AFFu);
+  EventTriggerSystem* bay = Goal(root, "ParkingBay", bayAt, 3.f, 0xFFD24AFFu);
   Ref<CommonMethods> ops = events;
   Ref<SceneObject> kerbRef = kerb, doorRef = doorGoal;
   bay->eventsToTrigger.Add([ops, kerbRef, doorRef] {
@@ -138,17 +168,22 @@ void BuildParkAndWalk(SceneObject& root) {
   });
 }
 
-// Level 2: the station before the clock runs out.
+// Level 2: a station some 260 m away before the clock runs out.
 void BuildBeatTheClock(SceneObject& root) {
   CommonMethods* events = Root(root);
-  SpawnPoint(root, kStart, 0.f);
+  auto layout = LayoutFor("beat the clock");
+  if (!layout) return;
+  const city::SpawnPoint& start = *Start(*layout, kClockStart);
+  SpawnPoint(root, start);
   auto* clock = root.CreateChild("Clock")->AddBehaviour<LevelCountdown>();
-  clock->seconds = 45.f;
+  clock->seconds = 60.f;
   clock->objectiveIndex = 0;
   clock->onTimeUp.Add([] {
     if (GameplayScript* game = Toolbox::GameplayScript()) game->LevelFailHandling();
   });
-  EventTriggerSystem* goal = Goal(root, "Station", {-57.f, 0.f, 60.f}, 4.f, 0x4AA8FFFFu);
+  const city::Destination* station = DestinationAbout(*layout, start.position, 260.f);
+  EventTriggerSystem* goal =
+      Goal(root, "Station", station ? station->position : start.position, 4.f, 0x4AA8FFFFu);
   goal->eventsToTrigger.Add(events, &CommonMethods::LevelComplete);
 }
 

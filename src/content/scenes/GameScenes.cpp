@@ -1,7 +1,8 @@
 #include "content/scenes/GameScenes.h"
 
 #include "content/menus/Screens.h"
-#include "content/scenes/StandInCity.h"
+#include "content/city/CityBuilder.h"
+#include "content/city/CityMap.h"
 #include "cameras/CameraManager.h"
 #include "content/cameras/CameraRig.h"
 #include "core/GameTypes.h"
@@ -60,20 +61,15 @@ void BuildMenu(SceneBuild& build) {
 // so the controller's links already point at the right places.
 SceneObject* Placeholder(Scene& scene, const char* name) { return scene.CreateObject(name); }
 
-// The corner map, top right, drawn from the stand-in city's streets.
+// The corner map, top right, drawn from the city's layout.
 SceneObject* BuildMinimap(Scene& scene) {
   (void)scene;
   Canvas* canvas = ui::CreateCanvas("MinimapCanvas", 5);
   SceneObject* c = canvas->sceneObject();
   RectTransform* frame = ui::CreateRect(c, "Minimap", {Vec2(1.f), Vec2(-190.f, -190.f), Vec2(320.f, 320.f)});
   auto* map = frame->sceneObject()->AddBehaviour<Minimap>();
-  map->worldRadius = 110.f;
-  std::vector<MinimapLine> lines;
-  for (float s : kStandInStreets) {
-    lines.push_back({{Vec2(s, -130.f), Vec2(s, 130.f)}, kStandInRoadWidth, Vec4(0.55f, 0.58f, 0.62f, 1.f)});
-    lines.push_back({{Vec2(-130.f, s), Vec2(130.f, s)}, kStandInRoadWidth, Vec4(0.55f, 0.58f, 0.62f, 1.f)});
-  }
-  map->SetLines(std::move(lines));
+  map->worldRadius = 160.f;
+  if (auto layout = SharedCityLayout()) city::DrawCityOnMinimap(*map, *layout);
   c->SetActive(false);  // shown once it has a target
   return c;
 }
@@ -85,12 +81,13 @@ void ComposeCity(Scene& scene) {
   SceneObject* levelsObj = scene.CreateObject("LevelsManager");
   auto* levels = levelsObj->AddBehaviour<LevelsManager>();
   SceneObject* spawns = scene.CreateObject("FreeRoamSpawnPoints");
-  int n = 0;
-  for (const StandInSpawn& s : StandInSpawnPoints()) {
-    SceneObject* point = spawns->CreateChild("SpawnPoint" + std::to_string(n++));
-    point->SetPosition(s.position);
-    point->SetEulerAngles({0.f, s.heading, 0.f});
-    levels->spawnPointFreeRoam.push_back(point);
+  if (auto layout = SharedCityLayout()) {
+    for (const city::SpawnPoint& s : layout->spawns) {
+      SceneObject* point = spawns->CreateChild("SpawnPoint" + std::to_string(s.id));
+      point->SetPosition(s.position + Vec3(0.f, 0.05f, 0.f));
+      point->SetEulerAngles({0.f, s.heading, 0.f});
+      levels->spawnPointFreeRoam.push_back(point);
+    }
   }
   levels->lastSavedSpawnPointFreeRoam = scene.CreateObject("LastSavedSpawnPoint");
   game->levelsManager = levels;
@@ -114,8 +111,8 @@ void ComposeCity(Scene& scene) {
   BuildHud(scene);
 }
 
-void BuildCity(SceneBuild& build, CitySceneType type) {
-  BuildStandInCity(build, type);
+void BuildCityScene(SceneBuild& build, CitySceneType type) {
+  BuildCity(build, type);
   build.Step(ComposeCity);
 }
 
@@ -125,7 +122,7 @@ void RegisterGameScenes() {
   scenes::Register(scenes::kMenu, BuildMenu);
   for (CitySceneType type : {CitySceneType::Day, CitySceneType::Night, CitySceneType::Autumn,
                              CitySceneType::Snow})
-    scenes::Register(scenes::City(type), [type](SceneBuild& build) { BuildCity(build, type); });
+    scenes::Register(scenes::City(type), [type](SceneBuild& build) { BuildCityScene(build, type); });
 }
 
 }  // namespace velmora::content
