@@ -6,6 +6,10 @@
 #include "content/city/CityBuilder.h"
 #include "content/city/CityLayout.h"
 #include "content/city/CityLook.h"
+#include "content/city/CityMap.h"
+#include "platform/kits/minimap/MapMarker.h"
+#include "platform/kits/minimap/Minimap.h"
+#include "platform/render/MeshRenderer.h"
 #include "demos/DriveDemo.h"
 #include "demos/RenderDemo.h"
 #include "platform/audio/AudioSource.h"
@@ -27,7 +31,7 @@ const char* kHelp =
     "<color=#FFD24A>W/S</color> drive  <color=#FFD24A>A/D</color> steer  "
     "<color=#FFD24A>Space</color> handbrake  <color=#FFD24A>1-4</color> Day/Night/Autumn/Snow  "
     "<color=#FFD24A>M</color> map  <color=#FFD24A>click map</color> destination  "
-    "<color=#FFD24A>C</color> view  <color=#FFD24A>R</color> reset  <color=#FFD24A>Backspace</color> start";
+    "<color=#FFD24A>N</color> next start  <color=#FFD24A>C</color> view  <color=#FFD24A>R</color> reset  <color=#FFD24A>Backspace</color> start";
 
 }  // namespace
 
@@ -69,18 +73,34 @@ bool CityDemo::SetDestination(const Vec3& world) {
   route_ = graph_->FindRoute(c->sceneObject()->position(), world);
   hasDestination_ = route_.found;
   destination_ = world;
+  if (Minimap* map = minimap.Get()) {
+    if (route_.found)
+      map->SetRoute(route_.points);
+    else
+      map->ClearRoute();
+  }
+  if (SceneObject* b = beacon.Get()) {
+    b->SetActive(route_.found);
+    if (route_.found) b->SetPosition(route_.points.back());
+  }
   if (Text* t = routeLabel.Get())
     t->text = route_.found ? "Route " + std::to_string(int(std::lround(route_.length))) + " m"
                            : "No route there";
   return route_.found;
 }
 
-void CityDemo::Respawn() {
+void CityDemo::Place(const Vec3& at, float heading) {
   CarController* c = car.Get();
   if (!c) return;
-  c->sceneObject()->SetPositionAndRotation(spawn + Vec3(0.f, 0.3f, 0.f),
-                                           math::Euler(0.f, spawnHeading, 0.f));
+  c->sceneObject()->SetPositionAndRotation(at + Vec3(0.f, 0.3f, 0.f), math::Euler(0.f, heading, 0.f));
   c->DirectResetCar();
+  if (Camera* cam = Camera::main())
+    if (auto* chase = cam->sceneObject()->GetBehaviour<velmora::ChaseCamera>()) chase->Snap();
+}
+
+void CityDemo::Respawn() {
+  spawnIndex_ = 0;
+  Place(spawn, spawnHeading);
 }
 
 void CityDemo::Update() {
@@ -90,12 +110,24 @@ void CityDemo::Update() {
   CarController* c = car.Get();
   if (!c) return;
   if (Input::GetKeyDown(Key::R)) c->DirectResetCar();
+  if (Input::GetKeyDown(Key::M))
+    if (Minimap* map = minimap.Get()) map->sceneObject()->SetActive(!map->sceneObject()->activeSelf());
   if (Input::GetKeyDown(Key::C)) {
     overview_ = !overview_;
     if (Camera* cam = Camera::main())
       if (auto* chase = cam->sceneObject()->GetBehaviour<velmora::ChaseCamera>()) chase->SetEnabled(!overview_);
   }
   if (Input::GetKeyDown(Key::Backspace)) Respawn();
+  if (Input::GetKeyDown(Key::N)) {
+    // The layout's free-roam starts in turn.
+    auto layout = content::SharedCityLayout();
+    if (layout && !layout->spawns.empty()) {
+      spawnIndex_ = (spawnIndex_ + 1) % int(layout->spawns.size());
+      const auto& s = layout->spawns[size_t(spawnIndex_)];
+      Place(s.position, s.heading);
+      Log::Info("City demo: start ", s.id);
+    }
+  }
   if (c->sceneObject()->position().y < -20.f) {
     Log::Warning("City demo: the car fell off the map; back to the start");
     Respawn();
@@ -110,6 +142,15 @@ void CityDemo::Update() {
       cam->sceneObject()->SetPosition(o->position() - fwd * 70.f + Vec3(0.f, 80.f, 0.f));
       cam->sceneObject()->LookAt(o->position() + fwd * 40.f);
     }
+  }
+  // Arrived: the route is done.
+  if (hasDestination_ && glm::length(Vec2(c->sceneObject()->position().x - destination_.x,
+                                          c->sceneObject()->position().z - destination_.z)) < 12.f &&
+      route_.found && glm::length(route_.points.back() - c->sceneObject()->position()) < 12.f) {
+    hasDestination_ = false;
+    if (Minimap* map = minimap.Get()) map->ClearRoute();
+    if (SceneObject* b = beacon.Get()) b->SetActive(false);
+    if (Text* t = routeLabel.Get()) t->text = "Arrived";
   }
   if (Text* t = speedLabel.Get()) t->text = std::to_string(std::lround(std::fabs(c->speed()))) + " km/h";
 }
@@ -167,6 +208,27 @@ void BuildCityDemo(SceneBuild& build) {
                                      "Day", 28, Text::Anchor::MiddleCenter, Vec4(1.f, 0.84f, 0.3f, 1.f));
     demo->routeLabel = ui::CreateText(hud, "Route", {Vec2(1.f, 0.f), Vec2(-170.f, 160.f), Vec2(300.f, 40.f)}, "",
                                       28, Text::Anchor::MiddleCenter);
+    MinimapDef mapDef;
+    mapDef.corner = MinimapCorner::BottomLeft;
+    mapDef.size = 340.f;
+    mapDef.worldRadius = 220.f;
+    Minimap* map = CreateMinimap(hud, mapDef);
+    if (layout) city::DrawCityOnMinimap(*map, *layout);
+    map->SetTarget(car->sceneObject());
+    map->onMapClick.Add(demo, [demo](Vec3 world) { demo->SetDestination(world); });
+    demo->minimap = map;
+    // The destination: a tall glowing post seen over the roofs, and its dot on the map.
+    SceneObject* beacon = scene.CreateObject("Destination");
+    auto glow = Material::Create("Beacon", Vec4(0.25f, 0.62f, 1.f, 0.45f), BlendMode::Additive);
+    glow->unlit = true;
+    glow->fog = false;
+    AddMesh(beacon, "Post", primitives::Cylinder(1.2f, 60.f, 12), glow, {0.f, 30.f, 0.f});
+    auto* marker = beacon->AddBehaviour<MapMarker>();
+    marker->color = {0.25f, 0.62f, 1.f, 1.f};
+    marker->order = 2;
+    beacon->SetActive(false);
+    demo->beacon = beacon;
+
     Image* strip = ui::CreateImage(hud, "HelpStrip", {Vec2(0.5f, 1.f), Vec2(0.f, -28.f), Vec2(1700.f, 48.f)},
                                    Sprites::Get("Panel"), Vec4(0.06f, 0.07f, 0.1f, 0.6f));
     strip->raycastTarget = false;

@@ -113,11 +113,14 @@ TEST_F(CityBuilderTest, BuildsCulledChunksOfAFewMaterialsWithColliders) {
 TEST_F(CityBuilderTest, RoadsSidewalksBridgesBuildingsAndTheViaductCollide) {
   Build(CitySceneType::Day);
   Frames(1);
-  // Free-roam starts lie on the asphalt; passengers stand on the raised sidewalk.
+  // Free-roam starts lie on the asphalt; passengers stand on the raised sidewalk (looked at
+  // from just above: some stand under the rail viaduct).
   for (const auto& s : layout->spawns)
-    EXPECT_NEAR(GroundAt(s.position.x, s.position.z), s.position.y, 0.05f) << "spawn " << s.id;
+    EXPECT_NEAR(GroundAt(s.position.x, s.position.z, s.position.y + 2.f), s.position.y, 0.05f)
+        << "spawn " << s.id;
   for (const auto& p : layout->pickups)
-    EXPECT_NEAR(GroundAt(p.position.x, p.position.z), p.position.y, 0.05f) << "pickup " << p.id;
+    EXPECT_NEAR(GroundAt(p.position.x, p.position.z, p.position.y + 2.f), p.position.y, 0.05f)
+        << "pickup " << p.id;
   // Bridge decks carry the road over the river at their nodes' height.
   int bridges = 0;
   for (size_t e = 0; e < layout->edges.size(); ++e) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "content/city/CityLayout.h"
+#include "content/city/CityMap.h"
 #include "platform/object/Log.h"
 #include "platform/object/SceneObject.h"
 #include "platform/physics/Collider.h"
@@ -327,11 +328,10 @@ void CityBuildJob::Setup(Scene& scene) {
   const Vec2 inLo = l.boundsMin - Vec2(5.f), inHi = l.boundsMax + Vec2(5.f);
   auto within = [&](const Vec2& v) { return v.x > inLo.x && v.y > inLo.y && v.x < inHi.x && v.y < inHi.y; };
   for (const auto& w : l.water) {
-    const auto tris = TriangulatePolygon(w.outline);
     // Ear clipping leaves long slivers down a river: halve them until each fits a chunk.
     std::vector<Plan::Tri> todo;
-    for (size_t i = 0; i + 2 < tris.size(); i += 3)
-      todo.push_back({w.outline[tris[i]], w.outline[tris[i + 1]], w.outline[tris[i + 2]], w.level});
+    for (const auto& t : city::Triangulate(w.outline))
+      if (t.size() == 3) todo.push_back({t[0], t[1], t[2], w.level});
     while (!todo.empty()) {
       Plan::Tri t = todo.back();
       todo.pop_back();
@@ -406,6 +406,26 @@ void CityBuildJob::Setup(Scene& scene) {
   for (float x = tLo.x; x < tHi.x - 1e-3f; x += 40.f)
     for (float z = tLo.y; z < tHi.y - 1e-3f; z += 40.f)
       cell({x, z}, {std::min(x + 40.f, tHi.x), std::min(z + 40.f, tHi.y)}, 0);
+
+  // Beyond the city the land runs on to the fog: one mesh of its own, as wide as the view.
+  {
+    CityGeometry far;
+    const float reach = 4000.f;
+    const Vec2 outLo = tLo - Vec2(reach), outHi = tHi + Vec2(reach);
+    AddGroundQuad(far, outLo, {outHi.x, tLo.y});
+    AddGroundQuad(far, {outLo.x, tHi.y}, outHi);
+    AddGroundQuad(far, {outLo.x, tLo.y}, {tLo.x, tHi.y});
+    AddGroundQuad(far, {tHi.x, tLo.y}, {outHi.x, tHi.y});
+    SceneObject* horizon = root->CreateChild("Horizon");
+    auto mesh = std::make_shared<Mesh>(std::move(far.meshes[size_t(CitySurface::Ground)]));
+    mesh->name = "Horizon";
+    mesh->MarkDirty();
+    auto* r = horizon->AddBehaviour<MeshRenderer>();
+    r->mesh = mesh;
+    r->material = p.materials[size_t(CitySurface::Ground)];
+    horizon->AddBehaviour<MeshCollider>()->SetMesh(std::move(far.ground.vertices),
+                                                  std::move(far.ground.indices));
+  }
 
   // The rail viaduct in short pieces, and its pillars wherever no road runs below.
   auto clearOfRoads = [&](const Vec2& v, float margin) {

@@ -642,6 +642,20 @@ void AddBuilding(CityGeometry& g, const BuildingDef& d) {
       st.Tri(p, top, q, wallColor);
       st.Tri(q, top, p, wallColor);
     }
+    if (d.style == FacadeStyle::Industrial) {
+      // Roof lights along both slopes, a hand above the sheeting.
+      const float len = glm::length(ridge1 - ridge0);
+      const Vec3 along = (ridge1 - ridge0) / std::max(len, 1e-3f);
+      for (const auto& [lo, hi] : {std::pair{e0m, ridge0}, std::pair{e0p, ridge0}}) {
+        const Vec3 up = (hi - lo) * 0.35f, lift(0.f, 0.08f, 0.f);
+        for (float s = 3.f; s + 4.f < len; s += 9.f) {
+          const Vec3 a = lo + along * s + up + lift, b = a + along * 4.f;
+          const Vec3 c = b + up * 0.8f, dd = a + up * 0.8f;
+          g[CitySurface::Glass].Quad(a, b, c, dd, 0xFFFFFFFFu);
+          g[CitySurface::Glass].Quad(a, dd, c, b, 0xFFFFFFFFu);
+        }
+      }
+    }
   } else {
     Vec3 o(0.f);
     for (const Vec3& p : corners) o += p;
@@ -669,6 +683,14 @@ void AddBuilding(CityGeometry& g, const BuildingDef& d) {
         st.Prism(tank + Vec3(0.f, 2.f, 0.f), 1.3f, 2.2f, 8, kWood, 1.1f);
       }
     }
+  }
+  if (d.chimney) {
+    // A brick stack with a dark band near the top, well above the roof.
+    const Vec3 base = at({hx * 0.55f, 0.f, hz * 0.35f}, h - 0.5f);
+    const float tall = std::max(12.f, h * 0.9f);
+    st.Prism(base, 1.3f, tall, 8, 0x8A4A3AFFu, 0.95f);
+    st.Prism(base + Vec3(0.f, tall - 1.2f, 0.f), 1.02f, 1.3f, 8, 0x2E2A28FFu, 1.f);
+    g.solid.Box(base + Vec3(0.f, tall * 0.5f, 0.f), {2.4f, tall, 2.4f}, 0.f);
   }
 }
 
@@ -797,53 +819,22 @@ void AddBin(CityGeometry& g, const Vec3& base) {
   g.solid.Box(base + Vec3(0.f, 0.45f, 0.f), {0.6f, 0.9f, 0.6f}, 0.f);
 }
 
-std::vector<uint32_t> TriangulatePolygon(const std::vector<Vec2>& outline) {
-  // Ear clipping: fine for the few dozen points of a river bank or a basin.
-  std::vector<uint32_t> out;
-  const size_t n = outline.size();
-  if (n < 3) return out;
+void AddWater(CityGeometry& g, const std::vector<Vec2>& outline, float level) {
+  if (outline.size() < 3) return;
+  // A convex piece (the builder cuts rivers into triangles), fanned counter-clockwise seen
+  // from above, which is the winding that faces up.
   float area = 0.f;
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = 0; i < outline.size(); ++i) {
     const Vec2& p = outline[i];
-    const Vec2& q = outline[(i + 1) % n];
+    const Vec2& q = outline[(i + 1) % outline.size()];
     area += p.x * q.y - q.x * p.y;
   }
-  std::vector<uint32_t> idx(n);
-  for (size_t i = 0; i < n; ++i) idx[i] = uint32_t(area >= 0.f ? i : n - 1 - i);
-  auto cross = [](const Vec2& o, const Vec2& a, const Vec2& b) {
-    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-  };
-  size_t guard = 0;
-  while (idx.size() > 3 && guard++ < n * n) {
-    bool clipped = false;
-    for (size_t i = 0; i < idx.size(); ++i) {
-      const size_t ip = (i + idx.size() - 1) % idx.size(), in = (i + 1) % idx.size();
-      const Vec2 &a = outline[idx[ip]], &b = outline[idx[i]], &c = outline[idx[in]];
-      if (cross(a, b, c) <= 1e-6f) continue;  // reflex or flat corner: no ear
-      bool inside = false;
-      for (size_t j = 0; j < idx.size() && !inside; ++j) {
-        if (j == ip || j == i || j == in) continue;
-        const Vec2& p = outline[idx[j]];
-        inside = cross(a, b, p) >= 0.f && cross(b, c, p) >= 0.f && cross(c, a, p) >= 0.f;
-      }
-      if (inside) continue;
-      out.insert(out.end(), {idx[ip], idx[i], idx[in]});
-      idx.erase(idx.begin() + std::ptrdiff_t(i));
-      clipped = true;
-      break;
-    }
-    if (!clipped) break;  // not a simple polygon: keep what is sound
-  }
-  if (idx.size() == 3) out.insert(out.end(), {idx[0], idx[1], idx[2]});
-  return out;
-}
-
-void AddWater(CityGeometry& g, const std::vector<Vec2>& outline, float level) {
-  const std::vector<uint32_t> tris = TriangulatePolygon(outline);
   MeshWriter st = g[CitySurface::Structure];
-  // Counter-clockwise seen from above is the winding that faces up.
-  for (size_t i = 0; i + 2 < tris.size(); i += 3) {
-    const Vec2 &a = outline[tris[i]], &b = outline[tris[i + 1]], &c = outline[tris[i + 2]];
+  const size_t n = outline.size();
+  for (size_t i = 1; i + 1 < n; ++i) {
+    const Vec2& a = outline[0];
+    const Vec2& b = outline[area >= 0.f ? i : n - i];
+    const Vec2& c = outline[area >= 0.f ? i + 1 : n - i - 1];
     st.Tri({a.x, level, a.y}, {b.x, level, b.y}, {c.x, level, c.y}, kWater);
   }
 }

@@ -111,10 +111,8 @@ void AddTrafficLight(CityGeometry& g, const Vec3& base, float heading);
 enum class SignKind : int { Stop, OneWay, Parking, StreetName, Taxi };
 void AddSign(CityGeometry& g, const Vec3& base, float heading, SignKind kind);
 void AddBin(CityGeometry& g, const Vec3& base);
-/// Water at level: a simple polygon (x, z) of any shape, ear-clipped.
+/// Water at level over a convex piece (x, z), either winding.
 void AddWater(CityGeometry& g, const std::vector<Vec2>& outline, float level);
-/// Ear-clipping triangulation of a simple polygon: index triples.
-std::vector<uint32_t> TriangulatePolygon(const std::vector<Vec2>& outline);
 /// A rail viaduct from a to b (y: rail height): deck, ballast, two tracks and parapets.
 /// Pillars are placed by the caller (AddPillar), clear of the roads below.
 void AddRailDeck(CityGeometry& g, const Vec3& a, const Vec3& b, float width);
