@@ -7,6 +7,8 @@
 #include "content/Content.h"
 #include "content/city/CityLayout.h"
 #include "core/Prefs.h"
+#include "core/ProfileSerializer.h"
+#include "flow/LevelData.h"
 #include "core/SceneTable.h"
 #include "platform/app/Settings.h"
 #include "platform/json/SafeJson.h"
@@ -25,9 +27,17 @@ namespace fs = std::filesystem;
 TEST(ResourceFilesTest, EveryJsonFileUnderResourcesLoadsWithoutErrors) {
   const fs::path root = VELMORA_RESOURCE_DIR;
   Resources::SetRoot(root.string());
-  // Asset path (relative, without ".json") -> its typed loader. A new record family adds a row.
+  // Asset path, or the folder of a family (ending in '/'), -> its typed loader. A new record
+  // family adds a row.
   const std::vector<std::pair<std::string, std::function<bool(const std::string&)>>> typed = {
-      {"DefaultProfile", [](const std::string& p) { return bool(Resources::Load<Prefs>(p)); }},
+      {"DefaultProfile",
+       [](const std::string& p) {
+         auto profile = Resources::Load<Prefs>(p);
+         // An authored value the storage would have to repair is an authoring mistake.
+         return profile && !profile::NeedsRepair(*profile);
+       }},
+      {"Prefabs/LevelsScriptables/",
+       [](const std::string& p) { return bool(Resources::Load<LevelData>(p)); }},
       {city::kCityLayoutPath, [](const std::string& p) { return bool(city::LoadCityLayout(p)); }},
       {"Settings",
        [&](const std::string&) {
@@ -45,7 +55,7 @@ TEST(ResourceFilesTest, EveryJsonFileUnderResourcesLoadsWithoutErrors) {
     bool loaded = false;
     bool found = false;
     for (const auto& [path, load] : typed) {
-      if (path != asset) continue;
+      if (path.ends_with('/') ? !asset.starts_with(path) : path != asset) continue;
       found = true;
       loaded = load(asset);
     }
