@@ -259,8 +259,11 @@ TEST_F(ProfileRecoveryTest, ASecondGameOnTheSameDataFolderPlaysWithoutSaving) {
   runtime->NotifyQuit();
   input.reset();
   runtime.reset();
-  profile::InstanceLock other(dataDir->path());
-  ASSERT_TRUE(other.held());
+  auto other = std::make_unique<profile::InstanceLock>(dataDir->path());
+  ASSERT_TRUE(other->held());
+  // A save of the other game in progress: not this game's to clean up.
+  const std::string othersTemp = ProfilePath() + ".tmp-99999-1";
+  std::ofstream(othersTemp) << "half a profile";
   runtime = std::make_unique<Runtime>(options);
   input = std::make_unique<InputSimulator>(*runtime);
   Boot();
@@ -273,6 +276,15 @@ TEST_F(ProfileRecoveryTest, ASecondGameOnTheSameDataFolderPlaysWithoutSaving) {
   Prefs stored;
   ASSERT_TRUE(ReadStoredProfile(stored));
   EXPECT_EQ(stored.cash, 1200);
+  EXPECT_TRUE(fs::exists(othersTemp));
+
+  // Once the folder is free, the next game owns it: leftovers of killed saves go.
+  other.reset();
+  Restart();
+  EXPECT_FALSE(db().readOnly());
+  EXPECT_FALSE(fs::exists(othersTemp));
+  prefs().SetCash(1300);
+  EXPECT_TRUE(db().lastSaveSucceeded());
 }
 
 TEST(ProfileFileTest, TwoWritersNeverTearEachOthersSaves) {
