@@ -307,9 +307,10 @@ void Text::EnsureLayout() {
   }
   float naturalW = -1.f, naturalH = -1.f;
   if (!bestFit) {
+    // Placed at its own size first: a label that fits (nearly all) is laid out once.
     applied_ = std::max(fontSize, 1);
     const Vec2 area = rt ? rt->rect().size : Vec2(0.f);
-    const bool fits = LayoutAt(applied_, false);
+    const bool fits = LayoutAt(applied_, true);
     naturalW = measuredW_, naturalH = measuredH_;
     if (!fits && shrinkToFit && area.x > 0.f && area.y > 0.f) {
       // The largest smaller size that fits; the smallest allowed when none does.
@@ -320,6 +321,7 @@ void Text::EnsureLayout() {
         if (LayoutAt(mid, false)) best = mid, lo = mid + 1; else hi = mid - 1;
       }
       applied_ = best;
+      LayoutAt(applied_, true);
     }
   } else {
     // The largest size that fits: binary search over whole sizes.
@@ -330,8 +332,8 @@ void Text::EnsureLayout() {
       if (LayoutAt(mid, false)) best = mid, lo = mid + 1; else hi = mid - 1;
     }
     applied_ = best;
+    LayoutAt(applied_, true);
   }
-  LayoutAt(applied_, true);
   now.atlasGeneration = UiAtlas::Get().generation();
   if (now.atlasGeneration != gen) LayoutAt(applied_, true);  // glyphs moved while placing
   if (naturalW >= 0.f) contentW_ = naturalW, contentH_ = naturalH;
