@@ -1,6 +1,7 @@
 #pragma once
-// --demo ui: every widget on one screen. Mouse, touch and keyboard (Tab, Return, arrows) or a
-// gamepad (d-pad, A). The slider sets the volume of a looping tone; the text field echoes.
+// --demo ui: every widget on one screen, laid out to fit 4:3 to 21:9. Mouse, touch, keyboard
+// (Tab between panels, arrows inside one, Return) or a gamepad (shoulder buttons, d-pad, A).
+// The slider sets the volume of a looping tone; the text field echoes.
 #include "platform/object/Behaviour.h"
 #include "platform/scene/SceneManager.h"
 
