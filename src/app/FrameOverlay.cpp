@@ -57,7 +57,7 @@ void FrameOverlay::OnLateFrame(Runtime& runtime) {
   if (auto* r = runtime.GetSystem<RenderSystem>()) render = r->stats();
   const double mean = stats_.mean();
   char line[160];
-  std::snprintf(line, sizeof line, "%.1f ms (p99 %.1f ms), %.0f fps\n%d draw calls, %lld triangles",
+  std::snprintf(line, sizeof line, "%.1f ms (p99 %.1f ms), %.0f fps\ndraw calls: %d, triangles: %lld",
                 stats_.last() * 1000.0, stats_.percentile99() * 1000.0, mean > 0.0 ? 1.0 / mean : 0.0,
                 render.drawCalls, static_cast<long long>(render.triangles));
   summary_ = line;
@@ -67,7 +67,7 @@ void FrameOverlay::OnLateFrame(Runtime& runtime) {
   if (lastLog_ < 0.0) lastLog_ = now;
   if (now - lastLog_ >= kLogInterval && stats_.count() > 0) {
     lastLog_ = now;
-    std::snprintf(line, sizeof line, "Frames: %.2f ms mean, %.2f ms p99, %d draw calls, %lld triangles",
+    std::snprintf(line, sizeof line, "Frames: %.2f ms mean, %.2f ms p99, draw calls: %d, triangles: %lld",
                   mean * 1000.0, stats_.percentile99() * 1000.0, render.drawCalls,
                   static_cast<long long>(render.triangles));
     Log::Info(line);

@@ -16,6 +16,11 @@
 #include "platform/input/InputSimulator.h"
 #include "platform/input/InputSystem.h"
 #include "platform/object/World.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Light.h"
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
@@ -210,6 +215,35 @@ TEST(FrameLimitTest, OffscreenWindowsArePacedUnlessUncapped) {
     EXPECT_EQ(render->limiter().limiting(), !uncapped);
     EXPECT_EQ(render->limiter().enabled(), !uncapped);
     EXPECT_TRUE(log.Contains(uncapped ? ", uncapped" : ", frame limiter"));
+  }
+  Log::SetFile("");
+}
+
+TEST(FrameOverlayWindowTest, ShowsTheRenderersDrawCallsAndTriangles) {
+  LogCapture log;
+  TempDir data;
+  Application::Init({data.path(), false});
+  {
+    Runtime runtime(SmallWindow(true));
+    runtime.world().CreateScene("Overlay", 0);
+    RenderSystem* render = AddWindow(runtime);
+    ASSERT_TRUE(render->ready());
+    auto* overlay = runtime.AddSystem(std::make_unique<app::FrameOverlay>(true));
+    // Something of the scene's own for the renderer to count: a lit cube in front of a camera.
+    SceneObject* cam = CreateObject("Camera");
+    cam->tag = "MainCamera";
+    cam->SetPosition({0.f, 0.f, -5.f});
+    cam->AddBehaviour<Camera>();
+    CreateObject("Sun")->AddBehaviour<Light>();
+    auto* box = CreateObject("Box")->AddBehaviour<MeshRenderer>();
+    box->mesh = primitives::Box();
+    box->material = Material::Create("Grey", Vec4(0.5f, 0.5f, 0.5f, 1.f));
+    for (int i = 0; i < 4; ++i) runtime.Frame(1.f / 60.f);
+    const RenderStats& stats = render->stats();
+    ASSERT_GT(stats.triangles, 0);
+    const std::string expected =
+        "draw calls: " + std::to_string(stats.drawCalls) + ", triangles: " + std::to_string(stats.triangles);
+    EXPECT_NE(overlay->summary().find(expected), std::string::npos) << overlay->summary() << " vs " << expected;
   }
   Log::SetFile("");
 }

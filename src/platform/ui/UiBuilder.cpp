@@ -46,6 +46,7 @@ Button* CreateButton(SceneObject* parent, std::string name, const Place& place, 
   Text* t = CreateText(bg->sceneObject(), "Label", {}, std::move(label), int(std::min(place.size.y * 0.45f, 44.f)));
   t->rectTransform()->Stretch(8.f, 4.f, 8.f, 4.f);
   t->bold = true;
+  t->wrap = false;  // one line that shrinks to fit reads better on a button than two
   return b;
 }
 

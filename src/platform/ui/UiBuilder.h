@@ -28,7 +28,7 @@ Image* CreateImage(SceneObject* parent, std::string name, const Place& place, Sp
                    Vec4 color = Vec4(1.f));
 Text* CreateText(SceneObject* parent, std::string name, const Place& place, std::string text, int fontSize = 36,
                  Text::Anchor alignment = Text::Anchor::MiddleCenter, Vec4 color = Vec4(1.f));
-/// A rounded panel with a centred label (child "Label").
+/// A rounded panel with a centred one-line label (child "Label") that shrinks to fit.
 Button* CreateButton(SceneObject* parent, std::string name, const Place& place, std::string label,
                      Vec4 color = Vec4(0.2f, 0.45f, 0.9f, 1.f));
 /// Background, fill ("Fill Area/Fill") and handle ("Handle Slide Area/Handle").
