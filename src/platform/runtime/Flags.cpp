@@ -41,7 +41,10 @@ std::string HelpText() {
          "  --fps                   show the frame-time overlay (F2 toggles it)\n"
          "  --scene N               start in scene N (build index) with the current profile\n"
          "  --level N               start level N of the level mode\n"
-         "  --help                  this text\n";
+         "  --help                  this text\n"
+         "Keys: F1 screenshot (Screenshots_N.png in the data folder), F2 frame-time overlay,\n"
+         "  F3/F4 time scale 1/4, F11 fullscreen.\n"
+         "Exit status: 0 done, 2 a bad flag or demo name, 3 no display or no window (try --headless).\n";
 }
 
 std::optional<RuntimeOptions> ParseFlags(int argc, const char* const* argv, std::string& error) {
