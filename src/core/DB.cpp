@@ -69,6 +69,7 @@ void DB::Load_Binary_Prefs() {
       profile::RemoveStaleTemporaries(path);
     }
   }
+  primaryBlocked_ = false;
   Prefs loaded;
   std::string error;
   std::vector<uint8_t> bytes;

@@ -135,7 +135,12 @@ InstanceLock::InstanceLock(const std::string& folder) {
     problem_ = "cannot create " + file + ": " + Reason();
     return;
   }
-  held_ = ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+    held_ = true;
+  } else if (errno != EWOULDBLOCK) {
+    // A file system without locks: nobody can be told apart, so nobody is shut out.
+    problem_ = "cannot lock " + file + ": " + Reason();
+  }
 }
 
 InstanceLock::~InstanceLock() {

@@ -41,9 +41,10 @@ class InstanceLock {
   ~InstanceLock();
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
-  /// False when another process (or another lock in this one) holds the folder.
+  /// False when another process (or another lock in this one) holds the folder, or when the
+  /// folder cannot be locked at all (then problem() says why).
   bool held() const { return held_; }
-  /// Why the lock could not be created, when it could not (the folder is then not locked).
+  /// Why the folder could not be locked, when it could not; empty when another game holds it.
   const std::string& problem() const { return problem_; }
 
  private:
