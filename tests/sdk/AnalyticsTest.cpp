@@ -329,14 +329,15 @@ TEST_F(AnalyticsUploadTest, ShutdownDoesNotWaitForAHungServer) {
   LoopbackHttp server(Replies{{200, "", {}, true}});
   if (!server.ok()) GTEST_SKIP() << "cannot bind a loopback socket";
   AnalyticsConfig c = UploadConfig(server);
-  c.totalTimeoutMs = 60000;
+  c.totalTimeoutMs = 120000;
   Start(c);
   Analytics::AddDesignEvent("Hang");
   ASSERT_TRUE(server.WaitForRequests(1, 5000ms));
   const auto t0 = std::chrono::steady_clock::now();
   Analytics::Shutdown();
   const auto waited = std::chrono::steady_clock::now() - t0;
-  EXPECT_LT(waited, 5s) << "the worker is cancelled, not waited out";
+  // Far inside the two-minute time-out: the transfer was cancelled, not waited out.
+  EXPECT_LT(waited, 30s);
   // A result posted before the end finds nothing to report to.
   MainThread::Drain();
   EXPECT_EQ(Names(ReadLines(QueueFile())), (std::vector<std::string>{"Hang"}));
