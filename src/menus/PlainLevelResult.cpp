@@ -7,6 +7,8 @@
 #include "flow/SoundManager.h"
 #include "platform/input/Input.h"
 #include "platform/scene/Resources.h"
+#include "progression/GameplayScript.h"
+#include "rides/PlayerHandler.h"
 
 namespace velmora {
 
@@ -16,6 +18,9 @@ void PlainLevelResult::Start() {
   if (!gm || !db) return;
   Prefs& p = db->prefs;
   if (SoundManager* s = Toolbox::Soundmanager()) s->PlaySound(complete ? s->success : s->fail);
+  // The level is over: the player's car or walker stays where it is behind the screen.
+  if (GameplayScript* game = Toolbox::GameplayScript())
+    if (PlayerHandler* player = game->selectedPlayerHandler.Get()) player->SetControlStatus(false);
   if (!complete) return;
   gm->Analytics_Progression_Complete(p.LastSelectedLevel());
   const int mode = int(p.LastSelectedMode());

@@ -18,7 +18,7 @@ Button* StyledButton(SceneObject* parent, const char* name, const ui::Place& pla
                      const Vec4& colour) {
   Button* b = ui::CreateButton(parent, name, place, label, colour);
   if (Text* t = b->sceneObject()->Find("Label") ? b->sceneObject()->Find("Label")->GetBehaviour<Text>() : nullptr)
-    t->fontSize = 44;
+    t->fontSize = 40;
   return b;
 }
 
@@ -33,10 +33,10 @@ void BuildConsent(SceneObject& root) {
   Text* msg = ui::CreateText(panel, "Message", {Vec2(0.5f), Vec2(0.f, 30.f), Vec2(960.f, 260.f)},
                              kConsentText, 38, Text::Anchor::MiddleCenter);
   popup->msgTxt = msg;
-  Button* privacy = StyledButton(panel, "PrivacyPolicy", {Vec2(0.5f, 0.f), Vec2(-250.f, 100.f), Vec2(420.f, 110.f)},
+  Button* privacy = StyledButton(panel, "PrivacyPolicy", {Vec2(0.5f, 0.f), Vec2(-250.f, 100.f), Vec2(460.f, 110.f)},
                                  "PRIVACY POLICY", style::kBlue);
   privacy->onClick.Add(popup, &PopupMsgListner::OnPress_PrivacyPolicy);
-  Button* agree = StyledButton(panel, "Agree", {Vec2(0.5f, 0.f), Vec2(250.f, 100.f), Vec2(420.f, 110.f)},
+  Button* agree = StyledButton(panel, "Agree", {Vec2(0.5f, 0.f), Vec2(250.f, 100.f), Vec2(460.f, 110.f)},
                                "AGREE", style::kPlay);
   agree->onClick.Add(popup, &PopupMsgListner::OnPress_AgreeOfConsent);
 }

@@ -14,7 +14,7 @@ namespace velmora::content {
 /// The screens' palette.
 namespace style {
 inline const Vec4 kNight(0.05f, 0.07f, 0.12f, 1.f);
-inline const Vec4 kPanel(0.09f, 0.11f, 0.17f, 0.94f);
+inline const Vec4 kPanel(0.09f, 0.11f, 0.17f, 1.f);
 inline const Vec4 kAccent(1.f, 0.78f, 0.16f, 1.f);
 inline const Vec4 kPlay(0.16f, 0.62f, 0.32f, 1.f);
 inline const Vec4 kBlue(0.2f, 0.45f, 0.9f, 1.f);

@@ -64,7 +64,7 @@ void BuildVehicle(SceneObject& root, int index) {
   auto* car = root.AddBehaviour<CarController>();
   const MeshRef wheelMesh = primitives::Cylinder(kWheelRadius, 0.28f, 14);
   for (float z : {1.35f, -1.3f}) {
-    for (float x : {-0.82f, 0.82f}) {
+    for (float x : {-0.95f, 0.95f}) {
       SceneObject* pivot = root.CreateChild("Wheel");
       pivot->SetLocalPosition({x, kWheelRadius, z});
       // The cylinder stands along Y; lying on its side its axis is the pivot's X.
