@@ -402,10 +402,7 @@ void BuildDriveDemo(SceneBuild& build) {
   // Across the top with a margin at every width; the keys' text shrinks to fit a 4:3 screen.
   Image* strip =
       ui::CreateImage(hud, "HelpStrip", {}, Sprites::Get("Panel"), Vec4(0.06f, 0.07f, 0.1f, 0.6f));
-  strip->rectTransform()->Stretch(20.f, 0.f, 20.f, 0.f);
-  strip->rectTransform()->anchorMin.y = 1.f;
-  strip->rectTransform()->anchoredPosition.y = -32.f;
-  strip->rectTransform()->sizeDelta.y = 56.f;
+  strip->rectTransform()->StretchAcross(1.f, -32.f, 56.f, 20.f, 20.f);
   strip->raycastTarget = false;
   Text* keys = ui::CreateText(
       strip->sceneObject(), "Help", {},

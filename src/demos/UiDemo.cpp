@@ -60,10 +60,7 @@ void BuildUiDemo(SceneBuild& build) {
 
   Text* title = ui::CreateText(c, "Title", {Vec2(0.5f, 1.f), Vec2(0.f, -70.f), Vec2(100.f)},
                                "<b>Velmora</b> widgets <color=#FFD24A>\u2605 \u2605 \u2605</color> <size=40>rich text</size>", 64);
-  title->rectTransform()->Stretch(40.f, 0.f, 40.f, 20.f);
-  title->rectTransform()->anchorMin.y = 1.f;
-  title->rectTransform()->sizeDelta.y = 100.f;
-  title->rectTransform()->anchoredPosition.y = -70.f;
+  title->rectTransform()->StretchAcross(1.f, -70.f, 100.f, 40.f, 40.f);
 
   // Three columns anchored at a sixth, a half and five sixths of the width: sized to fit side
   // by side at 4:3 (1440 units), spread apart on wider screens.

@@ -19,9 +19,7 @@ TEST_F(LayoutTest, AnchoredElementsLandAtTheirScreenPositions) {
     auto* topRight = ui::CreateRect(c, "TR", {Vec2(1.f, 1.f), Vec2(-60.f, -60.f), Vec2(100.f)});
     auto* bottomLeft = ui::CreateRect(c, "BL", {Vec2(0.f, 0.f), Vec2(0.f), Vec2(200.f, 100.f), Vec2(0.f)});
     auto* stretched = ui::CreateRect(c, "Bar", {});
-    stretched->Stretch(10.f, 0.f, 10.f, 0.f);
-    stretched->anchorMin.y = stretched->anchorMax.y = 0.5f;
-    stretched->sizeDelta.y = 50.f;
+    stretched->StretchAcross(0.5f, 0.f, 50.f, 10.f, 10.f);
     auto* child = ui::CreateRect(topRight->sceneObject(), "Child", {Vec2(0.f), Vec2(0.f), Vec2(20.f), Vec2(0.f)});
     canvas->Layout();
     const float k = float(s.h) / 1080.f;  // scaled by height

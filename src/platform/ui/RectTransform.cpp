@@ -19,6 +19,14 @@ void RectTransform::Stretch(float left, float bottom, float right, float top) {
   sizeDelta = Vec2(-(left + right), -(bottom + top));
 }
 
+void RectTransform::StretchAcross(float anchorY, float y, float height, float left, float right) {
+  anchorMin = Vec2(0.f, anchorY);
+  anchorMax = Vec2(1.f, anchorY);
+  pivot = Vec2(0.5f);
+  anchoredPosition = Vec2((left - right) * 0.5f, y);
+  sizeDelta = Vec2(-(left + right), height);
+}
+
 void RectTransform::Apply(const UiRect& parent, const glm::mat3& parentToCanvas, float pixelsPerUnit,
                           float screenHeight) {
   const Vec2 aMin = parent.min + anchorMin * parent.size;

@@ -30,6 +30,9 @@ class RectTransform : public Behaviour {
   void SetAnchor(Vec2 anchor, Vec2 position, Vec2 size, Vec2 pivotPoint = Vec2(0.5f));
   /// Stretches over the parent with insets (left, bottom, right, top).
   void Stretch(float left = 0.f, float bottom = 0.f, float right = 0.f, float top = 0.f);
+  /// A band across the parent's whole width (less the insets) at height anchorY (0 bottom,
+  /// 1 top), its centre y units from there: title bars and key strips that follow the width.
+  void StretchAcross(float anchorY, float y, float height, float left = 0.f, float right = 0.f);
 
   /// The rectangle from the last layout, in the parent's (unrotated) space.
   const UiRect& rect() const { return rect_; }
