@@ -4,6 +4,7 @@
 //                     (the GPU's work is waited for outside the timing).
 //   BM_WholeFrame:    submission plus waiting for the frame: frames per second.
 //   BM_HeadlessVisibility: MeshRenderer::isVisible for all 5,200 renderers, no GL involved.
+//   BM_QueueBuild:    the render queue alone (culling, buckets, sorting), no GL involved.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderQueue.h"
 #include "platform/render/RenderSystem.h"
 
 namespace velmora {
@@ -25,6 +27,7 @@ namespace {
 struct City {
   std::unique_ptr<Runtime> runtime;
   RenderSystem* render = nullptr;
+  Camera* camera = nullptr;
   std::vector<SceneObject*> movers;
   std::vector<MeshRenderer*> renderers;
   float t = 0.f;
@@ -47,7 +50,8 @@ struct City {
     cam->tag = "MainCamera";
     cam->SetPosition({0.f, 40.f, -60.f});
     cam->LookAt({0.f, 0.f, 60.f});
-    cam->AddBehaviour<Camera>()->farClipPlane = 500.f;
+    camera = cam->AddBehaviour<Camera>();
+    camera->farClipPlane = 500.f;
     CreateObject("Sun")->AddBehaviour<Light>();
 
     std::vector<MaterialRef> mats;
@@ -147,6 +151,20 @@ void BM_HeadlessVisibility(benchmark::State& state) {
   state.counters["visible"] = visible;
 }
 BENCHMARK(BM_HeadlessVisibility)->Unit(benchmark::kMillisecond);
+
+void BM_QueueBuild(benchmark::State& state) {
+  City& c = TheCity();
+  RenderQueue queue;
+  for (auto _ : state) {
+    c.Move();
+    queue.Build(*c.camera);
+    benchmark::DoNotOptimize(queue.drawCalls());
+  }
+  state.counters["drawCalls"] = queue.drawCalls();
+  state.counters["triangles"] = double(queue.triangles());
+  state.counters["visible"] = queue.visibleRenderers();
+}
+BENCHMARK(BM_QueueBuild)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velmora

@@ -74,7 +74,9 @@ TEST_P(KitLinkTest, DestroyPieceThenRunFrames) {
   Quat q;
   car->GetWheelPose(0, p, q);
   EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(car->speed()));
-  if (player) EXPECT_TRUE(std::isfinite(player->sceneObject()->position().y));
+  if (player) {
+    EXPECT_TRUE(std::isfinite(player->sceneObject()->position().y));
+  }
 }
 
 std::vector<KitCase> KitCases() {

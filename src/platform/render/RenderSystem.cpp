@@ -9,7 +9,7 @@
 
 #include "platform/app/Application.h"
 #include "platform/object/Log.h"
-#include "platform/render/GlRenderer.h"
+#include "platform/render/GlRendererInternal.h"
 #include "platform/render/Screen.h"
 #include "platform/runtime/SdlEvents.h"
 

@@ -1,0 +1,205 @@
+#include "platform/render/GlShadersInternal.h"
+
+namespace velmora {
+namespace {
+
+const char* kLitVs = R"(#version 300 es
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec4 a_color;
+layout(location = 3) in vec2 a_uv;
+layout(location = 4) in vec4 a_m0;
+layout(location = 5) in vec4 a_m1;
+layout(location = 6) in vec4 a_m2;
+layout(location = 7) in vec4 a_m3;
+layout(location = 8) in vec4 a_tint;
+uniform mat4 u_viewProj;
+out vec3 v_world;
+out vec3 v_normal;
+out vec4 v_color;
+out vec2 v_uv;
+void main() {
+  mat4 m = mat4(a_m0, a_m1, a_m2, a_m3);
+  vec4 w = m * vec4(a_pos, 1.0);
+  v_world = w.xyz;
+  v_normal = mat3(m) * a_normal;
+  v_color = a_color.abgr * a_tint;  // packed 0xRRGGBBAA reads as ABGR bytes
+  v_uv = a_uv;
+  gl_Position = u_viewProj * w;
+}
+)";
+
+const char* kLitFs = R"(#version 300 es
+precision highp float;
+in vec3 v_world;
+in vec3 v_normal;
+in vec4 v_color;
+in vec2 v_uv;
+uniform vec4 u_color;
+uniform vec3 u_emissive;
+uniform sampler2D u_tex;
+uniform int u_unlit;
+uniform int u_fogOn;
+uniform vec3 u_sunDir;
+uniform vec3 u_sunColor;
+uniform vec3 u_ambSky;
+uniform vec3 u_ambGround;
+uniform vec3 u_fogColor;
+uniform vec2 u_fogRange;
+uniform vec3 u_camPos;
+uniform int u_lightCount;
+uniform vec4 u_lightPos[8];
+uniform vec4 u_lightColor[8];
+uniform vec4 u_lightDir[8];
+out vec4 o_color;
+void main() {
+  vec4 base = u_color * v_color * texture(u_tex, v_uv);
+  vec3 c;
+  if (u_unlit == 1) {
+    c = base.rgb + u_emissive;
+  } else {
+    vec3 n = normalize(v_normal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 light = mix(u_ambGround, u_ambSky, n.y * 0.5 + 0.5);
+    light += u_sunColor * max(dot(n, -u_sunDir), 0.0);
+    for (int i = 0; i < 8; ++i) {
+      if (i >= u_lightCount) break;
+      vec3 d = u_lightPos[i].xyz - v_world;
+      float dist = length(d);
+      vec3 l = d / max(dist, 1e-4);
+      float att = clamp(1.0 - dist / u_lightPos[i].w, 0.0, 1.0);
+      att *= att;
+      if (u_lightColor[i].w > 0.5) {
+        float cosOuter = u_lightDir[i].w;
+        att *= smoothstep(cosOuter, mix(cosOuter, 1.0, 0.25), dot(-l, u_lightDir[i].xyz));
+      }
+      light += u_lightColor[i].rgb * att * max(dot(n, l), 0.0);
+    }
+    c = base.rgb * light + u_emissive;
+  }
+  if (u_fogOn == 1) {
+    float f = clamp((length(v_world - u_camPos) - u_fogRange.x) / max(u_fogRange.y - u_fogRange.x, 1e-3), 0.0, 1.0);
+    c = mix(c, u_fogColor, f);
+  }
+  o_color = vec4(c, base.a);
+}
+)";
+
+const char* kSkyVs = R"(#version 300 es
+out vec2 v_ndc;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  v_ndc = p;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFs = R"(#version 300 es
+precision highp float;
+in vec2 v_ndc;
+uniform mat4 u_invViewProj;
+uniform vec3 u_top;
+uniform vec3 u_horizon;
+uniform vec3 u_ground;
+out vec4 o_color;
+void main() {
+  vec4 a = u_invViewProj * vec4(v_ndc, -1.0, 1.0);
+  vec4 b = u_invViewProj * vec4(v_ndc, 1.0, 1.0);
+  vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+  vec3 c = dir.y >= 0.0 ? mix(u_horizon, u_top, pow(dir.y, 0.55)) : mix(u_horizon, u_ground, clamp(-dir.y * 4.0, 0.0, 1.0));
+  o_color = vec4(c, 1.0);
+}
+)";
+
+const char* kUiVs = R"(#version 300 es
+layout(location = 0) in vec2 a_pos;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform vec2 u_screen;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+  v_uv = a_uv;
+  v_color = a_color.abgr;
+  gl_Position = vec4(a_pos.x / u_screen.x * 2.0 - 1.0, 1.0 - a_pos.y / u_screen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+const char* kUiFs = R"(#version 300 es
+precision mediump float;
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_tex;
+out vec4 o_color;
+void main() { o_color = texture(u_tex, v_uv) * v_color; }
+)";
+
+GLuint Compile(GLenum type, const char* src, std::string& error) {
+  GLuint s = glCreateShader(type);
+  glShaderSource(s, 1, &src, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char buf[2048];
+    glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
+    error = buf;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+GLuint Link(const char* vs, const char* fs, std::string& error) {
+  GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
+  if (!v) return 0;
+  GLuint f = Compile(GL_FRAGMENT_SHADER, fs, error);
+  if (!f) {
+    glDeleteShader(v);
+    return 0;
+  }
+  GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char buf[2048];
+    glGetProgramInfoLog(p, sizeof buf, nullptr, buf);
+    error = buf;
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+}  // namespace
+
+GlPrograms::~GlPrograms() {
+  glDeleteProgram(lit);
+  glDeleteProgram(sky);
+  glDeleteProgram(ui);
+}
+
+bool GlPrograms::Create(std::string& error) {
+  lit = Link(kLitVs, kLitFs, error);
+  if (!lit) return false;
+  sky = Link(kSkyVs, kSkyFs, error);
+  if (!sky) return false;
+  ui = Link(kUiVs, kUiFs, error);
+  if (!ui) return false;
+  auto L = [&](const char* n) { return glGetUniformLocation(lit, n); };
+  litU = {L("u_viewProj"),   L("u_color"),    L("u_emissive"), L("u_tex"),        L("u_unlit"),
+          L("u_fogOn"),      L("u_sunDir"),   L("u_sunColor"), L("u_ambSky"),     L("u_ambGround"),
+          L("u_fogColor"),   L("u_fogRange"), L("u_camPos"),   L("u_lightCount"), L("u_lightPos"),
+          L("u_lightColor"), L("u_lightDir")};
+  skyU = {glGetUniformLocation(sky, "u_invViewProj"), glGetUniformLocation(sky, "u_top"),
+          glGetUniformLocation(sky, "u_horizon"), glGetUniformLocation(sky, "u_ground")};
+  uiU = {glGetUniformLocation(ui, "u_screen"), glGetUniformLocation(ui, "u_tex")};
+  return true;
+}
+
+}  // namespace velmora

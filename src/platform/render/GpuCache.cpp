@@ -1,0 +1,139 @@
+#include "platform/render/GpuCacheInternal.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "platform/object/Log.h"
+
+namespace velmora {
+
+GpuCache::~GpuCache() {
+  for (auto& [k, m] : meshes_) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ebo);
+  }
+  for (auto& [k, t] : textures_) glDeleteTextures(1, &t.handle);
+  glDeleteTextures(1, &whiteTex_);
+}
+
+void GpuCache::Init() {
+  const uint8_t white[4] = {255, 255, 255, 255};
+  glGenTextures(1, &whiteTex_);
+  glBindTexture(GL_TEXTURE_2D, whiteTex_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+}
+
+GpuCache::GpuMesh& GpuCache::Upload(const MeshRef& mesh) {
+  GpuMesh& g = meshes_[mesh.get()];
+  // A new mesh at a freed mesh's address must not reuse the old buffers' contents.
+  const bool sameOwner =
+      !g.owner.owner_before(mesh) && !mesh.owner_before(g.owner) && !g.owner.expired();
+  if (!g.vao) {
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ebo);
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+    const GLsizei stride = sizeof(MeshVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+    for (int i = 0; i < 5; ++i) {
+      glEnableVertexAttribArray(GLuint(4 + i));
+      glVertexAttribDivisor(GLuint(4 + i), 1);
+    }
+  }
+  if (!sameOwner || g.version != mesh->version()) {
+    // An index past the vertices would make the GPU read outside the buffer.
+    const size_t nv = mesh->vertices.size();
+    g.valid = std::all_of(mesh->indices.begin(), mesh->indices.end(),
+                          [nv](uint32_t i) { return i < nv; });
+    if (!g.valid)
+      Log::Error("Renderer: mesh '", mesh->name, "' has indices past its ", nv,
+                 " vertices; not drawn");
+    glBindVertexArray(g.vao);
+    const size_t vb = mesh->vertices.size() * sizeof(MeshVertex),
+                 ib = mesh->indices.size() * sizeof(uint32_t);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    // Same size: overwrite in place (dynamic batches change every frame).
+    if (vb == g.vboBytes && vb > 0)
+      glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vb), mesh->vertices.data());
+    else
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vb), mesh->vertices.data(), GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+    if (ib == g.eboBytes && ib > 0)
+      glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(ib), mesh->indices.data());
+    else
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(ib), mesh->indices.data(), GL_DYNAMIC_DRAW);
+    g.vboBytes = vb;
+    g.eboBytes = ib;
+    g.indexCount = GLsizei(mesh->indices.size());
+    g.version = mesh->version();
+    g.owner = mesh;
+  }
+  return g;
+}
+
+GLuint GpuCache::TextureHandle(const TextureRef& tex) {
+  if (!tex) return whiteTex_;
+  GpuTexture& g = textures_[tex.get()];
+  const bool sameOwner =
+      !g.owner.owner_before(tex) && !tex.owner_before(g.owner) && !g.owner.expired();
+  if (!g.handle) glGenTextures(1, &g.handle);
+  if (!sameOwner || g.version != tex->version()) {
+    glBindTexture(GL_TEXTURE_2D, g.handle);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width(), tex->height(), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, tex->pixels().data());
+    const GLint mag = tex->linearFilter ? GL_LINEAR : GL_NEAREST;
+    GLint min = mag;
+    if (tex->mipmaps) {
+      glGenerateMipmap(GL_TEXTURE_2D);
+      min = tex->linearFilter ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
+    const GLint wrap = tex->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    g.version = tex->version();
+    g.owner = tex;
+  }
+  return g.handle;
+}
+
+void GpuCache::Sweep() {
+  for (auto it = meshes_.begin(); it != meshes_.end();) {
+    if (it->second.owner.expired()) {
+      glDeleteVertexArrays(1, &it->second.vao);
+      glDeleteBuffers(1, &it->second.vbo);
+      glDeleteBuffers(1, &it->second.ebo);
+      it = meshes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (it->second.owner.expired()) {
+      glDeleteTextures(1, &it->second.handle);
+      it = textures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace velmora

@@ -1,0 +1,55 @@
+#pragma once
+// Internal to the render library: GL buffers and textures for the meshes and textures drawn,
+// uploaded again when their version changes and freed once their owner is gone.
+#include <GLES3/gl3.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+#include "platform/render/Mesh.h"
+#include "platform/render/Texture.h"
+
+namespace velmora {
+
+class GpuCache {
+ public:
+  struct GpuMesh {
+    std::weak_ptr<Mesh> owner;
+    GLuint vao = 0, vbo = 0, ebo = 0;
+    uint64_t version = 0;
+    GLsizei indexCount = 0;
+    size_t vboBytes = 0, eboBytes = 0;
+    bool valid = true;  // every index names a vertex
+  };
+
+  GpuCache() = default;
+  ~GpuCache();
+  GpuCache(const GpuCache&) = delete;
+  GpuCache& operator=(const GpuCache&) = delete;
+
+  /// Creates the 1x1 white texture that stands in for "no texture".
+  void Init();
+  /// The mesh's vertex array, uploaded if new or changed. Its instance attributes (4 to 8)
+  /// are enabled with a divisor of 1; the caller points them at its instance buffer.
+  GpuMesh& Upload(const MeshRef& mesh);
+  /// The texture's GL handle, uploaded if new or changed; the white texture for none.
+  GLuint TextureHandle(const TextureRef& tex);
+  /// Frees the buffers and textures whose meshes and textures are gone.
+  void Sweep();
+
+  size_t meshCount() const { return meshes_.size(); }
+  size_t textureCount() const { return textures_.size(); }
+
+ private:
+  struct GpuTexture {
+    std::weak_ptr<Texture> owner;
+    GLuint handle = 0;
+    uint64_t version = 0;
+  };
+  std::unordered_map<const Mesh*, GpuMesh> meshes_;
+  std::unordered_map<const Texture*, GpuTexture> textures_;
+  GLuint whiteTex_ = 0;
+};
+
+}  // namespace velmora

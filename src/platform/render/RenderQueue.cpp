@@ -1,0 +1,181 @@
+#include "platform/render/RenderQueue.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/object/SceneObject.h"
+#include "platform/render/BillboardEffect.h"
+#include "platform/render/BlobShadow.h"
+#include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/SpriteRenderer.h"
+
+namespace velmora {
+namespace {
+
+RenderInstance ToInstance(const Mat4& m, const Vec4& tint) {
+  RenderInstance out;
+  std::memcpy(out.model, &m[0][0], sizeof out.model);
+  std::memcpy(out.tint, &tint[0], sizeof out.tint);
+  return out;
+}
+
+// Keys buckets by material and mesh identity.
+uint64_t BucketKey(const void* material, const void* mesh) {
+  const auto a = uint64_t(reinterpret_cast<uintptr_t>(material)),
+             b = uint64_t(reinterpret_cast<uintptr_t>(mesh));
+  return a * 0x9E3779B97F4A7C15ull ^ (b + 0x7F4A7C159E3779B9ull + (a << 6) + (a >> 2));
+}
+
+const Material& DefaultMaterial() {
+  static Material m;
+  return m;
+}
+
+// Corners a, b, c, d go round the quad.
+void AddQuad(Mesh& m, const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& n,
+             uint32_t rgba) {
+  const uint32_t base = uint32_t(m.vertices.size());
+  m.vertices.push_back({a, n, rgba, {0, 0}});
+  m.vertices.push_back({b, n, rgba, {1, 0}});
+  m.vertices.push_back({c, n, rgba, {1, 1}});
+  m.vertices.push_back({d, n, rgba, {0, 1}});
+  m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+}
+
+}  // namespace
+
+RenderQueue::RenderQueue() {
+  quad_ = primitives::Quad(1.f, 1.f);
+  shadows_.mesh = std::make_shared<Mesh>("BlobShadows");
+}
+
+void RenderQueue::Build(const Camera& cam) {
+  visible_ = culled_ = drawCalls_ = 0;
+  triangles_ = 0;
+  const Frustum frustum = cam.frustum();
+  const Vec3 camPos = cam.sceneObject()->position();
+  for (auto& b : buckets_) b.instances.clear();
+  transparent_.clear();
+
+  for (MeshRenderer* mr : MeshRenderer::All()) {
+    if (!mr->mesh || mr->mesh->indices.empty() || !cam.SeesLayer(mr->sceneObject()->layer))
+      continue;
+    const Bounds& bb = mr->bounds();
+    if (!frustum.Intersects(bb)) {
+      ++culled_;
+      continue;
+    }
+    ++visible_;
+    const Material* mat = mr->material ? mr->material.get() : &DefaultMaterial();
+    const Mat4& model = mr->sceneObject()->localToWorldMatrix();
+    if (mat->transparent()) {
+      transparent_.push_back({math::SqrMagnitude(bb.center() - camPos), mr->material, mr->mesh,
+                              ToInstance(model, Vec4(1.f))});
+      continue;
+    }
+    const uint64_t key = BucketKey(mat, mr->mesh.get());
+    auto it = bucketIndex_.find(key);
+    size_t bi;
+    if (it == bucketIndex_.end() || buckets_[it->second].material != mat ||
+        buckets_[it->second].mesh != mr->mesh) {
+      bi = buckets_.size();
+      buckets_.push_back({mat, mr->material, mr->mesh, {}});
+      bucketIndex_[key] = bi;
+    } else {
+      bi = it->second;
+    }
+    buckets_[bi].instances.push_back(ToInstance(model, Vec4(1.f)));
+  }
+
+  for (SpriteRenderer* s : SpriteRenderer::All()) {
+    SceneObject* o = s->sceneObject();
+    if (!cam.SeesLayer(o->layer)) continue;
+    const Mat4 model = o->localToWorldMatrix() *
+                       glm::translate(Mat4(1.f), Vec3((0.5f - s->pivot.x) * s->size.x,
+                                                      (0.5f - s->pivot.y) * s->size.y, 0.f)) *
+                       glm::scale(Mat4(1.f), Vec3(s->size, 1.f));
+    const Vec3 c = Vec3(model * Vec4(0.f, 0.f, 0.f, 1.f));
+    const float radius = glm::length(Vec3(model[0])) + glm::length(Vec3(model[1]));
+    if (!frustum.Intersects(Bounds::FromCenterSize(c, Vec3(radius)))) continue;
+    auto mat = std::make_shared<Material>();
+    mat->unlit = true;
+    mat->doubleSided = true;
+    mat->texture = s->sprite;
+    mat->blend = s->additive ? BlendMode::Additive : BlendMode::AlphaBlend;
+    transparent_.push_back({math::SqrMagnitude(c - camPos), mat, quad_, ToInstance(model, s->color)});
+  }
+  std::stable_sort(
+      transparent_.begin(), transparent_.end(),
+      [](const Transparent& a, const Transparent& b) { return a.distance > b.distance; });
+
+  // Blob shadows: one batch on the ground.
+  {
+    Mesh& m = *shadows_.mesh;
+    m.vertices.clear();
+    m.indices.clear();
+    for (BlobShadow* s : BlobShadow::All()) {
+      Vec3 c;
+      const float a = s->Placement(c);
+      if (a <= 0.f || !cam.SeesLayer(s->sceneObject()->layer)) continue;
+      Vec3 f = s->sceneObject()->forward();
+      f.y = 0.f;
+      f = glm::length(f) > 1e-4f ? glm::normalize(f) : Vec3(0, 0, 1);
+      const Vec3 rgt(f.z, 0.f, -f.x);
+      const Vec3 ax = rgt * (s->size.x * 0.5f), az = f * (s->size.y * 0.5f);
+      AddQuad(m, c - ax - az, c + ax - az, c + ax + az, c - ax + az, Vec3(0, 1, 0),
+              PackRgba(Vec4(0.f, 0.f, 0.f, a)));
+    }
+    m.MarkDirty();
+  }
+
+  // Billboard effects: camera-facing quads, one batch per effect.
+  effects_.clear();
+  const Vec3 camRight = cam.sceneObject()->right(), camUp = cam.sceneObject()->up();
+  const Vec3 n = -cam.sceneObject()->forward();
+  for (BillboardEffect* e : BillboardEffect::All()) {
+    if (e->particles().empty() || !cam.SeesLayer(e->sceneObject()->layer)) continue;
+    if (effectMeshes_.size() <= effects_.size())
+      effectMeshes_.push_back(std::make_shared<Mesh>("Billboards"));
+    const MeshRef& mesh = effectMeshes_[effects_.size()];
+    Mesh& m = *mesh;
+    m.vertices.clear();
+    m.indices.clear();
+    for (const auto& p : e->particles()) {
+      const float t = p.age / p.lifetime;
+      const float h = 0.5f * e->SizeAt(t);
+      const Vec3 rx = camRight * h, ry = camUp * h;
+      const Vec3& c = p.position;
+      AddQuad(m, c - rx - ry, c + rx - ry, c + rx + ry, c - rx + ry, n, PackRgba(e->ColorAt(t)));
+    }
+    m.MarkDirty();
+    effects_.push_back({mesh, e->texture, e->additive ? BlendMode::Additive : BlendMode::AlphaBlend});
+  }
+
+  // What submitting it costs.
+  auto add = [this](const MeshRef& mesh, size_t count) {
+    ++drawCalls_;
+    triangles_ += int64_t(mesh->indices.size() / 3) * int64_t(count);
+  };
+  for (const Bucket& b : buckets_)
+    if (!b.instances.empty()) add(b.mesh, b.instances.size());
+  if (shadows()) add(shadows_.mesh, 1);
+  for (const Transparent& t : transparent_) add(t.mesh, 1);
+  for (const QuadBatch& e : effects_) add(e.mesh, 1);
+}
+
+void RenderQueue::Prune() {
+  buckets_.erase(std::remove_if(buckets_.begin(), buckets_.end(),
+                                [](const Bucket& b) {
+                                  // Only this bucket still holds the mesh or the material: no
+                                  // renderer uses the pair. (The default material is nobody's.)
+                                  return (b.materialRef && b.materialRef.use_count() <= 1) ||
+                                         b.mesh.use_count() <= 1;
+                                }),
+                 buckets_.end());
+  bucketIndex_.clear();
+  for (size_t i = 0; i < buckets_.size(); ++i)
+    bucketIndex_[BucketKey(buckets_[i].material, buckets_[i].mesh.get())] = i;
+}
+
+}  // namespace velmora

@@ -1,0 +1,83 @@
+#pragma once
+// What one camera draws, worked out without GL: mesh renderers culled against the camera's
+// frustum and layers, opaque ones bucketed by (material, mesh) for instanced drawing,
+// transparent ones and sprites sorted back to front, blob shadows and billboard effects
+// batched into quad meshes. The GL renderer submits it in that order; tests and benchmarks
+// build it headless. The counts say what submitting it costs.
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+
+namespace velmora {
+
+class Camera;
+
+/// One drawn copy of a mesh: its model matrix (column-major) and colour tint, laid out as the
+/// GL instance attributes.
+struct RenderInstance {
+  float model[16];
+  float tint[4];
+};
+
+class RenderQueue {
+ public:
+  struct Bucket {
+    const Material* material;  // the default material for renderers without one
+    MaterialRef materialRef;
+    MeshRef mesh;
+    std::vector<RenderInstance> instances;  // empty: nothing of this pair is seen this frame
+  };
+  struct Transparent {
+    float distance;  // squared, from the camera
+    MaterialRef material;
+    MeshRef mesh;
+    RenderInstance instance;
+  };
+  /// A world-space batch of quads (unlit, two-sided); no texture means the soft disc.
+  struct QuadBatch {
+    MeshRef mesh;
+    TextureRef texture;
+    BlendMode blend = BlendMode::AlphaBlend;
+  };
+
+  RenderQueue();
+
+  /// Fills the queue with what cam sees now (replacing the last camera's).
+  void Build(const Camera& cam);
+
+  /// Opaque buckets, kept between frames; draw the ones with instances.
+  const std::vector<Bucket>& buckets() const { return buckets_; }
+  /// Transparent meshes and sprites, farthest first.
+  const std::vector<Transparent>& transparent() const { return transparent_; }
+  /// The blob shadows, drawn after opaque geometry; nullptr when no shadow is seen.
+  const QuadBatch* shadows() const { return shadows_.mesh->indices.empty() ? nullptr : &shadows_; }
+  /// One batch per visible billboard effect, drawn last.
+  const std::vector<QuadBatch>& effects() const { return effects_; }
+
+  /// Mesh renderers in the camera's layers inside its frustum, and those outside it.
+  int visibleRenderers() const { return visible_; }
+  int culledRenderers() const { return culled_; }
+  /// Draw calls and triangles that submitting this camera's queue issues (the UI is apart).
+  int drawCalls() const { return drawCalls_; }
+  int64_t triangles() const { return triangles_; }
+
+  /// Forgets buckets whose mesh or material no renderer holds any more.
+  void Prune();
+
+ private:
+  std::vector<Bucket> buckets_;
+  std::unordered_map<uint64_t, size_t> bucketIndex_;
+  std::vector<Transparent> transparent_;
+  QuadBatch shadows_;
+  std::vector<QuadBatch> effects_;
+  // Effect meshes kept for reuse, one per batch slot.
+  std::vector<MeshRef> effectMeshes_;
+  MeshRef quad_;
+  int visible_ = 0, culled_ = 0, drawCalls_ = 0;
+  int64_t triangles_ = 0;
+};
+
+}  // namespace velmora

@@ -1,0 +1,164 @@
+// The render queue headless: what one camera draws, in which buckets and order, and what
+// submitting it costs in draw calls and triangles.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/object/World.h"
+#include "platform/render/BillboardEffect.h"
+#include "platform/render/BlobShadow.h"
+#include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderQueue.h"
+#include "platform/render/SpriteRenderer.h"
+#include "support/TestRuntime.h"
+
+namespace velmora {
+namespace {
+
+int64_t Triangles(const MeshRef& mesh) { return int64_t(mesh->indices.size() / 3); }
+
+// A camera at the origin looking along +Z.
+class RenderQueueTest : public test::RuntimeFixture {
+ protected:
+  void SetUp() override {
+    RuntimeFixture::SetUp();
+    runtime->world().CreateScene("Test", 1);
+    SceneObject* o = CreateObject("Camera");
+    o->tag = "MainCamera";
+    cam = o->AddBehaviour<Camera>();
+    cam->farClipPlane = 200.f;
+  }
+  MeshRenderer* Add(const Vec3& pos, const MeshRef& mesh, const MaterialRef& mat, int layer = 0) {
+    SceneObject* o = CreateObject("Thing");
+    o->SetPosition(pos);
+    o->layer = layer;
+    auto* r = o->AddBehaviour<MeshRenderer>();
+    r->mesh = mesh;
+    r->material = mat;
+    return r;
+  }
+  /// The sorted distances of the transparent list, as z along the view.
+  std::vector<float> TransparentDepths() const {
+    std::vector<float> z;
+    for (const auto& t : queue.transparent()) z.push_back(t.instance.model[14]);
+    return z;
+  }
+
+  Camera* cam = nullptr;
+  RenderQueue queue;
+  MeshRef box = primitives::Box();
+  MaterialRef grey = Material::Create("Grey", Vec4(0.5f, 0.5f, 0.5f, 1.f));
+  MaterialRef red = Material::Create("Red", Vec4(1.f, 0.f, 0.f, 1.f));
+  MaterialRef glass = Material::Create("Glass", Vec4(1.f, 1.f, 1.f, 0.4f), BlendMode::AlphaBlend);
+};
+
+TEST_F(RenderQueueTest, OpaqueRenderersShareABucketPerMaterialAndMesh) {
+  for (float z : {10.f, 12.f, 14.f}) Add({0.f, 0.f, z}, box, grey);
+  Add({2.f, 0.f, 10.f}, box, red);
+  Add({-2.f, 0.f, 10.f}, box, nullptr);  // the default material
+  MeshRef ball = primitives::Box(Vec3(0.5f));
+  Add({0.f, 2.f, 10.f}, ball, grey);
+  Add({0.f, 0.f, -10.f}, box, grey);  // behind the camera
+  Add({0.f, 0.f, 300.f}, box, grey);  // past the far plane
+  cam->cullingMask = ~(1u << 5);
+  Add({0.f, 0.f, 10.f}, box, grey, 5);  // a layer the camera does not see
+  queue.Build(*cam);
+
+  std::vector<size_t> sizes;
+  for (const auto& b : queue.buckets())
+    if (!b.instances.empty()) sizes.push_back(b.instances.size());
+  EXPECT_EQ(sizes, (std::vector<size_t>{3, 1, 1, 1}));
+  EXPECT_EQ(queue.visibleRenderers(), 6);
+  EXPECT_EQ(queue.culledRenderers(), 2) << "the unseen layer is neither visible nor culled";
+  EXPECT_TRUE(queue.transparent().empty());
+  EXPECT_EQ(queue.shadows(), nullptr);
+  EXPECT_EQ(queue.drawCalls(), 4);
+  EXPECT_EQ(queue.triangles(), 5 * Triangles(box) + Triangles(ball));
+
+  // A second build counts afresh, and a bucket nobody uses any more is forgotten.
+  queue.Build(*cam);
+  EXPECT_EQ(queue.drawCalls(), 4);
+  for (MeshRenderer* r : std::vector<MeshRenderer*>(MeshRenderer::All()))
+    if (r->mesh == ball) Destroy(r->sceneObject());
+  Frames(1);
+  queue.Build(*cam);
+  EXPECT_EQ(queue.drawCalls(), 3);
+  auto ballBuckets = [&](const Mesh* mesh) {
+    int n = 0;
+    for (const auto& b : queue.buckets()) n += b.mesh.get() == mesh ? 1 : 0;
+    return n;
+  };
+  const Mesh* gone = ball.get();
+  queue.Prune();
+  EXPECT_EQ(ballBuckets(gone), 1) << "the ball's mesh is still held here";
+  ball.reset();
+  queue.Prune();
+  EXPECT_EQ(ballBuckets(gone), 0);
+  EXPECT_EQ(ballBuckets(box.get()), 3) << "grey, red and default boxes are still drawn";
+}
+
+TEST_F(RenderQueueTest, TransparentMeshesAndSpritesDrawFarthestFirst) {
+  for (float z : {5.f, 40.f, 12.f}) Add({0.f, 0.f, z}, box, glass);
+  Add({1.f, 0.f, 20.f}, box, grey);
+  SceneObject* s = CreateObject("Sprite");
+  s->SetPosition({0.f, 0.f, 25.f});
+  s->AddBehaviour<SpriteRenderer>()->additive = true;
+  SceneObject* hidden = CreateObject("Sprite");
+  hidden->SetPosition({0.f, 0.f, -25.f});
+  hidden->AddBehaviour<SpriteRenderer>();
+  queue.Build(*cam);
+
+  EXPECT_EQ(TransparentDepths(), (std::vector<float>{40.f, 25.f, 12.f, 5.f}));
+  const auto& sprite = queue.transparent()[1];
+  EXPECT_EQ(sprite.material->blend, BlendMode::Additive);
+  EXPECT_TRUE(sprite.material->doubleSided);
+  EXPECT_EQ(queue.drawCalls(), 1 + 4);
+}
+
+TEST_F(RenderQueueTest, ShadowsAndEachEffectAreOneBatch) {
+  SceneObject* car = CreateObject("Car");
+  car->SetPosition({0.f, 0.5f, 10.f});
+  car->AddBehaviour<BlobShadow>();
+  SceneObject* low = CreateObject("Walker");
+  low->SetPosition({3.f, 0.f, 10.f});
+  low->AddBehaviour<BlobShadow>();
+  SceneObject* high = CreateObject("Balloon");
+  high->SetPosition({-3.f, 50.f, 10.f});  // far above its fade height: no shadow
+  high->AddBehaviour<BlobShadow>();
+
+  auto addEffect = [&](int particles, int layer) {
+    SceneObject* o = CreateObject("Sparkles");
+    o->SetPosition({0.f, 1.f, 8.f});
+    o->layer = layer;
+    auto* e = o->AddBehaviour<BillboardEffect>();
+    e->burstCount = particles;
+    e->lifetime = 5.f;
+    return e;
+  };
+  addEffect(10, 0);
+  addEffect(4, 0);
+  cam->cullingMask = ~(1u << 3);
+  addEffect(7, 3);
+  Frames(2);  // effects start on the frame after they are enabled
+  queue.Build(*cam);
+
+  ASSERT_NE(queue.shadows(), nullptr);
+  EXPECT_EQ(queue.shadows()->mesh->vertices.size(), 2u * 4u);
+  ASSERT_EQ(queue.effects().size(), 2u);
+  EXPECT_EQ(queue.effects()[0].mesh->indices.size(), 10u * 6u);
+  EXPECT_EQ(queue.effects()[1].mesh->indices.size(), 4u * 6u);
+  EXPECT_NE(queue.effects()[0].mesh, queue.effects()[1].mesh);
+  EXPECT_EQ(queue.effects()[0].blend, BlendMode::Additive);
+  EXPECT_EQ(queue.drawCalls(), 1 + 2);
+  EXPECT_EQ(queue.triangles(), 2 * 2 + (10 + 4) * 2);
+
+  Destroy(car);
+  Destroy(low);
+  Frames(1);
+  queue.Build(*cam);
+  EXPECT_EQ(queue.shadows(), nullptr);
+}
+
+}  // namespace
+}  // namespace velmora
