@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,7 @@ struct Case {
   std::vector<File> files;
   std::vector<Expected> expected;
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // Headers every case can include.
 const std::vector<File> kBase = {
