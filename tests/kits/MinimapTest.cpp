@@ -74,6 +74,9 @@ TEST_F(MinimapTest, PlacesTheWorldAroundItsTarget) {
       EXPECT_NEAR(p.position.x, c.at.x, 0.01f) << c.name;
       EXPECT_NEAR(p.position.y, c.at.y, 0.01f) << c.name;
     }
+    // North on the map is where a point due north of the target lands.
+    const Vec2 north = map->WorldToMap(car->position() + Vec3(0, 0, 10));
+    EXPECT_NEAR(glm::length(map->NorthDirection() - north / glm::length(north)), 0.f, 1e-4f) << c.name;
     // Back from the map to the world, in the ground plane.
     const Vec3 back = map->MapToWorld(map->WorldToMap(c.world));
     EXPECT_NEAR(back.x, c.world.x, 0.01f) << c.name;

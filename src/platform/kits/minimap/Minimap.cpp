@@ -82,6 +82,11 @@ Vec3 Minimap::MapToWorld(Vec2 map) const {
   return Vec3(c.x + d.x, c.y, c.z + d.y);
 }
 
+Vec2 Minimap::NorthDirection() const {
+  const View v = CurrentView();
+  return Vec2(-v.sin, v.cos);
+}
+
 bool Minimap::InsideMap(Vec2 m, float inset) const {
   const float r = MapRadius() - inset;
   if (r < 0.f) return false;
@@ -294,6 +299,14 @@ void Minimap::Populate(UiMesh& mesh) {
     const float angle = mapAngle(self->forward());
     Icon(mesh, Sprites::Get("Arrow"), at, targetSize * 1.3f, angle, pack(Vec4(0.05f, 0.05f, 0.08f, 0.85f)));
     Icon(mesh, Sprites::Get("Arrow"), at, targetSize, angle, pack(targetColor));
+  }
+
+  if (showNorth) {
+    // A triangle pointing out through the rim; on a square map it stays on the inscribed circle.
+    const Vec2 n(-view.sin, view.cos), side(n.y, -n.x);
+    const float tipAt = r - rimWidth - 2.f, size = std::max(10.f, r * 0.09f);
+    Vec2 tri[3] = {n * tipAt, n * (tipAt - size) + side * (size * 0.55f), n * (tipAt - size) - side * (size * 0.55f)};
+    Clipped(mesh, tri, 3, pack(northColor));
   }
 
   // The rim over everything that reaches it.

@@ -42,6 +42,9 @@ class Minimap : public Graphic {
   float routeWidth = 7.f;    ///< world units
   float targetSize = 40.f;   ///< canvas units
   bool drawTargetArrow = true;
+  /// A red pointer inside the rim towards north (+Z), for a map that turns.
+  bool showNorth = true;
+  Vec4 northColor{0.92f, 0.24f, 0.2f, 1.f};
 
   /// A click on the map, as the world point under it (y: the target's height).
   Event<Vec3> onMapClick;
@@ -71,6 +74,8 @@ class Minimap : public Graphic {
 
   Vec2 WorldToMap(const Vec3& world) const;
   Vec3 MapToWorld(Vec2 map) const;
+  /// Unit map-space direction of north (+Z).
+  Vec2 NorthDirection() const;
   /// Whether a map-space point lies inside the map's shape (inside its rim).
   bool InsideMap(Vec2 map, float inset = 0.f) const;
 
