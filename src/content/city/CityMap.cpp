@@ -8,7 +8,8 @@ namespace {
 
 const Vec4 kBlock{0.27f, 0.29f, 0.28f, 1.f};
 const Vec4 kBuilding{0.36f, 0.37f, 0.38f, 1.f};
-const Vec4 kPark{0.24f, 0.45f, 0.25f, 1.f};
+const Vec4 kGround{0.25f, 0.33f, 0.23f, 1.f};
+const Vec4 kPark{0.3f, 0.52f, 0.27f, 1.f};
 const Vec4 kPlaza{0.47f, 0.44f, 0.38f, 1.f};
 const Vec4 kWater{0.16f, 0.34f, 0.55f, 1.f};
 const Vec4 kRoad{0.86f, 0.86f, 0.82f, 1.f};
@@ -77,6 +78,8 @@ std::vector<std::vector<Vec2>> Triangulate(const std::vector<Vec2>& polygon) {
 }
 
 void DrawCityOnMinimap(Minimap& map, const CityLayout& c) {
+  // Around and between the blocks lies grass, as it does in the streets.
+  map.backgroundColor = kGround;
   std::vector<MinimapArea> areas;
   for (const auto& w : c.water) AddArea(areas, w.outline, kWater);
   for (const auto& b : c.blocks) {

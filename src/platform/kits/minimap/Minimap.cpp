@@ -304,7 +304,7 @@ void Minimap::Populate(UiMesh& mesh) {
   if (showNorth) {
     // A triangle pointing out through the rim; on a square map it stays on the inscribed circle.
     const Vec2 n(-view.sin, view.cos), side(n.y, -n.x);
-    const float tipAt = r - rimWidth - 2.f, size = std::max(10.f, r * 0.09f);
+    const float tipAt = r - rimWidth - 1.f, size = std::max(12.f, r * 0.13f);
     Vec2 tri[3] = {n * tipAt, n * (tipAt - size) + side * (size * 0.55f), n * (tipAt - size) - side * (size * 0.55f)};
     Clipped(mesh, tri, 3, pack(northColor));
   }

@@ -34,7 +34,7 @@ class Minimap : public Graphic {
   bool rotateWithTarget = true;
   /// World units from the centre to the rim.
   float worldRadius = 150.f;
-  Vec4 backgroundColor{0.16f, 0.19f, 0.17f, 0.92f};
+  Vec4 backgroundColor{0.16f, 0.19f, 0.17f, 1.f};  // opaque: the street behind must not show through
   Vec4 rimColor{0.95f, 0.95f, 0.92f, 1.f};
   Vec4 routeColor{0.25f, 0.62f, 1.f, 1.f};
   Vec4 targetColor{1.f, 1.f, 1.f, 1.f};
