@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,48 @@ std::vector<UnloadCase> UnloadCases() {
 
 INSTANTIATE_TEST_SUITE_P(Hooks, SceneUnloadTest, ::testing::ValuesIn(UnloadCases()),
                          [](const auto& info) { return info.param.name; });
+
+// A scene builder that asks for another scene part-way keeps using its own build until it
+// returns; the other scene then replaces it, whichever way it was asked for.
+class BuilderLoadTest : public test::RuntimeFixture {
+ protected:
+  void TearDown() override {
+    RuntimeFixture::TearDown();
+    SceneManager::ClearRegistry();
+  }
+};
+
+TEST_F(BuilderLoadTest, ABuilderThatLoadsAnotherSceneFinishesItsOwnStepFirst) {
+  enum class How { Load, Async, Immediate };
+  for (How how : {How::Load, How::Async, How::Immediate}) {
+    SCOPED_TRACE(int(how));
+    std::shared_ptr<AsyncOperation> asked;
+    SceneManager::Register(0, "Boot", [](SceneBuild& b) { b.scene().CreateObject("boot"); });
+    SceneManager::Register(1, "Redirect", [&, how](SceneBuild& b) {
+      b.scene().CreateObject("first");
+      SceneManager& m = runtime->scenes();
+      if (how == How::Load) m.LoadScene(2);
+      if (how == How::Async) asked = m.LoadSceneAsync(2);
+      if (how == How::Immediate) m.LoadSceneImmediate(2);
+      // Still its own build and scene here.
+      b.scene().CreateObject("second");
+      b.Step([](Scene& s) { s.CreateObject("later"); });
+    });
+    SceneManager::Register(2, "Other", [](SceneBuild& b) { b.scene().CreateObject("other"); });
+    runtime->Boot(0);
+    runtime->scenes().LoadScene(1);
+    Frames(5);
+    ASSERT_NE(world().activeScene(), nullptr);
+    EXPECT_EQ(world().activeScene()->name(), "Other");
+    EXPECT_NE(world().Find("other"), nullptr);
+    EXPECT_EQ(world().Find("first"), nullptr);
+    EXPECT_EQ(world().Find("later"), nullptr);
+    EXPECT_EQ(world().scenes().size(), 1u);
+    if (asked) EXPECT_TRUE(asked->isDone);
+    EXPECT_EQ(log->ErrorCount(), 0);
+    SceneManager::ClearRegistry();
+  }
+}
 
 // A system whose teardown is written down, and a persistent behaviour that uses it when it ends.
 struct JournalSystem : RuntimeSystem {

@@ -67,6 +67,12 @@ void SceneManager::Begin(int buildIndex, bool unlimited) {
     Log::Error("Scene with build index ", buildIndex, " couldn't be loaded: it is not registered");
     return;
   }
+  if (stepping_) {
+    deferredIndex_ = buildIndex;
+    deferredUnlimited_ = unlimited;
+    if (!deferredOp_) deferredOp_ = std::make_shared<AsyncOperation>();
+    return;
+  }
   if (build_) {
     Log::Warning("Scene load of '", loading_->name(), "' abandoned for build index ", buildIndex);
     world_.UnloadScene(loading_);
@@ -80,11 +86,13 @@ void SceneManager::Begin(int buildIndex, bool unlimited) {
     if (builder) builder(*b);
   });
   unlimited_ = unlimited;
-  op_ = std::make_shared<AsyncOperation>();
+  op_ = deferredOp_ ? std::move(deferredOp_) : std::make_shared<AsyncOperation>();
+  deferredOp_.reset();
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex) {
   Begin(buildIndex, false);
+  if (stepping_ && deferredOp_) return deferredOp_;
   return build_ ? op_ : std::make_shared<AsyncOperation>(AsyncOperation{0.f, true, true});
 }
 
@@ -113,7 +121,8 @@ void SceneManager::LoadSceneImmediate(int buildIndex) {
 }
 
 void SceneManager::Tick(double budget) {
-  if (!build_) return;
+  // Not again from inside a build step (LoadSceneImmediate there): the step's load waits.
+  if (!build_ || stepping_) return;
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   world_.SetCreationScene(loading_);
@@ -125,8 +134,19 @@ void SceneManager::Tick(double budget) {
     first = false;
     auto step = std::move(build_->steps_.front());
     build_->steps_.pop_front();
+    stepping_ = true;
     step(*loading_);
+    stepping_ = false;
     ++build_->done_;
+    if (deferredIndex_ >= 0) {
+      // The step asked for another scene: this build is abandoned for it now, and the new
+      // one starts building on the next tick.
+      const int index = deferredIndex_;
+      deferredIndex_ = -1;
+      world_.SetCreationScene(nullptr);
+      Begin(index, deferredUnlimited_);
+      return;
+    }
   }
   world_.SetCreationScene(nullptr);
   op_->progress = build_->total_ ? float(build_->done_) / float(build_->total_) : 1.f;

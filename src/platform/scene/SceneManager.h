@@ -81,6 +81,12 @@ class SceneManager {
   int loadingIndex_ = -1;
   bool unlimited_ = false;
   std::shared_ptr<AsyncOperation> op_;
+  // A build step that asks for another scene still runs on the current build: the request
+  // waits until the step returns.
+  bool stepping_ = false;
+  int deferredIndex_ = -1;
+  bool deferredUnlimited_ = false;
+  std::shared_ptr<AsyncOperation> deferredOp_;
 };
 
 }  // namespace velmora
