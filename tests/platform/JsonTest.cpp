@@ -144,6 +144,7 @@ TEST(SafeJsonTest, ShapeCheckFollowsTheDefaultRecordThroughObjectsAndArrays) {
     json value;
     int unknown, bad;
     const char* logged;
+    std::vector<std::string> badKeys = {};
   };
   const Case cases[] = {
       {{{"fare", 3}, {"range", 1}, {"stops", {4, 5}}, {"when", {{"year", 2026}}}}, 0, 0, ""},
@@ -154,10 +155,11 @@ TEST(SafeJsonTest, ShapeCheckFollowsTheDefaultRecordThroughObjectsAndArrays) {
       {{{"range", 1e39}}, 0, 1, "key 'range'"},
       {{{"open", 1}}, 0, 1, "key 'open'"},
       {{{"label", 5}}, 0, 1, "key 'label'"},
-      {{{"stops", {1, "two", 3}}}, 0, 1, "key 'stops[1]'"},
+      {{{"stops", {1, "two", 3}}}, 0, 1, "key 'stops[1]'", {"stops"}},
       {{{"stops", 4}}, 0, 1, "key 'stops' holds number"},
       {{{"when", {{"yaer", 2026}}}}, 1, 0, "unknown key 'when.yaer'"},
-      {{{"when", {{"year", 2147483648.0}}}}, 0, 1, "key 'when.year'"},
+      {{{"when", {{"year", 2147483648.0}, {"month", true}}}}, 0, 2, "key 'when.year'", {"when"}},
+      {{{"fare", 1.5}, {"label", 2}, {"open", true}}, 0, 2, "key 'label'", {"fare", "label"}},
       {{{"frae", 3}, {"lable", "x"}}, 2, 0, "unknown key 'frae'"},
       {{{"empty", {1, "a", true}}}, 0, 0, ""},  // no element to compare against
       {json::array({1, 2}), 0, 1, "holds array, not an object"},
@@ -167,6 +169,9 @@ TEST(SafeJsonTest, ShapeCheckFollowsTheDefaultRecordThroughObjectsAndArrays) {
     const auto report = CheckJsonShape(c.value, shape, "Prefabs/Ride.json");
     EXPECT_EQ(report.unknownKeys, c.unknown) << c.value.dump();
     EXPECT_EQ(report.badValues, c.bad) << c.value.dump();
+    if (c.bad == 0 || !c.badKeys.empty()) {
+      EXPECT_EQ(report.badKeys, c.badKeys) << c.value.dump();
+    }
     if (*c.logged) {
       EXPECT_TRUE(log.Contains(std::string("Prefabs/Ride.json: ") + c.logged)) << c.value.dump();
     }

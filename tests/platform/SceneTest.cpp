@@ -188,26 +188,46 @@ TEST_F(SceneTest, DataAssetsKeepDefaultsReportUnknownKeysAndAreShared) {
   EXPECT_EQ(b->fare, 99);
 }
 
-TEST_F(SceneTest, MalformedOrMissingDataAssetsReadAbsentWithAnErrorLog) {
+TEST_F(SceneTest, BadValuesKeepTheirDefaultsAndTheRestOfTheAssetLoads) {
   struct Case {
     const char* path;
     nlohmann::json json;
     const char* logged;
   };
+  // Each asset also carries a good label, which must arrive whatever happens to the bad key.
   const Case cases[] = {
-      {"Bad/WrongType", nlohmann::json{{"fare", "lots"}}, "malformed"},
-      {"Bad/NotObject", nlohmann::json::array({1, 2}), "malformed"},
-      {"Bad/Fraction", nlohmann::json{{"fare", 12.75}}, "key 'fare' holds 12.75"},
-      {"Bad/Overflow", nlohmann::json{{"fare", 1e10}}, "key 'fare'"},
-      {"Bad/BoolForInt", nlohmann::json{{"fare", true}}, "key 'fare' holds true"},
-      {"Bad/FloatRange", nlohmann::json{{"range", 1e39}}, "key 'range'"},
-      {"Bad/Element", nlohmann::json{{"stops", {1, 2.5}}}, "key 'stops[1]'"},
+      {"Bad/WrongType", {{"fare", "lots"}}, "key 'fare' holds \"lots\""},
+      {"Bad/Fraction", {{"fare", 12.75}}, "key 'fare' holds 12.75"},
+      {"Bad/Overflow", {{"fare", 1e10}}, "key 'fare'"},
+      {"Bad/BoolForInt", {{"fare", true}}, "key 'fare' holds true"},
+      {"Bad/FloatRange", {{"range", 1e39}}, "key 'range'"},
+      // No default element to compare with: the read itself shows 2.5 became 2.
+      {"Bad/Element", {{"stops", {1, 2.5}}}, "key 'stops[1]' did not keep its value"},
+      {"Bad/ElementRange", {{"stops", {1, 1e10}}}, "key 'stops[1]'"},
   };
+  const RideRecord defaults;
   for (const auto& c : cases) {
-    Resources::SetJson(c.path, c.json);
-    EXPECT_EQ(Resources::Load<RideRecord>(c.path), nullptr) << c.path;
-    EXPECT_TRUE(log->Contains(c.logged)) << c.path;
+    SCOPED_TRACE(c.path);
+    nlohmann::json j = c.json;
+    j["label"] = "kept";
+    Resources::SetJson(c.path, j);
+    auto r = Resources::Load<RideRecord>(c.path);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->label, "kept");
+    EXPECT_EQ(r->fare, defaults.fare);
+    EXPECT_FLOAT_EQ(r->range, defaults.range);
+    EXPECT_EQ(r->stops, defaults.stops);
+    EXPECT_TRUE(log->Contains(std::string("'") + c.path + "': " + c.logged));
+    EXPECT_TRUE(log->Contains(std::string("'") + c.path +
+                              "' is malformed; these keys keep their defaults: " +
+                              c.json.begin().key()));
   }
+}
+
+TEST_F(SceneTest, MalformedOrMissingDataAssetsReadAbsentWithAnErrorLog) {
+  Resources::SetJson("Bad/NotObject", nlohmann::json::array({1, 2}));
+  EXPECT_EQ(Resources::Load<RideRecord>("Bad/NotObject"), nullptr);
+  EXPECT_TRUE(log->Contains("'Bad/NotObject' is malformed: it holds array, not an object"));
   EXPECT_EQ(Resources::Load<RideRecord>("Bad/DoesNotExist"), nullptr);
   EXPECT_TRUE(log->Contains("no data asset at 'Bad/DoesNotExist'"));
   EXPECT_EQ(Resources::Load<RideRecord>("../etc/passwd"), nullptr);

@@ -232,10 +232,22 @@ int JsonFieldReader::RejectUnknownKeys(std::initializer_list<std::string_view> k
 
 namespace {
 
+// The top-level key a path starts with ("stops" of "stops[1]", "when" of "when.year").
+std::string TopKey(const std::string& path) {
+  return path.substr(0, path.find_first_of(".["));
+}
+
+void Bad(JsonShapeReport& report, const std::string& path) {
+  ++report.badValues;
+  const std::string top = TopKey(path);
+  if (std::find(report.badKeys.begin(), report.badKeys.end(), top) == report.badKeys.end())
+    report.badKeys.push_back(top);
+}
+
 void Check(const nlohmann::json& v, const nlohmann::json& shape, const std::string& source,
            const std::string& path, JsonShapeReport& report) {
   auto bad = [&](const std::string& why) {
-    ++report.badValues;
+    Bad(report, path);
     Log::Error(source, ": key '", path, "' ", why);
   };
   using T = nlohmann::json::value_t;
@@ -277,7 +289,7 @@ void Check(const nlohmann::json& v, const nlohmann::json& shape, const std::stri
           Check(v[k], shape[0], source, item, report);
         } else if (v[k].is_number() && !JsonAsNumber(v[k], INT32_MIN, INT32_MAX, d)) {
           // The element type is unknown: a number an int cannot hold may not be converted.
-          ++report.badValues;
+          Bad(report, item);
           Log::Error(source, ": key '", item, "' holds ", Describe(v[k]), ", out of range");
         }
       }
@@ -331,12 +343,26 @@ std::string FirstDifference(const nlohmann::json& input, const nlohmann::json& b
 
 }  // namespace
 
-bool JsonRoundTripMatches(const nlohmann::json& input, const nlohmann::json& back,
-                          const std::string& source) {
-  const std::string d = FirstDifference(input, back, "");
-  if (d.empty()) return true;
-  Log::Error(source, ": key '", d, "' did not keep its value when read");
-  return false;
+std::vector<std::string> JsonRoundTripMismatches(const nlohmann::json& input,
+                                                 const nlohmann::json& back,
+                                                 const std::string& source) {
+  std::vector<std::string> keys;
+  if (!input.is_object() || !back.is_object()) {
+    if (!FirstDifference(input, back, "").empty()) {
+      Log::Error(source, ": the record did not keep its value when read");
+      keys.push_back("");
+    }
+    return keys;
+  }
+  for (const auto& [key, item] : input.items()) {
+    auto it = back.find(key);
+    if (it == back.end()) continue;  // an unknown key, reported by the shape check
+    const std::string d = FirstDifference(item, *it, key);
+    if (d.empty()) continue;
+    Log::Error(source, ": key '", d, "' did not keep its value when read");
+    keys.push_back(key);
+  }
+  return keys;
 }
 
 JsonShapeReport CheckJsonShape(const nlohmann::json& value, const nlohmann::json& shape,

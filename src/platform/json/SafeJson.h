@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -78,20 +79,23 @@ class JsonFieldReader {
 /// whole numbers for integer fields, int and float ranges, string lengths, recursively through
 /// objects and arrays (array elements against the default's first element when it has one;
 /// numbers in an array whose default is empty must at least fit an int, and
-/// JsonRoundTripMatches catches what the conversion then changes).
+/// JsonRoundTripMismatches catches what the conversion then changes).
 /// Each problem is logged as "<source>: key '<path>' ..."; unknown keys count in unknownKeys, the
 /// rest in badValues. Run it before converting, so no conversion sees an out-of-range number.
 struct JsonShapeReport {
   int unknownKeys = 0;
   int badValues = 0;
+  /// The top-level keys that hold a bad value somewhere inside (each once, in order).
+  std::vector<std::string> badKeys;
 };
 JsonShapeReport CheckJsonShape(const nlohmann::json& value, const nlohmann::json& shape,
                                const std::string& source);
 
-/// After a record was converted from input: true when converting it back gives the input's
-/// values (numbers within float precision), so nothing was truncated or coerced on the way
-/// (2.5 read into an int, true into a number). Logs the first key that differs.
-bool JsonRoundTripMatches(const nlohmann::json& input, const nlohmann::json& back,
-                          const std::string& source);
+/// After a record was converted from input: the top-level keys of input whose value converting
+/// the record back does not give (numbers within float precision), so something was truncated
+/// or coerced on the way (2.5 read into an int, true into a number). Each is logged.
+std::vector<std::string> JsonRoundTripMismatches(const nlohmann::json& input,
+                                                 const nlohmann::json& back,
+                                                 const std::string& source);
 
 }  // namespace velmora

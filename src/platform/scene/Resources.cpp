@@ -17,6 +17,12 @@ Registry& Reg() {
   static Registry r;
   return r;
 }
+void LogKeptDefaults(const std::string& source, const std::vector<std::string>& keys) {
+  if (keys.empty()) return;
+  std::string list;
+  for (const std::string& k : keys) list += (list.empty() ? "" : ", ") + k;
+  Log::Error(source, " is malformed; these keys keep their defaults: ", list);
+}
 std::string LastPart(const std::string& path) {
   const auto p = path.find_last_of('/');
   return p == std::string::npos ? path : path.substr(p + 1);
@@ -109,24 +115,27 @@ std::optional<nlohmann::json> Resources::LoadJson(const std::string& path) {
   return j;
 }
 
-bool Resources::CheckRecord(const std::string& path, const nlohmann::json& value,
+bool Resources::CheckRecord(const std::string& path, nlohmann::json& value,
                             const nlohmann::json& shape) {
-  const JsonShapeReport report = CheckJsonShape(value, shape, "Resources: data asset '" + path + "'");
-  // An unknown key is a typo or a field that no longer exists: logged, the rest still loads.
-  // A value of the wrong type or range would be converted wrongly, so the asset is refused.
-  if (report.badValues > 0) {
-    Log::Error("Resources: data asset '", path, "' is malformed (", report.badValues,
-               " bad values); not loaded");
+  const std::string source = "Resources: data asset '" + path + "'";
+  if (!value.is_object()) {
+    Log::Error(source, " is malformed: it holds ", value.type_name(), ", not an object");
     return false;
   }
+  // An unknown key is a typo or a field that no longer exists: logged, the rest still loads.
+  // A bad value would be converted wrongly: logged, and the field keeps its default.
+  const JsonShapeReport report = CheckJsonShape(value, shape, source);
+  for (const std::string& key : report.badKeys) value.erase(key);
+  LogKeptDefaults(source, report.badKeys);
   return true;
 }
 
-bool Resources::CheckConverted(const std::string& path, const nlohmann::json& value,
-                               const nlohmann::json& back) {
-  if (JsonRoundTripMatches(value, back, "Resources: data asset '" + path + "'")) return true;
-  Log::Error("Resources: data asset '", path, "' is malformed; not loaded");
-  return false;
+bool Resources::DropChangedKeys(const std::string& path, nlohmann::json& value,
+                                const nlohmann::json& back) {
+  const auto changed = JsonRoundTripMismatches(value, back, "Resources: data asset '" + path + "'");
+  for (const std::string& key : changed) value.erase(key);
+  LogKeptDefaults("Resources: data asset '" + path + "'", changed);
+  return !changed.empty();
 }
 
 void Resources::ClearAssetCache() { Cache().clear(); }

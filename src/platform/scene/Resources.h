@@ -58,7 +58,8 @@ class Resources {
 
   /// A data asset from resources/<path>.json, cached and shared by every holder. Keys are
   /// checked against the JSON of a default T: an unknown key is logged (file and key) and
-  /// skipped; a value of the wrong type or out of range refuses the asset.
+  /// skipped; a value of the wrong type or out of range is logged and the field keeps T's
+  /// default. A file that is not a JSON object is refused.
   /// Missing or malformed: error log, nullptr.
   template <class T>
   static std::shared_ptr<T> Load(const std::string& path);
@@ -84,12 +85,14 @@ class Resources {
     std::shared_ptr<void> value;
   };
   static std::map<std::string, CacheEntry>& Cache();
-  /// Logs every problem of value against shape; false when the asset must be refused.
-  static bool CheckRecord(const std::string& path, const nlohmann::json& value,
+  /// Logs every problem of value against shape and drops the keys with bad values, so they
+  /// keep the record's defaults; false when the asset must be refused (not an object).
+  static bool CheckRecord(const std::string& path, nlohmann::json& value,
                           const nlohmann::json& shape);
-  /// False (logged) when the converted record does not give back the values it was read from.
-  static bool CheckConverted(const std::string& path, const nlohmann::json& value,
-                             const nlohmann::json& back);
+  /// Drops (and logs) the keys whose values the converted record did not keep; false when
+  /// every value was kept.
+  static bool DropChangedKeys(const std::string& path, nlohmann::json& value,
+                              const nlohmann::json& back);
 };
 
 template <class T>
@@ -103,14 +106,20 @@ std::shared_ptr<T> Resources::Load(const std::string& path) {
   auto json = LoadJson(path);
   if (!json) return nullptr;
   auto value = std::make_shared<T>();
-  if (!CheckRecord(path, *json, nlohmann::json(*value))) return nullptr;
-  try {
-    from_json(*json, *value);
-  } catch (const std::exception& e) {
-    Log::Error("Resources: data asset '", path, "' is malformed: ", e.what());
-    return nullptr;
+  nlohmann::json input = std::move(*json);
+  if (!CheckRecord(path, input, nlohmann::json(*value))) return nullptr;
+  // A value that changes on the way in (12.75 into an int) is dropped like any other bad value,
+  // and the record is read again without it; each round drops at least one key.
+  for (;;) {
+    *value = T{};
+    try {
+      from_json(input, *value);
+    } catch (const std::exception& e) {
+      Log::Error("Resources: data asset '", path, "' is malformed: ", e.what());
+      return nullptr;
+    }
+    if (!DropChangedKeys(path, input, nlohmann::json(*value))) break;
   }
-  if (!CheckConverted(path, *json, nlohmann::json(*value))) return nullptr;
   cache[path] = {std::type_index(typeid(T)), value};
   return value;
 }
