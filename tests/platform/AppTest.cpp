@@ -24,7 +24,7 @@ TEST(FlagsTest, ParsesEveryFlag) {
   auto o = Parse(
       {"--headless", "--frames", "12", "--data-dir", "/tmp/x", "--seed", "7", "--window", "800x600",
        "--fullscreen", "--screenshot-after", "30:/tmp/a.png", "--demo", "render", "--dt", "0.02",
-       "--uncapped", "--fps"},
+       "--uncapped", "--fps", "--scene", "3", "--level", "2"},
       err);
   ASSERT_TRUE(o) << err;
   EXPECT_TRUE(o->headless);
@@ -42,6 +42,8 @@ TEST(FlagsTest, ParsesEveryFlag) {
   EXPECT_FLOAT_EQ(o->fixedFrameTime, 0.02f);
   EXPECT_TRUE(o->uncapped);
   EXPECT_TRUE(o->showFrameStats);
+  EXPECT_EQ(o->startScene, 3);
+  EXPECT_EQ(o->startLevel, 2);
 }
 
 TEST(FlagsTest, RejectsBadValuesWithAReason) {
@@ -59,6 +61,9 @@ TEST(FlagsTest, RejectsBadValuesWithAReason) {
                                                      {"--dt", "NAN"},
                                                      {"--dt", "inf"},
                                                      {"--dt", "1e50"},
+                                                     {"--scene"},
+                                                     {"--scene", "-1"},
+                                                     {"--level", "two"},
                                                      {"--bogus"}};
   for (const auto& args : bad) {
     std::string err;

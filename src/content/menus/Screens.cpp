@@ -111,13 +111,13 @@ HUDListner* BuildHud(Scene& scene) {
   hud->characterControls =
       "<color=#FFD24A>W A S D</color> walk   <color=#FFD24A>Shift</color> run   "
       "<color=#FFD24A>Space</color> jump   <color=#FFD24A>Mouse</color> look";
-  // Objective: top centre, under the safe edge.
-  Image* objective = ui::CreateImage(c, "Objective", {Vec2(0.5f, 1.f), Vec2(0.f, -60.f), Vec2(1200.f, 80.f)},
+  // Objective: top left, clear of the corner map at every aspect from 4:3 to 21:9.
+  Image* objective = ui::CreateImage(c, "Objective", {Vec2(0.f, 1.f), Vec2(40.f, -40.f), Vec2(820.f, 96.f), Vec2(0.f, 1.f)},
                                      Sprites::Get("Panel"), Vec4(0.06f, 0.07f, 0.1f, 0.72f));
   objective->type = Image::Type::Sliced;
   objective->raycastTarget = false;
-  Text* objectiveTxt = ui::CreateText(objective->sceneObject(), "Text", {Vec2(0.5f), Vec2(0.f), Vec2(1160.f, 70.f)},
-                                      "", 40, Text::Anchor::MiddleCenter, style::kAccent);
+  Text* objectiveTxt = ui::CreateText(objective->sceneObject(), "Text", {Vec2(0.5f), Vec2(0.f), Vec2(780.f, 88.f)},
+                                      "", 36, Text::Anchor::MiddleLeft, style::kAccent);
   hud->objectivePanel = objective->sceneObject();
   hud->objectiveTxt = objectiveTxt;
   objective->sceneObject()->SetActive(false);
