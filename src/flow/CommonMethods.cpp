@@ -167,24 +167,19 @@ LevelHandler* CommonMethods::CurrentLevel() const {
   return levels ? levels->curLevelHandler.Get() : nullptr;
 }
 
-void CommonMethods::Instantiate_Character() {
-  Prefs* p = Profile();
-  LevelHandler* level = CurrentLevel();
-  if (!p || !level) return;
-  const std::string path = std::string("Prefabs/Players/") + ModeName(p->LastSelectedMode()) + "/Character";
-  TemplateRef t = Resources::LoadTemplate(path);
-  SceneObject* o = t ? t->Instantiate() : nullptr;
-  level->characterObj = o ? o->GetBehaviour<PlayerHandler>() : nullptr;
-}
+void CommonMethods::Instantiate_Character() { InstantiateModePlayer(PlayerType::Character); }
+void CommonMethods::Instantiate_Vehicle() { InstantiateModePlayer(PlayerType::Vehicle); }
 
-void CommonMethods::Instantiate_Vehicle() {
+void CommonMethods::InstantiateModePlayer(PlayerType type) {
   Prefs* p = Profile();
   LevelHandler* level = CurrentLevel();
   if (!p || !level) return;
-  const std::string path = std::string("Prefabs/Players/") + ModeName(p->LastSelectedMode()) + "/Vehicle";
+  const std::string path = std::string("Prefabs/Players/") + ModeName(p->LastSelectedMode()) + "/" +
+                           PlayerTypeName(type);
   TemplateRef t = Resources::LoadTemplate(path);
   SceneObject* o = t ? t->Instantiate() : nullptr;
-  level->vehicleObj = o ? o->GetBehaviour<PlayerHandler>() : nullptr;
+  PlayerHandler* handler = o ? o->GetBehaviour<PlayerHandler>() : nullptr;
+  (type == PlayerType::Character ? level->characterObj : level->vehicleObj) = handler;
 }
 
 void CommonMethods::SwitchCamera(PlayerType playerType) {

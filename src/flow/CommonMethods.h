@@ -57,6 +57,8 @@ class CommonMethods : public Behaviour {
   void EnableHUD();
   void Instantiate_Character();
   void Instantiate_Vehicle();
+  /// The per-mode character or vehicle, stored as the level's.
+  void InstantiateModePlayer(PlayerType type);
   LevelHandler* CurrentLevel() const;
   void SwitchCamera(PlayerType playerType);
 };

@@ -5,6 +5,7 @@
 #include "flow/GameManager.h"
 #include "flow/LevelData.h"
 #include "flow/SoundManager.h"
+#include "menus/MenuSounds.h"
 #include "platform/input/Input.h"
 #include "platform/scene/Resources.h"
 #include "progression/GameplayScript.h"
@@ -40,7 +41,7 @@ void PlainLevelResult::OnPress_Home() {
   GameManager* gm = Toolbox::GameManager();
   if (leaving_ || !gm) return;
   leaving_ = true;
-  if (SoundManager* s = Toolbox::Soundmanager()) s->PlaySound(s->buttonPress);
+  PlayButtonSound();
   gm->LoadScene(1, true, 0.f);
 }
 
@@ -58,7 +59,7 @@ void PlainLevelResult::OnPress_Continue() {
     p.SetLastSelectedLevel(next);
   }
   leaving_ = true;
-  if (SoundManager* s = Toolbox::Soundmanager()) s->PlaySound(s->buttonPress);
+  PlayButtonSound();
   gm->LoadScene(gm->GetLevelSceneIndex(p.LastSelectedLevel()), true, 0.f);
 }
 

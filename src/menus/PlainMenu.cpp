@@ -4,15 +4,10 @@
 #include "core/Toolbox.h"
 #include "flow/GameManager.h"
 #include "flow/SoundManager.h"
+#include "menus/MenuSounds.h"
 #include "platform/input/Input.h"
 
 namespace velmora {
-namespace {
-void ButtonSound() {
-  if (SoundManager* s = Toolbox::Soundmanager()) s->PlaySound(s->buttonPress);
-}
-}  // namespace
-
 void PlainMenu::Start() {
   if (GameManager* gm = Toolbox::GameManager()) gm->Analytics_Progression_Menu("MainMenu");
   if (SoundManager* s = Toolbox::Soundmanager()) s->PlayBGSound(s->menuBG);
@@ -23,15 +18,20 @@ void PlainMenu::Update() {
   else if (Input::GetKeyDown(Key::L)) OnPress_Levels();
 }
 
-void PlainMenu::OnPress_Play() {
-  GameManager* gm = Toolbox::GameManager();
+bool PlainMenu::Leave(Mode mode) {
   DB* db = Toolbox::DB();
-  if (leaving_ || !gm || !db) return;
+  if (leaving_ || !Toolbox::GameManager() || !db) return false;
   leaving_ = true;
-  ButtonSound();
-  db->prefs.SetLastSelectedMode(Mode::CITY_ROAM);
+  PlayButtonSound();
+  db->prefs.SetLastSelectedMode(mode);
+  return true;
+}
+
+void PlainMenu::OnPress_Play() {
+  if (!Leave(Mode::CITY_ROAM)) return;
+  GameManager* gm = Toolbox::GameManager();
   // Free roam goes on from where the player last drove, once there is such a place.
-  const Prefs& p = db->prefs;
+  const Prefs& p = Toolbox::DB()->prefs;
   if (p.VehicleSpawnPointPositionX() != 0.f || p.VehicleSpawnPointPositionY() != 0.f ||
       p.VehicleSpawnPointPositionZ() != 0.f)
     gm->startFromLastSavedPlayerPosition = true;
@@ -39,13 +39,9 @@ void PlainMenu::OnPress_Play() {
 }
 
 void PlainMenu::OnPress_Levels() {
+  if (!Leave(Mode::LEVELS)) return;
   GameManager* gm = Toolbox::GameManager();
-  DB* db = Toolbox::DB();
-  if (leaving_ || !gm || !db) return;
-  leaving_ = true;
-  ButtonSound();
-  db->prefs.SetLastSelectedMode(Mode::LEVELS);
-  db->prefs.SetLastSelectedLevel(0);
+  Toolbox::DB()->prefs.SetLastSelectedLevel(0);
   gm->LoadScene(gm->GetLevelSceneIndex(0), true, 0.f);
 }
 

@@ -4,18 +4,13 @@
 #include "core/Toolbox.h"
 #include "flow/GameManager.h"
 #include "flow/SoundManager.h"
+#include "menus/MenuSounds.h"
 #include "platform/app/Application.h"
 #include "platform/app/Settings.h"
 #include "platform/object/World.h"
 #include "platform/ui/Text.h"
 
 namespace velmora {
-namespace {
-void ButtonSound() {
-  if (SoundManager* s = Toolbox::Soundmanager()) s->PlaySound(s->buttonPress);
-}
-}  // namespace
-
 void PopupMsgListner::Awake() {
   RegisterMessage("UpdateMsg", [this](const std::any& a) {
     if (auto* s = std::any_cast<std::string>(&a)) UpdateMsg(*s);
@@ -27,17 +22,17 @@ void PopupMsgListner::UpdateMsg(const std::string& str) {
 }
 
 void PopupMsgListner::OnPress_Close() {
-  ButtonSound();
+  PlayButtonSound();
   Destroy(sceneObject()->root());
 }
 
 void PopupMsgListner::OnPress_PrivacyPolicy() {
-  ButtonSound();
+  PlayButtonSound();
   Application::OpenURL(Settings::GetString("privacyPolicyLink"));
 }
 
 void PopupMsgListner::OnPress_AgreeOfConsent() {
-  ButtonSound();
+  PlayButtonSound();
   if (DB* db = Toolbox::DB()) db->prefs.SetFirstRun(false);
   if (GameManager* gm = Toolbox::GameManager()) gm->LoadScene(1, false, 1.f);
   OnPress_Close();

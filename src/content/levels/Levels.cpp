@@ -4,6 +4,7 @@
 
 #include "behaviours/EventTriggerSystem.h"
 #include "content/city/CityBuilder.h"
+#include "content/MeshPart.h"
 #include "content/scenes/CityPlaces.h"
 #include "core/Toolbox.h"
 #include "flow/CommonMethods.h"
@@ -30,17 +31,6 @@ const city::SpawnPoint* Start(const city::CityLayout& layout, int index) {
   return &layout.spawns[size_t(index) % layout.spawns.size()];
 }
 
-MeshRenderer* Mesh(SceneObject* parent, const char* name, const MeshRef& mesh, const MaterialRef& mat,
-                   const Vec3& pos, const Vec3& scale = Vec3(1.f)) {
-  SceneObject* o = parent->CreateChild(name);
-  o->SetLocalPosition(pos);
-  o->SetLocalScale(scale);
-  auto* r = o->AddBehaviour<MeshRenderer>();
-  r->mesh = mesh;
-  r->material = mat;
-  return r;
-}
-
 SceneObject* SpawnPoint(SceneObject& root, const city::SpawnPoint& start) {
   SceneObject* p = root.CreateChild("PlayerSpawnPoint");
   p->SetLocalPosition(start.position + Vec3(0.f, 0.05f, 0.f));
@@ -61,8 +51,8 @@ EventTriggerSystem* Goal(SceneObject& root, const char* name, const Vec3& at, fl
   auto beam = Material::Create(std::string(name) + "Beam", Vec4(Vec3(c), 0.28f), BlendMode::AlphaBlend);
   beam->emissive = Vec3(c) * 0.6f;
   beam->doubleSided = true;
-  Mesh(goal, "Ring", primitives::Cylinder(radius, 0.06f, 32), ring, {0.f, 0.03f, 0.f});
-  Mesh(goal, "Beam", primitives::Cylinder(radius * 0.92f, 6.f, 32), beam, {0.f, 3.f, 0.f});
+  AddMeshPart(goal, "Ring", primitives::Cylinder(radius, 0.06f, 32), ring, {0.f, 0.03f, 0.f});
+  AddMeshPart(goal, "Beam", primitives::Cylinder(radius * 0.92f, 6.f, 32), beam, {0.f, 3.f, 0.f});
   auto* light = goal->CreateChild("Glow")->AddBehaviour<Light>();
   light->type = LightType::Point;
   light->color = Vec3(c);
@@ -142,8 +132,8 @@ void BuildParkAndWalk(SceneObject& root) {
   auto wood = Material::Create("CafeDoor", Rgba(0x7A4A26FFu));
   auto lamp = Material::Create("CafeLamp", Rgba(0xFFD98AFFu));
   lamp->emissive = Vec3(1.2f, 0.9f, 0.5f);
-  Mesh(door, "Door", primitives::Box(Vec3(1.f)), wood, {0.f, 1.1f, 0.f}, {0.12f, 2.2f, 1.3f});
-  Mesh(door, "Lamp", primitives::Box(Vec3(1.f)), lamp, {-0.1f, 2.6f, 0.f}, {0.2f, 0.2f, 0.6f});
+  AddMeshPart(door, "Door", primitives::Box(Vec3(1.f)), wood, {0.f, 1.1f, 0.f}, {0.12f, 2.2f, 1.3f});
+  AddMeshPart(door, "Lamp", primitives::Box(Vec3(1.f)), lamp, {-0.1f, 2.6f, 0.f}, {0.2f, 0.2f, 0.6f});
   auto* doorLight = door->CreateChild("Light")->AddBehaviour<Light>();
   doorLight->type = LightType::Point;
   doorLight->color = Vec3(1.f, 0.85f, 0.6f);

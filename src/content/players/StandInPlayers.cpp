@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/MeshPart.h"
 #include "core/GameTypes.h"
 #include "flow/LevelData.h"
 #include "platform/kits/character/ThirdPersonCharacter.h"
@@ -22,17 +23,6 @@ constexpr float kWheelRadius = 0.38f;
 constexpr uint32_t kBodyColours[4] = {0xF2B705FFu, 0x2E7DD1FFu, 0xD63A2FFFu, 0x2F9E5BFFu};
 constexpr uint32_t kShirtColours[4] = {0xE0A21EFFu, 0x3F6FC4FFu, 0xC24D3DFFu, 0x3C9A66FFu};
 
-MeshRenderer* Part(SceneObject* parent, const char* name, const MeshRef& mesh,
-                   const MaterialRef& mat, const Vec3& pos, const Vec3& scale = Vec3(1.f)) {
-  SceneObject* o = parent->CreateChild(name);
-  o->SetLocalPosition(pos);
-  o->SetLocalScale(scale);
-  auto* r = o->AddBehaviour<MeshRenderer>();
-  r->mesh = mesh;
-  r->material = mat;
-  return r;
-}
-
 void BuildVehicle(SceneObject& root, int index) {
   root.tag = "Player";
   root.SetActive(false);  // the wheels are set before the controller wakes
@@ -45,11 +35,11 @@ void BuildVehicle(SceneObject& root, int index) {
   sign->emissive = Vec3(0.4f, 0.35f, 0.1f);
 
   const Vec3 bodySize(1.8f, 0.6f, 4.3f), cabinSize(1.6f, 0.55f, 2.2f);
-  Part(&root, "Body", primitives::RoundedBox(bodySize, 0.12f), body, {0.f, 0.65f, 0.f});
-  Part(&root, "Cabin", primitives::RoundedBox(cabinSize, 0.15f), glass, {0.f, 1.2f, -0.2f});
-  Part(&root, "TaxiSign", primitives::Box({0.7f, 0.18f, 0.3f}), sign, {0.f, 1.57f, -0.2f});
+  AddMeshPart(&root, "Body", primitives::RoundedBox(bodySize, 0.12f), body, {0.f, 0.65f, 0.f});
+  AddMeshPart(&root, "Cabin", primitives::RoundedBox(cabinSize, 0.15f), glass, {0.f, 1.2f, -0.2f});
+  AddMeshPart(&root, "TaxiSign", primitives::Box({0.7f, 0.18f, 0.3f}), sign, {0.f, 1.57f, -0.2f});
   for (float x : {-0.6f, 0.6f})
-    Part(&root, "Headlight", primitives::Box({0.35f, 0.15f, 0.05f}), light, {x, 0.7f, 2.16f});
+    AddMeshPart(&root, "Headlight", primitives::Box({0.35f, 0.15f, 0.05f}), light, {x, 0.7f, 2.16f});
 
   auto* rb = root.AddBehaviour<RigidBody>();
   rb->SetMass(1200.f);
@@ -68,7 +58,7 @@ void BuildVehicle(SceneObject& root, int index) {
       SceneObject* pivot = root.CreateChild("Wheel");
       pivot->SetLocalPosition({x, kWheelRadius, z});
       // The cylinder stands along Y; lying on its side its axis is the pivot's X.
-      SceneObject* tyreObj = Part(pivot, "Tyre", wheelMesh, tyre, Vec3(0.f))->sceneObject();
+      SceneObject* tyreObj = AddMeshPart(pivot, "Tyre", wheelMesh, tyre, Vec3(0.f))->sceneObject();
       tyreObj->SetLocalEulerAngles({0.f, 0.f, 90.f});
       CarWheel w;
       w.localPosition = {x, kWheelRadius + 0.27f, z};
@@ -88,10 +78,10 @@ void BuildCharacter(SceneObject& root, int index) {
   const MaterialRef shirt = Material::Create("StandInShirt", Rgba(kShirtColours[index % 4]));
   const MaterialRef skin = Material::Create("StandInSkin", Rgba(0xE8B894FFu));
   const MaterialRef trousers = Material::Create("StandInTrousers", Rgba(0x2B3342FFu));
-  Part(&root, "Legs", primitives::Box({0.42f, 0.8f, 0.26f}), trousers, {0.f, 0.4f, 0.f});
-  Part(&root, "Torso", primitives::RoundedBox({0.52f, 0.62f, 0.3f}, 0.08f), shirt, {0.f, 1.12f, 0.f});
-  Part(&root, "Head", primitives::Sphere(0.17f, 12, 8), skin, {0.f, 1.62f, 0.f});
-  Part(&root, "Nose", primitives::Box({0.06f, 0.06f, 0.08f}), skin, {0.f, 1.62f, 0.17f});
+  AddMeshPart(&root, "Legs", primitives::Box({0.42f, 0.8f, 0.26f}), trousers, {0.f, 0.4f, 0.f});
+  AddMeshPart(&root, "Torso", primitives::RoundedBox({0.52f, 0.62f, 0.3f}, 0.08f), shirt, {0.f, 1.12f, 0.f});
+  AddMeshPart(&root, "Head", primitives::Sphere(0.17f, 12, 8), skin, {0.f, 1.62f, 0.f});
+  AddMeshPart(&root, "Nose", primitives::Box({0.06f, 0.06f, 0.08f}), skin, {0.f, 1.62f, 0.17f});
   auto* rb = root.AddBehaviour<RigidBody>();
   rb->SetMass(70.f);
   rb->SetFreezeRotation(true);
