@@ -73,6 +73,7 @@ bool CityDemo::SetDestination(const Vec3& world) {
   route_ = graph_->FindRoute(c->sceneObject()->position(), world);
   hasDestination_ = route_.found;
   destination_ = world;
+  tracker_.Follow(route_, world);
   if (Minimap* map = minimap.Get()) {
     if (route_.found)
       map->SetRoute(route_.points);
@@ -142,6 +143,12 @@ void CityDemo::Update() {
       cam->sceneObject()->SetPosition(o->position() - fwd * 70.f + Vec3(0.f, 80.f, 0.f));
       cam->sceneObject()->LookAt(o->position() + fwd * 40.f);
     }
+  }
+  // On the way the driven part of the line falls away; leaving the route finds a new one.
+  if (hasDestination_ && graph_ && tracker_.active()) {
+    tracker_.Update(*graph_, c->sceneObject()->position());
+    if (Minimap* map = minimap.Get()) map->SetRoute(tracker_.points());
+    if (Text* t = routeLabel.Get()) t->text = "Route " + std::to_string(int(std::lround(tracker_.remaining()))) + " m";
   }
   // Arrived: the route is done.
   if (hasDestination_ && glm::length(Vec2(c->sceneObject()->position().x - destination_.x,

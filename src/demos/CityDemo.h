@@ -7,6 +7,7 @@
 
 #include "core/GameTypes.h"
 #include "platform/kits/navigation/RoadGraph.h"
+#include "platform/kits/navigation/RouteTracker.h"
 #include "platform/object/Behaviour.h"
 #include "platform/scene/SceneManager.h"
 
@@ -55,6 +56,7 @@ class CityDemo : public Behaviour {
   std::shared_ptr<DemoPieces> pieces_;
   std::shared_ptr<nav::RoadGraph> graph_;
   nav::Route route_;
+  nav::RouteTracker tracker_;
   Vec3 destination_{0.f};
   bool hasDestination_ = false;
   bool overview_ = false;

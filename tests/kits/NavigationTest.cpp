@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/kits/navigation/RoadGraph.h"
+#include "platform/kits/navigation/RouteTracker.h"
 
 namespace velmora::nav {
 namespace {
@@ -193,6 +194,54 @@ TEST(RoadGraph, NearestLaneFollowsTheSlopeOfARamp) {
   const LanePose p = g.NearestLane(Vec3(3, 10, 20));
   EXPECT_NEAR(p.position.y, 2.f, 1e-4f);
   EXPECT_NEAR(p.position.x, 2.5f, 1e-4f);
+}
+
+TEST(RouteTracker, DrivenPartFallsAwayAndLeavingTheRouteFindsANewOne) {
+  const RoadGraph g = Grid();
+  RouteTracker t;
+  ASSERT_TRUE(t.SetGoal(g, Vec3(0, 0, 0), Vec3(300, 0, 200)));
+  EXPECT_NEAR(t.remaining(), 500.f, 0.01f);
+  struct Step {
+    const char* name;
+    Vec3 at;
+    bool rerouted;
+    float remaining;
+  };
+  // The route runs east along z = 0 and then north, or north and then east: drive whichever
+  // it took by following its own line.
+  const Vec3 corner = t.points()[1];
+  const Vec3 dir = math::Normalized(corner - t.points()[0]);
+  const Step steps[] = {
+      {"a little way along", dir * 40.f + Vec3(1.5f, 0, 1.5f) * Vec3(dir.z, 0, dir.x), false, 460.f},
+      {"standing still", dir * 40.f, false, 460.f},
+      {"further along", dir * 90.f, false, 410.f},
+      // 60 m off to the side, back at the start's corner of the block: a new route from there.
+      {"off the route", Vec3(dir.z, 0, dir.x) * 60.f, true, 0.f},
+  };
+  for (const auto& s : steps) {
+    EXPECT_EQ(t.Update(g, s.at), s.rerouted) << s.name;
+    ASSERT_TRUE(t.active()) << s.name;
+    if (!s.rerouted) {
+      EXPECT_NEAR(t.remaining(), s.remaining, 0.5f) << s.name;
+    } else {
+      const Route fresh = g.FindRoute(s.at, Vec3(300, 0, 200));
+      EXPECT_NEAR(t.remaining(), fresh.length, 0.01f) << s.name;
+    }
+    EXPECT_NEAR(glm::length(t.points().back() - g.NearestEdge(Vec3(300, 0, 200)).point), 0.f, 1e-3f) << s.name;
+  }
+  // The way ahead: along the line, then the goal itself.
+  const Vec3 ahead = t.PointAhead(10.f);
+  EXPECT_NEAR(glm::length(ahead - t.points()[0]), 10.f, 0.01f);
+  EXPECT_NEAR(glm::length(t.PointAhead(1e4f) - t.points().back()), 0.f, 1e-4f);
+}
+
+TEST(RouteTracker, AGoalTheRoadsDoNotReachLeavesNoRoute) {
+  const RoadGraph g = Grid({{0, 1}, {0, 4}});  // node 0 can be left, never reached
+  RouteTracker t;
+  EXPECT_FALSE(t.SetGoal(g, Vec3(300, 0, 300), Vec3(0, 0, 0)));
+  EXPECT_FALSE(t.active());
+  EXPECT_TRUE(t.points().empty());
+  EXPECT_FALSE(t.Update(g, Vec3(100, 0, 100)));
 }
 
 }  // namespace
