@@ -178,6 +178,18 @@ TEST_F(AnalyticsTest, ALaterSessionAppendsAndContinuesTheNumbering) {
   EXPECT_EQ(last["session"], sdk->sessionId());
 }
 
+TEST_F(AnalyticsTest, AFolderThatCannotHoldTheQueueIsLoggedOnceAndPlayGoesOn) {
+  // A plain file where the folder should be: nothing can be created below it.
+  const std::string blocker = dir.path() + "/not-a-folder";
+  std::ofstream(blocker) << "x";
+  AnalyticsConfig c = Config();
+  c.folder = blocker;
+  Start(c);
+  EXPECT_EQ(log.Count("cannot open"), 1);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(Analytics::AddDesignEvent("Lost"));
+  EXPECT_EQ(log.ErrorCount(), 1) << "one line, not one per event";
+}
+
 TEST_F(AnalyticsTest, TheQueueFileIsCappedAndRotated) {
   AnalyticsConfig c = Config();
   c.maxFileBytes = 4096;
