@@ -1,6 +1,7 @@
 #include "cameras/CameraManager.h"
 
 #include "cameras/CameraShake.h"
+#include "cameras/OrbitInput.h"
 #include "core/Toolbox.h"
 #include "platform/kits/character/ThirdPersonCamera.h"
 #include "platform/kits/character/ThirdPersonCharacter.h"
@@ -12,6 +13,8 @@
 namespace velmora {
 
 void CameraManager::Awake() { Toolbox::Set_CameraManager(this); }
+
+void CameraManager::Update() { OrbitInput::Turn(); }
 
 void CameraManager::OnDestroy() {
   if (CarController* car = crashSource_.Get()) car->onCrash.Remove(this, &CameraManager::OnPlayerCrash);

@@ -43,6 +43,9 @@ class CameraManager : public Behaviour {
   /// creation: registers as the registry's camera manager.
   void Awake() override;
   void OnDestroy() override;
+  /// every frame: keeps the orbit input's finger and button state current, so a touch that
+  /// lands while no orbit camera is reading is still judged on its first frame.
+  void Update() override;
 
   /// Switches to the rig of playerType for the object in `player`.
   void SetCamera(PlayerType playerType);

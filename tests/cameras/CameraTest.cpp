@@ -8,6 +8,7 @@
 #include "cameras/CameraOrbit.h"
 #include "cameras/CameraShake.h"
 #include "cameras/OrbitInput.h"
+#include "cameras/OrbitZoom.h"
 #include "content/cameras/CameraRig.h"
 #include "core/Toolbox.h"
 #include "physics/PhysicsFixture.h"
@@ -251,6 +252,75 @@ TEST_F(CameraTest, OrbitTurnsOnDragsOffTheUiAndTheRightStick) {
   t = turnOver([] {}, 50);
   EXPECT_NEAR(t.x, OrbitInput::stickUnitsPerSecond, 1.f);
   EXPECT_NEAR(t.y, OrbitInput::stickUnitsPerSecond, 1.f) << "stick up looks up";
+}
+
+TEST_F(CameraTest, WheelAndPinchZoomButNotOverTheUi) {
+  Canvas* canvas = ui::CreateCanvas("Hud");
+  ui::CreateButton(canvas->sceneObject(), "Pedal", {Vec2(1.f, 0.f), Vec2(-150.f, 150.f), Vec2(200.f)}, "Gas");
+  Frames(1);
+  const Vec2 onButton(1280.f - 100.f, 720.f - 100.f);
+  struct Case {
+    Vec2 at;
+    float notches, zoom;
+  } wheel[] = {{Vec2(400.f, 300.f), 1.f, OrbitInput::zoomPerNotch},
+               {Vec2(400.f, 300.f), -2.f, -2.f * OrbitInput::zoomPerNotch},
+               {onButton, 1.f, 0.f}};
+  for (const Case& c : wheel) {
+    sim->MoveMouse(c.at);
+    sim->Scroll(c.notches);
+    Frames(1);
+    EXPECT_FLOAT_EQ(OrbitInput::Zoom(), c.zoom) << c.notches;
+    Frames(1);
+  }
+  // Two fingers spread by 180 px: a zoom in, and no turn meanwhile.
+  sim->TouchDown(1, Vec2(500.f, 360.f));
+  sim->TouchDown(2, Vec2(700.f, 360.f));
+  Frames(1);
+  EXPECT_EQ(OrbitInput::Zoom(), 0.f) << "fingers landing do not zoom yet";
+  float zoom = 0.f;
+  Vec2 turn(0.f);
+  for (int i = 1; i <= 3; ++i) {
+    sim->TouchMove(1, Vec2(500.f - 30.f * float(i), 360.f));
+    sim->TouchMove(2, Vec2(700.f + 30.f * float(i), 360.f));
+    Frames(1);
+    zoom += OrbitInput::Zoom();
+    turn += OrbitInput::Turn();
+  }
+  EXPECT_NEAR(zoom, 180.f / 720.f * OrbitInput::pinchZoomPerScreen, 1e-3f);
+  EXPECT_EQ(turn, Vec2(0.f));
+  // Lifting one finger leaves the other turning the camera.
+  sim->TouchUp(1);
+  Frames(1);
+  EXPECT_EQ(OrbitInput::Turn(), Vec2(0.f));
+  sim->TouchMove(2, Vec2(880.f, 360.f));
+  Frames(1);
+  EXPECT_NEAR(OrbitInput::Turn().x, 90.f / 720.f * OrbitInput::dragUnitsPerScreen, 1e-3f);
+  sim->TouchUp(2);
+  Frames(1);
+}
+
+TEST_F(CameraTest, TheWalkingCameraZoomsBetweenItsLimits) {
+  Ground();
+  BuildRig();
+  SceneObject* walker = Character(Vec3(0, 1, 0));
+  Frames(2);
+  manager->SetCamera(PlayerType::Character, walker);
+  auto* orbit = Rig(PlayerType::Character)->GetBehaviour<ThirdPersonCamera>();
+  auto* zoom = Rig(PlayerType::Character)->GetBehaviour<OrbitZoom>();
+  ASSERT_NE(zoom, nullptr);
+  const float start = orbit->distance;
+  struct Case {
+    float notches;
+    float expect;
+  } cases[] = {{1.f, start / std::exp(OrbitInput::zoomPerNotch)},
+               {40.f, zoom->minDistance},
+               {-80.f, zoom->maxDistance}};
+  sim->MoveMouse(Vec2(400.f, 300.f));
+  for (const Case& c : cases) {
+    sim->Scroll(c.notches);
+    Frames(120);
+    EXPECT_NEAR(orbit->distance, c.expect, 0.01f) << c.notches;
+  }
 }
 
 TEST_F(CameraTest, CharacterRigOrbitsWithTheDrag) {

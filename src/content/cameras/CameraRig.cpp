@@ -3,6 +3,7 @@
 #include "cameras/CameraManager.h"
 #include "cameras/CameraShake.h"
 #include "cameras/OrbitInput.h"
+#include "cameras/OrbitZoom.h"
 #include "platform/kits/character/ThirdPersonCamera.h"
 #include "platform/kits/vehicle/ChaseCamera.h"
 #include "platform/render/Camera.h"
@@ -27,6 +28,7 @@ CameraManager* BuildCameraRig(Scene& scene, const CameraRigDef& def) {
   auto* orbit = character->AddBehaviour<ThirdPersonCamera>();
   orbit->axes = OrbitInput::Axes();
   orbit->distance = def.characterDistance;
+  character->AddBehaviour<OrbitZoom>();
   Lens(character, def);
 
   SceneObject* vehicle = scene.CreateObject("VehicleCamera");
