@@ -225,6 +225,28 @@ TEST_F(ProfileRecoveryTest, AProfileThatCannotBeOpenedIsLeftAloneAndTriedAgainAt
   }
 }
 
+TEST_F(ProfileRecoveryTest, AProfileThatCanBeOpenedAgainIsTakenUpNotOverwritten) {
+  fs::remove(ProfilePath());
+  fs::create_directory(ProfilePath());
+  Restart();
+  ASSERT_TRUE(db().profileBlocked());
+  // The player's real profile comes back (the folder was a mount that came late, say).
+  fs::remove(ProfilePath());
+  Prefs real = DefaultProfile();
+  real.cash = 3333;
+  real.experience = 71;
+  WriteStoredProfile(real);
+  prefs().experience = 1;
+  db().Save_Binary_Prefs();
+  EXPECT_FALSE(db().profileBlocked());
+  EXPECT_EQ(prefs().cash, 3333);
+  EXPECT_EQ(prefs().experience, 71);
+  EXPECT_TRUE(log->Contains("can be opened again; continuing from it"));
+  Prefs stored;
+  ASSERT_TRUE(ReadStoredProfile(stored));
+  EXPECT_EQ(stored.cash, 3333);
+}
+
 TEST_F(ProfileRecoveryTest, ADamagedProfileFallsBackToTheBackupBeforeTheDefault) {
   prefs().SetCash(4242);
   Restart();  // reads the good profile whole: it becomes the backup
