@@ -112,6 +112,9 @@ TEST_F(LevelsTest, ParkingSwitchesToTheCharacterWhoWalksToTheDoor) {
   EXPECT_NEAR(walker->sceneObject()->position().x, kerb.x, 0.3f);
   EXPECT_NEAR(walker->sceneObject()->position().z, kerb.z, 0.3f);
   EXPECT_FALSE(Toolbox::GameplayScript()->levelEnded());
+  // The switch happens behind the blackout, which clears by itself.
+  EXPECT_NE(world().Find("Blackout"), nullptr);
+  EXPECT_TRUE(RunUntil([&] { return world().Find("Blackout") == nullptr; }, 1.5f));
 
   // Back to the car and out again: one car and one walker, control where it was handed.
   Events()->EnableVehicleMode();

@@ -1,5 +1,6 @@
 #include "content/menus/Screens.h"
 
+#include "menus/BlackoutFade.h"
 #include "menus/Loading.h"
 #include "menus/PlainLevelResult.h"
 #include "menus/PopupMsgListner.h"
@@ -82,6 +83,15 @@ void BuildResult(SceneObject& root, bool complete) {
   next->onClick.Add(result, &PlainLevelResult::OnPress_Continue);
 }
 
+void BuildBlackout(SceneObject& root) {
+  root.AddBehaviour<Canvas>()->SetSortOrder(800);
+  root.AddBehaviour<RectTransform>()->Stretch();
+  Image* shade = ui::CreateImage(&root, "Shade", {}, nullptr, Vec4(0.f, 0.f, 0.f, 1.f));
+  shade->rectTransform()->Stretch();
+  shade->raycastTarget = false;
+  root.AddBehaviour<BlackoutFade>()->shade = shade;
+}
+
 }  // namespace
 
 SceneObject* CreateModalPanel(SceneObject* canvas, Vec2 size) {
@@ -98,6 +108,7 @@ void RegisterScreens() {
   Resources::RegisterTemplate("Menus/Loading", BuildLoading);
   Resources::RegisterTemplate("Menus/LevelComplete", [](SceneObject& r) { BuildResult(r, true); });
   Resources::RegisterTemplate("Menus/LevelFail", [](SceneObject& r) { BuildResult(r, false); });
+  Resources::RegisterTemplate("Menus/Blackout", BuildBlackout);
 }
 
 HUDListner* BuildHud(Scene& scene) {

@@ -25,7 +25,8 @@ inline const Vec4 kShade(0.f, 0.f, 0.f, 0.55f);
 /// A dimmed full-screen shade that takes every pointer, and a centred panel on it.
 SceneObject* CreateModalPanel(SceneObject* canvas, Vec2 size);
 
-/// Registers "Menus/Consent", "Menus/Loading", "Menus/LevelComplete", "Menus/LevelFail".
+/// Registers "Menus/Consent", "Menus/Loading", "Menus/LevelComplete", "Menus/LevelFail" and
+/// "Menus/Blackout".
 void RegisterScreens();
 /// The in-game HUD canvas with its HUDListner.
 HUDListner* BuildHud(Scene& scene);
