@@ -68,6 +68,15 @@ class CameraTest : public PhysicsFixture {
     manager->onCameraChanged.Add([this](SceneObject* o) { changes.push_back(o); });
     Frames(1);
   }
+  /// The rig on a ground with a walker switched to: the walking camera.
+  ThirdPersonCamera* OnFoot() {
+    Ground();
+    BuildRig();
+    SceneObject* walker = Character(Vec3(0, 1, 0));
+    Frames(2);
+    manager->SetCamera(PlayerType::Character, walker);
+    return Rig(PlayerType::Character)->GetBehaviour<ThirdPersonCamera>();
+  }
   std::unique_ptr<InputSimulator> sim;
   CameraManager* manager = nullptr;
   std::vector<SceneObject*> changes;
@@ -300,12 +309,7 @@ TEST_F(CameraTest, WheelAndPinchZoomButNotOverTheUi) {
 }
 
 TEST_F(CameraTest, TheWalkingCameraZoomsBetweenItsLimits) {
-  Ground();
-  BuildRig();
-  SceneObject* walker = Character(Vec3(0, 1, 0));
-  Frames(2);
-  manager->SetCamera(PlayerType::Character, walker);
-  auto* orbit = Rig(PlayerType::Character)->GetBehaviour<ThirdPersonCamera>();
+  ThirdPersonCamera* orbit = OnFoot();
   auto* zoom = Rig(PlayerType::Character)->GetBehaviour<OrbitZoom>();
   ASSERT_NE(zoom, nullptr);
   const float start = orbit->distance;
@@ -324,12 +328,7 @@ TEST_F(CameraTest, TheWalkingCameraZoomsBetweenItsLimits) {
 }
 
 TEST_F(CameraTest, CharacterRigOrbitsWithTheDrag) {
-  Ground();
-  BuildRig();
-  SceneObject* walker = Character(Vec3(0, 1, 0));
-  Frames(2);
-  manager->SetCamera(PlayerType::Character, walker);
-  auto* orbit = Rig(PlayerType::Character)->GetBehaviour<ThirdPersonCamera>();
+  ThirdPersonCamera* orbit = OnFoot();
   const float yaw0 = orbit->yaw;
   sim->Drag(1, Vec2(300.f, 300.f), Vec2(480.f, 300.f));
   Frames(8);
