@@ -9,6 +9,7 @@
 #include "flow/LevelsManager.h"
 #include "flow/SoundManager.h"
 #include "platform/animation/Animator.h"
+#include "platform/kits/character/ThirdPersonCamera.h"
 #include "platform/kits/sceneloader/SceneLoader.h"
 #include "platform/object/Log.h"
 #include "platform/object/Random.h"
@@ -185,8 +186,16 @@ void CommonMethods::InstantiateModePlayer(PlayerType type) {
 void CommonMethods::SwitchCamera(PlayerType playerType) {
   GameplayScript* game = Toolbox::GameplayScript();
   PlayerHandler* player = game ? game->selectedPlayerHandler.Get() : nullptr;
-  if (CameraManager* cameras = Toolbox::CameraManager())
-    cameras->SetCamera(playerType, player ? player->sceneObject() : nullptr);
+  CameraManager* cameras = Toolbox::CameraManager();
+  if (!cameras) return;
+  cameras->SetCamera(playerType, player ? player->sceneObject() : nullptr);
+  // Out of the car, the orbit camera starts behind the walker, looking where they look.
+  SceneObject* rig = cameras->activeCamera();
+  ThirdPersonCamera* orbit = rig ? rig->GetBehaviourInChildren<ThirdPersonCamera>() : nullptr;
+  if (orbit && player && playerType == PlayerType::Character) {
+    orbit->yaw = player->sceneObject()->eulerAngles().y;
+    orbit->Snap();
+  }
 }
 
 void CommonMethods::EnableCharacterMode(SceneObject* _point) {

@@ -98,8 +98,12 @@ TEST_F(LevelsTest, ParkingSwitchesToTheCharacterWhoWalksToTheDoor) {
   PlayLevel(1);
   PlayerHandler* car = Player();
   const Vec3 kerb = LevelPlace("StepOutPoint");
-  PlaceCar(LevelPlace("ParkingBay") + Vec3(0.f, 0.05f, 0.f), StartHeading());  // into the bay
-  Frames(5);
+  // Drive into the bay: the car stops where it is when the walker gets out.
+  input->Press(Key::W);
+  ASSERT_TRUE(RunUntil([&] { return Player() != car; }, 10.f));
+  input->Release(Key::W);
+  const Vec3 parked = car->sceneObject()->position();
+  EXPECT_LT(glm::length(parked - LevelPlace("ParkingBay")), 6.f);
   PlayerHandler* walker = Player();
   ASSERT_NE(walker, car);
   EXPECT_EQ(walker->playerType, PlayerType::Character);
@@ -115,6 +119,8 @@ TEST_F(LevelsTest, ParkingSwitchesToTheCharacterWhoWalksToTheDoor) {
   // The switch happens behind the blackout, which clears by itself.
   EXPECT_NE(world().Find("Blackout"), nullptr);
   EXPECT_TRUE(RunUntil([&] { return world().Find("Blackout") == nullptr; }, 1.5f));
+  Frames(int(1.f / frameTime));
+  EXPECT_LT(glm::length(car->sceneObject()->position() - parked), 0.2f);
 
   // Back to the car and out again: one car and one walker, control where it was handed.
   Events()->EnableVehicleMode();

@@ -1,10 +1,13 @@
 #include "content/levels/Levels.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "behaviours/EventTriggerSystem.h"
 #include "content/city/CityBuilder.h"
 #include "content/MeshPart.h"
+#include "content/city/CityLayoutCheck.h"
 #include "content/scenes/CityPlaces.h"
 #include "core/Toolbox.h"
 #include "flow/CommonMethods.h"
@@ -114,21 +117,36 @@ void BuildParkAndWalk(SceneObject& root) {
   const city::SpawnPoint& start = *Start(*layout, kWalkStart);
   SpawnPoint(root, start);
   ObjectiveOnStart(root, events, 0);
-  const Vec3 bayAt = AlongRoad(*layout, start, 40.f);
-  const city::PickupPoint* pavement = NearestPickup(*layout, bayAt);
-  const Vec3 kerbAt = pavement ? pavement->position : bayAt;
-  const float facing = pavement ? pavement->facing : start.heading + 90.f;
-  // Away from the road, towards the houses; and along the pavement.
-  const Vec3 back = -HeadingDirection(facing);
-  const Vec3 along = HeadingDirection(facing + 90.f);
+  // The bay stays on the start's own street, clear of the junction ahead.
+  const city::RoadEdge& road = layout->edges[size_t(start.edge) % layout->edges.size()];
+  float t0 = 0.f;
+  city::DistanceToEdge(*layout, road.id, start.position, &t0);
+  const float length = glm::length(layout->EdgePoint(road.id, 1.f) - layout->EdgePoint(road.id, 0.f));
+  const bool forward = glm::dot(layout->EdgeDirection(road.id), HeadingDirection(start.heading)) > 0.f;
+  const float left = (forward ? 1.f - t0 : t0) * length - 18.f;
+  const Vec3 bayAt = AlongRoad(*layout, start, std::clamp(left * 0.6f, 8.f, 40.f));
+  // The pavement beside the bay, on the bay's side of the road, and the café at its back.
+  float t = 0.f;
+  city::DistanceToEdge(*layout, road.id, bayAt, &t);
+  const Vec3 centre = layout->EdgePoint(road.id, t);
+  Vec3 side(bayAt.x - centre.x, 0.f, bayAt.z - centre.z);
+  side = glm::length(side) > 0.1f ? glm::normalize(side) : HeadingDirection(start.heading + 90.f);
+  const Vec3 ahead = HeadingDirection(start.heading);
+  const float kerbTop = layout->kerbHeight;
+  const Vec3 kerbAt =
+      centre + side * (road.width * 0.5f + road.sidewalk * 0.4f) + Vec3(0.f, kerbTop + 0.1f, 0.f);
+  // The door faces the road (its lamp side); the slab stands at the back of the pavement.
+  const Vec3 doorAt = centre + side * (road.width * 0.5f + road.sidewalk - 0.05f) + ahead * 4.f +
+                      Vec3(0.f, kerbTop, 0.f);
+  // The walker steps out facing the door.
   SceneObject* kerb = root.CreateChild("StepOutPoint");
-  kerb->SetLocalPosition(kerbAt + Vec3(0.f, 0.1f, 0.f));
-  kerb->SetLocalEulerAngles({0.f, facing + 180.f, 0.f});
-  // The café's door at the back of the pavement, lit so it reads at night.
-  const Vec3 doorAt = kerbAt + back * 2.2f + along * 4.f;
+  kerb->SetLocalPosition(kerbAt);
+  const Vec3 toDoor = doorAt - kerbAt;
+  kerb->SetLocalEulerAngles({0.f, std::atan2(toDoor.x, toDoor.z) * 180.f / math::kPi, 0.f});
+  const float sideHeading = std::atan2(side.x, side.z) * 180.f / math::kPi;
   SceneObject* door = root.CreateChild("CafeDoor");
   door->SetLocalPosition(doorAt);
-  door->SetLocalEulerAngles({0.f, facing + 90.f, 0.f});
+  door->SetLocalEulerAngles({0.f, sideHeading - 90.f, 0.f});
   auto wood = Material::Create("CafeDoor", Rgba(0x7A4A26FFu));
   auto lamp = Material::Create("CafeLamp", Rgba(0xFFD98AFFu));
   lamp->emissive = Vec3(1.2f, 0.9f, 0.5f);
@@ -141,7 +159,7 @@ void BuildParkAndWalk(SceneObject& root) {
   doorLight->range = 7.f;
   doorLight->sceneObject()->SetLocalPosition({-1.f, 2.5f, 0.f});
 
-  EventTriggerSystem* walkTo = Goal(root, "DoorGoal", doorAt - back * 1.1f, 1.2f, 0xFFD24AFFu);
+  EventTriggerSystem* walkTo = Goal(root, "DoorGoal", doorAt - side * 0.9f, 1.2f, 0xFFD24AFFu);
   walkTo->eventsToTrigger.Add(events, &CommonMethods::LevelComplete);
   SceneObject* doorGoal = walkTo->sceneObject();
   doorGoal->SetActive(false);  // only once the player walks

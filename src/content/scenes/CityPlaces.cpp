@@ -34,16 +34,6 @@ Vec3 AlongRoad(const city::CityLayout& layout, const city::SpawnPoint& from, flo
   return from.position + dir * RoadAhead(layout, from.position, dir, wanted);
 }
 
-const city::PickupPoint* NearestPickup(const city::CityLayout& layout, const Vec3& p) {
-  const city::PickupPoint* best = nullptr;
-  float bestD = std::numeric_limits<float>::max();
-  for (const auto& pick : layout.pickups) {
-    const float d = glm::length(Vec2(pick.position.x - p.x, pick.position.z - p.z));
-    if (d < bestD) bestD = d, best = &pick;
-  }
-  return best;
-}
-
 const city::Destination* DestinationAbout(const city::CityLayout& layout, const Vec3& p, float distance) {
   const city::Destination* best = nullptr;
   float bestD = std::numeric_limits<float>::max();

@@ -1,7 +1,6 @@
 #pragma once
 // Places on the city's streets that levels and tests stand things on, read from the authored
-// layout: along a lane from a free-roam start, the nearest sidewalk spot, a kerb-side stop at
-// about a distance.
+// layout: along a lane from a free-roam start, a kerb-side stop at about a distance.
 #include "content/city/CityLayout.h"
 #include "platform/object/Math.h"
 
@@ -13,8 +12,6 @@ Vec3 HeadingDirection(float heading);
 float RoadAhead(const city::CityLayout& layout, const Vec3& p, const Vec3& dir, float wanted);
 /// A point on the road `wanted` metres ahead of a start (less where the road ends sooner).
 Vec3 AlongRoad(const city::CityLayout& layout, const city::SpawnPoint& from, float wanted);
-/// The sidewalk spot (pickup point) nearest to p.
-const city::PickupPoint* NearestPickup(const city::CityLayout& layout, const Vec3& p);
 /// The kerb-side destination whose straight-line distance from p is closest to `distance`.
 const city::Destination* DestinationAbout(const city::CityLayout& layout, const Vec3& p, float distance);
 
