@@ -417,7 +417,8 @@ def build_points(c, areas):
         e, a, b, *_ = edge_frame(c, eid)
         m = at(a, b, 0.5)
         d = district_of(m[0], m[2])
-        if per.get(d, 0) >= 2 or d < 0:
+        # Starts lie inside the city, not on the ring with open fields on one side.
+        if per.get(d, 0) >= 2 or d < 0 or e["kind"] == "ring":
             continue
         per[d] = per.get(d, 0) + 1
         fwd = rng.random() < 0.5 or e["lanesBackward"] == 0
