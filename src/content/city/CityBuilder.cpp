@@ -157,6 +157,7 @@ struct CityBuildJob::Plan {
   Ref<SceneObject> lamps;
   Ref<CityLook> look;
   size_t triangles = 0;
+  std::array<size_t, kCitySurfaceCount> bySurface{};
   double ms = 0.0;
 
   int ChunkOf(const Vec2& p, float size) const {
@@ -206,9 +207,14 @@ bool CityBuildJob::Step(Scene& scene) {
   ++done_;
   if (plan_) {
     plan_->ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (done())
+    if (done()) {
+      std::string split;
+      for (int i = 0; i < kCitySurfaceCount; ++i)
+        split += std::string(i ? ", " : "") + CitySurfaceName(CitySurface(i)) + " " +
+                 std::to_string(plan_->bySurface[size_t(i)] / 1000) + "k";
       Log::Info("City: ", CityVariantOf(def_.variant).name, " built, ", plan_->nx * plan_->nz,
-                " chunks, ", plan_->triangles, " triangles, in ", int(plan_->ms), " ms");
+                " chunks, ", plan_->triangles, " triangles (", split, ") in ", int(plan_->ms), " ms");
+    }
   }
   return done();
 }
@@ -463,6 +469,8 @@ void CityBuildJob::BuildChunk(int chunk) {
   Plan& p = *plan_;
   const CityLayout& l = *layout_;
   CityGeometry g;
+  // Street furniture and trees: drawn only near the camera (CityLook switches them).
+  CityGeometry props;
   const float k = RM::kKerbHeight;
 
   for (const Item& it : p.chunks[size_t(chunk)]) {
@@ -493,12 +501,12 @@ void CityBuildJob::BuildChunk(int chunk) {
           if (a.lanesIn > 0) {
             const Vec3 at = c + a.direction * (m + 1.2f) - r * (hw + 0.7f) + Vec3(0.f, k, 0.f);
             if (signals)
-              AddTrafficLight(g, at, HeadingOf(a.direction));
+              AddTrafficLight(props, at, HeadingOf(a.direction));
             else
-              AddSign(g, at, HeadingOf(a.direction), SignKind::Stop);
+              AddSign(props, at, HeadingOf(a.direction), SignKind::Stop);
           }
           if (i == 0 && a.sidewalk >= 2.f)
-            AddSign(g, c + a.direction * (m + 2.f) + r * (hw + a.sidewalk - 0.6f) + Vec3(0.f, k, 0.f),
+            AddSign(props, c + a.direction * (m + 2.f) + r * (hw + a.sidewalk - 0.6f) + Vec3(0.f, k, 0.f),
                     HeadingOf(a.direction), SignKind::StreetName);
         }
         break;
@@ -540,26 +548,26 @@ void CityBuildJob::BuildChunk(int chunk) {
         for (float s = 12.f; s < len - 8.f; s += 30.f, ++slot) {
           const float side = slot % 2 ? -1.f : 1.f;
           const Vec3 lamp = at(s, side * (hw + 0.7f));
-          if (clear(lamp)) AddStreetLamp(g, lamp, HeadingOf(r * -side));
+          if (clear(lamp)) AddStreetLamp(props, lamp, HeadingOf(r * -side));
           if (d.deck || sw < 2.8f || s + 15.f > len - 6.f) continue;
           const Vec3 tree = at(s + 15.f, -side * (hw + sw - 0.9f));
           const float h = Hash01(uint32_t(it.index), uint32_t(slot));
           if (h < 0.6f && clear(tree))
-            AddTree(g, tree, h < 0.45f ? TreeKind::Round : TreeKind::Tall, 0.85f + 0.4f * h);
+            AddTree(props, tree, h < 0.45f ? TreeKind::Round : TreeKind::Tall, 0.85f + 0.4f * h);
         }
         if (d.deck || sw < 2.8f) break;
         if (e.kind != city::RoadKind::Street && len > 60.f) {
           const Vec3 stop = at(len * 0.55f, hw + sw - 1.1f);
-          if (clear(stop)) AddBusStop(g, stop, HeadingOf(r * -1.f));
+          if (clear(stop)) AddBusStop(props, stop, HeadingOf(r * -1.f));
         } else if (Hash01(uint32_t(it.index), 99u) < 0.35f && len > 40.f) {
           const Vec3 bench = at(len * 0.3f, -(hw + sw - 0.7f));
           if (clear(bench)) {
-            AddBench(g, bench, HeadingOf(r));
-            AddBin(g, bench + dir * 1.6f);
+            AddBench(props, bench, HeadingOf(r));
+            AddBin(props, bench + dir * 1.6f);
           }
         }
         if (e.lanesBackward == 0 && len > 20.f)
-          AddSign(g, at(4.f, hw + 0.6f), HeadingOf(dir * -1.f), SignKind::OneWay);
+          AddSign(props, at(4.f, hw + 0.6f), HeadingOf(dir * -1.f), SignKind::OneWay);
         break;
       }
       case ItemKind::Plate: {
@@ -596,14 +604,14 @@ void CityBuildJob::BuildChunk(int chunk) {
           pave.Quad({c.x - 1.5f, y, lo.y}, {c.x + 1.5f, y, lo.y}, {c.x + 1.5f, y, hi.y},
                     {c.x - 1.5f, y, hi.y}, 0xD8D0C0FFu);
           for (float s : {-0.3f, 0.3f}) {
-            AddBench(g, Vec3(c.x + (hi.x - lo.x) * s, k, c.z + 2.6f), 180.f);
-            AddBench(g, Vec3(c.x - 2.6f, k, c.z + (hi.y - lo.y) * s), 90.f);
+            AddBench(props, Vec3(c.x + (hi.x - lo.x) * s, k, c.z + 2.6f), 180.f);
+            AddBench(props, Vec3(c.x - 2.6f, k, c.z + (hi.y - lo.y) * s), 90.f);
           }
         } else if (hi.x - lo.x > 24.f && hi.y - lo.y > 24.f) {
-          AddFountain(g, c);
+          AddFountain(props, c);
           for (int i = 0; i < 4; ++i) {
             const float hd = 45.f + 90.f * float(i);
-            AddBench(g, c + Yawed({0.f, 0.f, 8.f}, hd), hd);
+            AddBench(props, c + Yawed({0.f, 0.f, 8.f}, hd), hd);
           }
         }
         break;
@@ -621,7 +629,7 @@ void CityBuildJob::BuildChunk(int chunk) {
         if (std::fabs(t.x - c.x) < 3.f || std::fabs(t.y - c.y) < 3.f) break;
         const float h = Hash01(uint32_t(it.index) + 1000u, uint32_t(it.sub));
         const TreeKind kind = h < 0.5f ? TreeKind::Round : h < 0.8f ? TreeKind::Conifer : TreeKind::Tall;
-        AddTree(g, {t.x, k, t.y}, kind, 0.8f + 0.5f * Hash01(uint32_t(it.sub), 7u));
+        AddTree(props, {t.x, k, t.y}, kind, 0.8f + 0.5f * Hash01(uint32_t(it.sub), 7u));
         break;
       }
       case ItemKind::Water: {
@@ -652,7 +660,7 @@ void CityBuildJob::BuildChunk(int chunk) {
       case ItemKind::Pickup: {
         const auto& pk = l.pickups[size_t(it.index)];
         const Vec3 face = Yawed({0.f, 0.f, 1.f}, pk.facing);
-        AddSign(g, pk.position - face * 0.9f, pk.facing, SignKind::Taxi);
+        AddSign(props, pk.position - face * 0.9f, pk.facing, SignKind::Taxi);
         if (pk.edge >= 0 && size_t(pk.edge) < l.edges.size()) {
           // The stand on the road beside it, against the kerb.
           const auto& e = l.edges[size_t(pk.edge)];
@@ -666,22 +674,44 @@ void CityBuildJob::BuildChunk(int chunk) {
     }
   }
 
-  if (g.triangleCount() == 0 && g.ground.empty() && g.solid.empty()) return;
+  // Lamp heads and signal lenses stay in sight from afar; what stops a car is kept whole.
+  MeshWriter(g.meshes[size_t(CitySurface::Glow)]).Append(props.meshes[size_t(CitySurface::Glow)], Mat4(1.f));
+  props.meshes[size_t(CitySurface::Glow)] = Mesh();
+  for (const Vec3& v : props.solid.vertices) g.solid.vertices.push_back(v);
+  const uint32_t base = uint32_t(g.solid.vertices.size() - props.solid.vertices.size());
+  for (uint32_t i : props.solid.indices) g.solid.indices.push_back(base + i);
+  g.lamps.insert(g.lamps.end(), props.lamps.begin(), props.lamps.end());
+  if (g.triangleCount() == 0 && props.triangleCount() == 0 && g.ground.empty() && g.solid.empty()) return;
   SceneObject* root = root_.Get();
   if (!root) return;
   const int cx = chunk % p.nx, cz = chunk / p.nx;
   SceneObject* obj = root->CreateChild("Chunk " + std::to_string(cx) + "," + std::to_string(cz));
-  for (int i = 0; i < kCitySurfaceCount; ++i) {
-    Mesh& src = g.meshes[size_t(i)];
-    if (src.indices.empty()) continue;
-    auto mesh = std::make_shared<Mesh>(std::move(src));
-    mesh->name = std::string(CitySurfaceName(CitySurface(i))) + " " + obj->name.substr(6);
-    mesh->MarkDirty();
-    p.triangles += mesh->triangleCount();
-    SceneObject* part = obj->CreateChild(CitySurfaceName(CitySurface(i)));
-    auto* r = part->AddBehaviour<MeshRenderer>();
-    r->mesh = mesh;
-    r->material = p.materials[size_t(i)];
+  auto parts = [&](CityGeometry& geo, SceneObject* parent, Bounds* around) {
+    for (int i = 0; i < kCitySurfaceCount; ++i) {
+      Mesh& src = geo.meshes[size_t(i)];
+      if (src.indices.empty()) continue;
+      auto mesh = std::make_shared<Mesh>(std::move(src));
+      mesh->name = std::string(CitySurfaceName(CitySurface(i))) + " " + obj->name.substr(6);
+      mesh->MarkDirty();
+      p.triangles += mesh->triangleCount();
+      p.bySurface[size_t(i)] += mesh->triangleCount();
+      if (around) {
+        if (around->size() == Vec3(0.f)) *around = mesh->bounds();
+        around->Encapsulate(mesh->bounds().min);
+        around->Encapsulate(mesh->bounds().max);
+      }
+      SceneObject* part = parent->CreateChild(CitySurfaceName(CitySurface(i)));
+      auto* r = part->AddBehaviour<MeshRenderer>();
+      r->mesh = mesh;
+      r->material = p.materials[size_t(i)];
+    }
+  };
+  parts(g, obj, nullptr);
+  if (props.triangleCount() > 0) {
+    SceneObject* detail = obj->CreateChild("Detail");
+    Bounds around;
+    parts(props, detail, &around);
+    if (CityLook* look = p.look.Get()) look->AddDetail(detail, around);
   }
   if (!g.ground.empty()) {
     auto* c = obj->CreateChild("Ground")->AddBehaviour<MeshCollider>();

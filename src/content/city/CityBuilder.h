@@ -27,7 +27,7 @@ namespace velmora::content {
 
 struct CityBuildDef {
   CitySceneType variant = CitySceneType::Day;
-  float chunkSize = 200.f;  // metres; a chunk draws with one call per surface it has
+  float chunkSize = 260.f;  // metres; a chunk draws with one call per surface it has
   bool lampLights = true;   // a point light per street lamp (lit in the night variant)
 };
 

@@ -166,6 +166,20 @@ void CityLook::ApplyGripToAll() {
     for (CarController* car : w->FindObjectsOfType<CarController>()) ApplyGrip(*car);
 }
 
+void CityLook::AddDetail(SceneObject* detail, const Bounds& bounds) {
+  details_.push_back({Ref<SceneObject>(detail), bounds});
+}
+
+void CityLook::UpdateDetails(const Vec3& eye) {
+  for (auto& d : details_) {
+    SceneObject* o = d.object.Get();
+    if (!o) continue;
+    const Vec3 nearest = glm::clamp(eye, d.bounds.min, d.bounds.max);
+    const bool near = glm::length(Vec2(nearest.x - eye.x, nearest.z - eye.z)) < detailDistance;
+    if (near != o->activeSelf()) o->SetActive(near);
+  }
+}
+
 void CityLook::Start() {
   SetVariant(variant_);
 }
@@ -180,6 +194,7 @@ void CityLook::Update() {
   // The weather falls round the camera, a little ahead of it.
   if (Camera* cam = Camera::main()) {
     SceneObject* c = cam->sceneObject();
+    UpdateDetails(c->position());
     Vec3 ahead = c->forward();
     ahead.y = 0.f;
     const Vec3 at = c->position() + math::Normalized(ahead) * 12.f + Vec3(0.f, 7.f, 0.f);

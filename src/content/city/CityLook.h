@@ -11,6 +11,7 @@
 #include "platform/render/BillboardEffect.h"
 #include "platform/render/Light.h"
 #include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
 
 namespace velmora {
 class CarController;
@@ -53,6 +54,11 @@ class CityLook : public Behaviour {
   void SetVariant(CitySceneType type);
   /// Grip for one car now (a car spawned later is found within a second anyway).
   void ApplyGrip(CarController& car);
+  /// Street furniture and trees of a chunk: shown only while the camera is within
+  /// detailDistance of their box.
+  void AddDetail(SceneObject* detail, const Bounds& bounds);
+  float detailDistance = 170.f;
+
   /// The look of the active scene's city, if it has one.
   static CityLook* Active();
 
@@ -67,6 +73,12 @@ class CityLook : public Behaviour {
   };
   void ApplyScene();
   void ApplyGripToAll();
+  struct Detail {
+    Ref<SceneObject> object;
+    Bounds bounds;
+  };
+  void UpdateDetails(const Vec3& eye);
+  std::vector<Detail> details_;
   CitySceneType variant_ = CitySceneType::Day;
   std::vector<GripRecord> grips_;
   float gripScan_ = 0.f;

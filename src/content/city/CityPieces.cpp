@@ -482,6 +482,8 @@ const StyleLook& LookOf(FacadeStyle s) {
 }
 
 /// One wall's windows: rows from y0 up to top, columns centred on the wall from p0 to p1.
+/// Windows come in pairs sharing one pane of glass with the mullion left to the eye: half the
+/// triangles of single windows, and the same rhythm from the street.
 void Windows(CityGeometry& g, RandomStream& rng, const Vec3& p0, const Vec3& p1, float y0,
              float top, const StyleLook& look, float litShare) {
   const Vec3 t = p1 - p0;
@@ -489,15 +491,21 @@ void Windows(CityGeometry& g, RandomStream& rng, const Vec3& p0, const Vec3& p1,
   if (len < look.windowWidth + 1.f) return;
   const Vec3 along = t / len;
   const Vec3 out = RightOf(along) * 0.06f;  // the wall's outside, a hand's width off it
-  const float pitch = look.windowWidth + look.windowGap;
-  const int cols = std::max(1, int((len - look.windowGap) / pitch));
-  const float start = (len - float(cols) * pitch + look.windowGap) * 0.5f;
+  const float pair = look.windowWidth * 2.f + 0.25f;
+  const float pitch = pair + look.windowGap;
+  int cols = std::max(1, int((len - look.windowGap) / pitch));
+  float width = pair;
+  if (len < pitch + look.windowGap) {
+    cols = 1;
+    width = look.windowWidth;  // a narrow wall keeps one window
+  }
+  const float start = (len - float(cols) * (width + look.windowGap) + look.windowGap) * 0.5f;
   for (float y = y0; y + look.windowHeight <= top - 0.5f; y += look.floorHeight) {
     // Whole lit floors now and then, so a night skyline has rhythm.
     const bool litFloor = rng.Value() < litShare * 0.3f;
     for (int c = 0; c < cols; ++c) {
-      const float s = start + float(c) * pitch;
-      const Vec3 b0 = p0 + along * s + out, b1 = b0 + along * look.windowWidth;
+      const float s = start + float(c) * (width + look.windowGap);
+      const Vec3 b0 = p0 + along * s + out, b1 = b0 + along * width;
       const bool lit = litFloor || rng.Value() < litShare;
       const uint32_t tint = lit ? 0xFFFFFFFFu : Shade(0xFFFFFFFFu, 0.75f + 0.25f * rng.Value());
       Wall(g[lit ? CitySurface::Glow : CitySurface::Glass], Vec3(b0.x, y, b0.z),
@@ -513,7 +521,7 @@ void GlassBands(CityGeometry& g, RandomStream& rng, const Vec3& p0, const Vec3& 
   const float len = glm::length(t);
   const Vec3 along = t / std::max(len, 1e-3f);
   const Vec3 out = RightOf(along) * 0.06f;
-  const int runs = std::max(1, int(len / 6.f));
+  const int runs = std::max(1, int(len / 12.f));
   for (float y = y0; y + bandH <= top - 0.3f; y += floorH)
     for (int i = 0; i < runs; ++i) {
       const Vec3 b0 = p0 + along * (len * float(i) / float(runs) + 0.15f) + out;
@@ -565,7 +573,9 @@ void AddBuilding(CityGeometry& g, const BuildingDef& d) {
 
   MeshWriter st = g[CitySurface::Structure];
   const bool pitched = d.style == FacadeStyle::House || d.style == FacadeStyle::Industrial;
-  for (size_t i = 0; i < n; ++i) Wall(st, corners[i], corners[(i + 1) % n], h, h, wallColor);
+  // Flat roofs hide behind a parapet: the walls run on 0.7 m above the roof.
+  const float wallTop = pitched ? h : h + 0.7f;
+  for (size_t i = 0; i < n; ++i) Wall(st, corners[i], corners[(i + 1) % n], wallTop, wallTop, wallColor);
   g.solid.Box({c.x, kGroundY + h * 0.5f, c.z}, {size.x, h, size.y}, yaw);
 
   const float litShare = d.style == FacadeStyle::Industrial ? 0.15f : 0.4f;
@@ -615,9 +625,10 @@ void AddBuilding(CityGeometry& g, const BuildingDef& d) {
           const Vec3 at = p0 + along * (s + 1.f) + out * 0.55f;
           st.FrameBox({at.x, y, at.z}, along, {0, 1, 0}, out * -1.f, {1.1f, 0.08f, 0.55f},
                       0xE4E0D8FFu);
-          const Vec3 rail = at + out * 0.5f;
-          st.FrameBox({rail.x, y + 0.5f, rail.z}, along, {0, 1, 0}, out * -1.f,
-                      {1.1f, 0.42f, 0.03f}, 0xD0CCC4FFu);
+          // The rail: one pane facing the street.
+          const Vec3 rail = at + out * 0.55f;
+          Wall(st, Vec3(rail.x, y, rail.z) - along * 1.1f, Vec3(rail.x, y, rail.z) + along * 1.1f,
+               y + 0.9f, y + 0.9f, 0xD0CCC4FFu);
         }
     }
   }
@@ -665,22 +676,26 @@ void AddBuilding(CityGeometry& g, const BuildingDef& d) {
       const Vec3& q = corners[(i + 1) % n];
       roof.Tri({o.x, h, o.z}, {p.x, h, p.z}, {q.x, h, q.z}, 0xFFFFFFFFu);
     }
-    // A parapet round the roof and a plant room or water tank on bigger ones.
+    // The parapet's cap and its face towards the roof; a plant room or water tank on bigger
+    // roofs.
+    const uint32_t cap = Shade(wallColor, 0.85f);
     for (size_t i = 0; i < n; ++i) {
       const Vec3& p0 = corners[i];
       const Vec3& p1 = corners[(i + 1) % n];
-      const Vec3 along = math::Normalized(p1 - p0);
-      const Vec3 mid = (p0 + p1) * 0.5f - RightOf(along) * 0.15f;
-      st.FrameBox({mid.x, h + 0.35f, mid.z}, RightOf(along), {0, 1, 0}, along,
-                  {0.15f, 0.35f, glm::length(p1 - p0) * 0.5f}, Shade(wallColor, 0.85f));
+      const Vec3 in = RightOf(math::Normalized(p1 - p0)) * -0.3f;
+      const Vec3 a(p0.x, wallTop, p0.z), b(p1.x, wallTop, p1.z);
+      // The cap runs a little past both corners so neighbouring caps close the corner.
+      const Vec3 ext = math::Normalized(p1 - p0) * 0.3f;
+      st.Quad(a - ext, b + ext, b + ext + in, a - ext + in, cap);
+      Wall(st, Vec3(b.x, h, b.z) + in, Vec3(a.x, h, a.z) + in, wallTop, wallTop, cap);
     }
     if (size.x * size.y > 180.f) {
       st.Box(at({hx * 0.3f, 0.f, -hz * 0.25f}, h + 1.f), {size.x * 0.3f, 2.f, size.y * 0.25f}, yaw,
              0x9A9A98FFu);
       if (d.style == FacadeStyle::Apartment || rng.Value() < 0.3f) {
         const Vec3 tank = at({-hx * 0.45f, 0.f, hz * 0.4f}, h);
-        st.Prism(tank, 0.15f, 2.f, 4, kDarkMetal);
-        st.Prism(tank + Vec3(0.f, 2.f, 0.f), 1.3f, 2.2f, 8, kWood, 1.1f);
+        st.Prism(tank, 0.15f, 2.f, 3, kDarkMetal);
+        st.Prism(tank + Vec3(0.f, 2.f, 0.f), 1.3f, 2.2f, 6, kWood, 1.1f);
       }
     }
   }
@@ -702,19 +717,19 @@ void AddTree(CityGeometry& g, const Vec3& base, TreeKind kind, float s) {
   const uint32_t shade = Shade(0xFFFFFFFFu, 0.82f + 0.18f * std::fabs(std::sin(base.x * 0.7f + base.z)));
   switch (kind) {
     case TreeKind::Round:
-      st.Prism(base, 0.2f * s, 2.2f * s, 5, kTrunk, 0.14f * s);
+      st.Prism(base, 0.2f * s, 2.2f * s, 4, kTrunk, 0.14f * s);
       leaf.Blob(base + Vec3(0.f, 3.4f * s, 0.f), Vec3(1.9f, 1.6f, 1.9f) * s, shade, 2);
       leaf.Blob(base + Vec3(0.5f, 4.3f * s, -0.3f) * Vec3(s, 1.f, s), Vec3(1.2f, 1.1f, 1.2f) * s,
                 Shade(shade, 1.05f), 2);
       break;
     case TreeKind::Conifer:
-      st.Prism(base, 0.18f * s, 1.4f * s, 5, kTrunk);
+      st.Prism(base, 0.18f * s, 1.4f * s, 4, kTrunk);
       leaf.Prism(base + Vec3(0.f, 1.1f * s, 0.f), 1.8f * s, 2.6f * s, 7, shade, 0.f);
       leaf.Prism(base + Vec3(0.f, 2.6f * s, 0.f), 1.35f * s, 2.4f * s, 7, Shade(shade, 1.05f), 0.f);
       leaf.Prism(base + Vec3(0.f, 4.f * s, 0.f), 0.9f * s, 2.f * s, 7, Shade(shade, 1.1f), 0.f);
       break;
     case TreeKind::Tall:
-      st.Prism(base, 0.22f * s, 4.f * s, 5, kTrunk, 0.12f * s);
+      st.Prism(base, 0.22f * s, 4.f * s, 4, kTrunk, 0.12f * s);
       leaf.Blob(base + Vec3(0.f, 5.2f * s, 0.f), Vec3(1.5f, 2.4f, 1.5f) * s, shade, 3);
       break;
   }
@@ -724,14 +739,15 @@ void AddTree(CityGeometry& g, const Vec3& base, TreeKind kind, float s) {
 void AddStreetLamp(CityGeometry& g, const Vec3& base, float heading) {
   MeshWriter st = g[CitySurface::Structure];
   const Vec3 out = Yawed({0.f, 0.f, 1.f}, heading);
-  st.Prism(base, 0.13f, 0.5f, 6, kDarkMetal, 0.1f);
-  st.Prism(base + Vec3(0.f, 0.5f, 0.f), 0.07f, 5.6f, 6, kDarkMetal, 0.06f);
+  st.Prism(base, 0.12f, 6.f, 4, kDarkMetal, 0.06f);
   const Vec3 arm = base + Vec3(0.f, 5.95f, 0.f) + out * 0.7f;
   st.Box(arm, {0.08f, 0.08f, 1.5f}, heading, kDarkMetal);
   const Vec3 head = base + Vec3(0.f, 5.9f, 0.f) + out * 1.45f;
   st.Box(head + Vec3(0.f, 0.08f, 0.f), {0.36f, 0.12f, 0.7f}, heading, kDarkMetal);
-  g[CitySurface::Glow].Box(head - Vec3(0.f, 0.03f, 0.f), {0.3f, 0.08f, 0.62f}, heading,
-                           0xFFFFFFFFu, true);
+  // The lit underside only: the rest of the lamp head is the metal box above it.
+  const Vec3 f = out * 0.3f, r = Yawed({0.18f, 0.f, 0.f}, heading), y(0.f, 0.02f, 0.f);
+  g[CitySurface::Glow].Quad(head + y - r - f, head + y - r + f, head + y + r + f, head + y + r - f,
+                            0xFFFFFFFFu);
   g.lamps.push_back(head - Vec3(0.f, 0.3f, 0.f));
   g.solid.Box(base + Vec3(0.f, 1.5f, 0.f), {0.26f, 3.f, 0.26f}, 0.f);
 }
@@ -757,12 +773,12 @@ void AddBusStop(CityGeometry& g, const Vec3& base, float heading) {
       st.Box(p + Vec3(0.f, 1.2f, 0.f), {0.08f, 2.4f, 0.08f}, heading, kMetal);
     }
   st.Box(base + back * 0.1f + Vec3(0.f, 2.45f, 0.f), {3.7f, 0.12f, 1.6f}, heading, 0xE8E4DCFFu);
-  g[CitySurface::Glass].Box(base + back * 0.7f + Vec3(0.f, 1.3f, 0.f), {3.3f, 1.9f, 0.04f},
-                            heading, 0xFFFFFFFFu);
+  // The shelter's back pane, tinted glass in the frame's own material (one draw less).
+  st.Box(base + back * 0.7f + Vec3(0.f, 1.3f, 0.f), {3.3f, 1.9f, 0.04f}, heading, 0x5A7088FFu);
   AddBench(g, base + back * 0.3f, heading);
   // The stop's sign: a pole with a green-and-white disc.
   const Vec3 pole = base + Yawed({2.3f, 0.f, 0.4f}, heading);
-  st.Prism(pole, 0.05f, 2.6f, 6, kMetal);
+  st.Prism(pole, 0.05f, 2.6f, 4, kMetal);
   st.Prism(pole + Vec3(0.f, 2.6f, 0.f) + back * 0.02f, 0.32f, 0.04f, 10, 0x2E8B57FFu);
   g.solid.Box(base + back * 0.1f + Vec3(0.f, 1.25f, 0.f), {3.7f, 2.5f, 1.6f}, heading);
 }
@@ -770,7 +786,7 @@ void AddBusStop(CityGeometry& g, const Vec3& base, float heading) {
 void AddTrafficLight(CityGeometry& g, const Vec3& base, float heading) {
   MeshWriter st = g[CitySurface::Structure];
   const Vec3 face = Yawed({0.f, 0.f, 1.f}, heading);
-  st.Prism(base, 0.08f, 3.2f, 6, kDarkMetal);
+  st.Prism(base, 0.08f, 3.2f, 4, kDarkMetal);
   const Vec3 box = base + Vec3(0.f, 3.7f, 0.f);
   st.Box(box, {0.36f, 1.05f, 0.3f}, heading, 0x24272BFFu);
   const uint32_t lens[3] = {0xE0302AFFu, 0xF0A020FFu, 0x30C060FFu};
@@ -784,7 +800,7 @@ void AddTrafficLight(CityGeometry& g, const Vec3& base, float heading) {
 void AddSign(CityGeometry& g, const Vec3& base, float heading, SignKind kind) {
   MeshWriter st = g[CitySurface::Structure];
   const Vec3 face = Yawed({0.f, 0.f, 1.f}, heading);
-  st.Prism(base, 0.045f, 2.5f, 6, kMetal);
+  st.Prism(base, 0.045f, 2.5f, 4, kMetal);
   const Vec3 at = base + Vec3(0.f, 2.3f, 0.f) + face * 0.05f;
   switch (kind) {
     case SignKind::Stop:
@@ -862,7 +878,7 @@ void AddQuay(CityGeometry& g, const Vec2& a2, const Vec2& b2, float level) {
   const Vec3 rail1 = b1 + r * 0.25f + Vec3(0.f, top + 0.9f, 0.f);
   st.FrameBox((rail0 + rail1) * 0.5f, r, {0, 1, 0}, dir, {0.04f, 0.04f, glm::length(b1 - a1) * 0.5f},
               kDarkMetal);
-  for (float s = 0.f; s < glm::length(b1 - a1); s += 3.f) {
+  for (float s = 0.f; s < glm::length(b1 - a1); s += 6.f) {
     const Vec3 p = a1 + dir * s + r * 0.25f;
     st.Box({p.x, top + 0.45f, p.z}, {0.06f, 0.9f, 0.06f}, 0.f, kDarkMetal);
   }

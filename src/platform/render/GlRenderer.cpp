@@ -181,6 +181,8 @@ void GlRenderer::DrawSky(const Camera& cam) {
   glUniform3fv(programs_.skyU.ground, 1, &ground[0]);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
+  // The last frame may have ended with back faces culled; the sky's triangle is not wound for it.
+  glDisable(GL_CULL_FACE);
   glDepthMask(GL_FALSE);
   glBindVertexArray(skyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);

@@ -1,0 +1,156 @@
+// The city scene on this machine's software GL (llvmpipe through SDL's offscreen driver).
+//   BM_BuildCity:      building the whole city headless (layout already read), and the
+//                      longest single step a scene loader would run in one frame (maxStepMs).
+//   BM_CityFrame/V:    whole frames of the running city at 1280x720 in variant V (2 Day,
+//                      3 Night, 4 Autumn, 5 Snow) from its busiest spot: the crossing of the two
+//                      avenues below the towers, looking up the boulevard into downtown with the
+//                      weather falling. Counters: fps, draw calls, triangles, and the process's
+//                      peak resident memory (VmHWM) once the city has run.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "content/city/CityBuilder.h"
+#include "content/city/CityLayout.h"
+#include "content/city/CityLook.h"
+#include "platform/app/Application.h"
+#include "platform/object/World.h"
+#include "platform/render/Camera.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/scene/Resources.h"
+
+namespace velmora {
+namespace {
+
+using content::CityBuildDef;
+using content::CityBuildJob;
+
+double PeakRssMb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return 0.0;
+}
+
+std::shared_ptr<const city::CityLayout> Layout() {
+  static bool rooted = [] {
+    Resources::SetRoot(VELMORA_RESOURCE_DIR);
+    return true;
+  }();
+  (void)rooted;
+  return content::SharedCityLayout();
+}
+
+void BM_BuildCity(benchmark::State& state) {
+  const auto dir = std::filesystem::temp_directory_path() / "velmora-city-bench";
+  std::filesystem::create_directories(dir);
+  Application::Init({dir.string(), true});
+  auto layout = Layout();
+  if (!layout) {
+    state.SkipWithError("no city layout");
+    return;
+  }
+  RuntimeOptions o;
+  o.headless = true;
+  Runtime runtime(o);
+  double maxStep = 0.0;
+  int round = 0;
+  for (auto _ : state) {
+    Scene* scene = runtime.world().CreateScene("City " + std::to_string(round++), 2);
+    CityBuildJob job(layout, CityBuildDef{});
+    bool done = false;
+    while (!done) {
+      const auto t0 = std::chrono::steady_clock::now();
+      done = job.Step(*scene);
+      maxStep = std::max(maxStep, std::chrono::duration<double, std::milli>(
+                                      std::chrono::steady_clock::now() - t0).count());
+    }
+    state.PauseTiming();
+    runtime.world().UnloadScene(scene);
+    state.ResumeTiming();
+  }
+  state.counters["maxStepMs"] = maxStep;
+}
+BENCHMARK(BM_BuildCity)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+struct RunningCity {
+  std::unique_ptr<Runtime> runtime;
+  RenderSystem* render = nullptr;
+  Ref<content::CityLook> look;
+
+  RunningCity() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    const auto dir = std::filesystem::temp_directory_path() / "velmora-city-bench";
+    std::filesystem::create_directories(dir);
+    Application::Init({dir.string(), false});
+    RuntimeOptions o;
+    o.width = 1280;
+    o.height = 720;
+    o.fixedFrameTime = 1.f / 60.f;
+    o.uncapped = true;  // measure the frame, not the frame limiter
+    runtime = std::make_unique<Runtime>(o);
+    render = runtime->AddSystem(std::make_unique<RenderSystem>(runtime->options()));
+    Scene* scene = runtime->world().CreateScene("City", 2);
+    auto layout = Layout();
+    if (!layout) return;
+    CityBuildDef def;
+    if (getenv("CITY_CHUNK")) def.chunkSize = float(atof(getenv("CITY_CHUNK")));
+    SceneObject* city = content::BuildCityNow(*scene, def, layout);
+    look = city->GetBehaviour<content::CityLook>();
+    // Where the chase camera sits behind a taxi stopped at the avenues' crossing.
+    SceneObject* cam = scene->CreateObject("Main Camera");
+    cam->tag = "MainCamera";
+    auto* c = cam->AddBehaviour<Camera>();
+    c->fieldOfView = 60.f;
+    c->nearClipPlane = 0.5f;
+    const Vec3 crossing(-60.f, 0.f, 40.f);
+    cam->SetPosition(crossing + Vec3(3.5f, 3.2f, -30.f));
+    cam->LookAt(crossing + Vec3(12.f, 1.2f, 60.f));
+  }
+  void Variant(CitySceneType v) {
+    if (content::CityLook* l = look.Get()) {
+      l->SetVariant(v);
+      if (Camera* c = Camera::main()) c->farClipPlane = l->look().drawDistance;
+    }
+    for (int i = 0; i < 30; ++i) runtime->Frame(1.f / 60.f);  // weather under way
+  }
+};
+
+RunningCity& TheCity() {
+  static RunningCity city;
+  return city;
+}
+
+void BM_CityFrame(benchmark::State& state) {
+  RunningCity& c = TheCity();
+  if (!c.render->ready() || !c.look) {
+    state.SkipWithError("no GL ES context or no city");
+    return;
+  }
+  c.Variant(CitySceneType(state.range(0)));
+  for (auto _ : state) {
+    c.runtime->Frame(1.f / 60.f);
+    c.render->Finish();
+  }
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["drawCalls"] = c.render->stats().drawCalls;
+  state.counters["triangles"] = double(c.render->stats().triangles);
+  state.counters["peakRssMB"] = PeakRssMb();
+}
+BENCHMARK(BM_CityFrame)
+    ->Arg(int(CitySceneType::Day))
+    ->Arg(int(CitySceneType::Night))
+    ->Arg(int(CitySceneType::Autumn))
+    ->Arg(int(CitySceneType::Snow))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
+
+}  // namespace
+}  // namespace velmora
