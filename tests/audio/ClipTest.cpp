@@ -93,8 +93,8 @@ TEST_F(ClipTest, DecodesEveryWavSampleFormat) {
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->channels(), c.format.channels);
     EXPECT_EQ(clip->frequency(), int(c.format.rate));
-    ASSERT_EQ(clip->samples().size(), c.expected.size());
-    for (std::size_t i = 0; i < c.expected.size(); ++i) EXPECT_NEAR(clip->samples()[i], c.expected[i], 1e-6f);
+    ASSERT_EQ(clip->sampleCount(), c.expected.size());
+    for (std::size_t i = 0; i < c.expected.size(); ++i) EXPECT_NEAR(clip->sample(i), c.expected[i], 1e-6f);
   }
   EXPECT_EQ(log->ErrorCount(), 0);
 }
@@ -136,9 +136,42 @@ TEST_F(ClipTest, FromSamplesChecksShapeAndCleansValues) {
   EXPECT_FALSE(AudioClip::FromSamples("slow", {0.f}, 1, 10));
   auto c = AudioClip::FromSamples("wild", {2.f, -7.f, NAN, 0.25f}, 2, 32000);
   ASSERT_TRUE(c);
-  EXPECT_EQ(c->samples(), (std::vector<float>{1.f, -1.f, 0.f, 0.25f}));
+  ASSERT_EQ(c->sampleCount(), 4u);
+  const std::vector<float> cleaned(c->floatData(), c->floatData() + 4);
+  EXPECT_EQ(cleaned, (std::vector<float>{1.f, -1.f, 0.f, 0.25f}));
   EXPECT_EQ(c->frames(), 2u);
   EXPECT_FLOAT_EQ(c->length(), 2.f / 32000.f);
+}
+
+TEST_F(ClipTest, SixteenBitClipsRoundToTheNearestStepAndCheckTheirShape) {
+  struct Case {
+    float in;
+    int16_t out;
+  };
+  const Case cases[] = {{0.f, 0},           {0.5f, 16384},      {-0.5f, -16384}, {1.f, 32767},
+                        {-1.f, -32768},     {3.f, 32767},       {-3.f, -32768},  {NAN, 0},
+                        {INFINITY, 0},      {1.4f / 32768.f, 1}, {1.6f / 32768.f, 2},
+                        {-1.6f / 32768.f, -2}};
+  for (const Case& c : cases) EXPECT_EQ(AudioClip::ToPcm16(c.in), c.out) << c.in;
+
+  auto owned = AudioClip::FromPcm16("s", {16384, -32768, 0, 32767}, 2, 22050);
+  ASSERT_TRUE(owned);
+  EXPECT_EQ(owned->frames(), 2u);
+  EXPECT_EQ(owned->floatData(), nullptr);
+  EXPECT_FLOAT_EQ(owned->sample(0), 0.5f);
+  EXPECT_FLOAT_EQ(owned->sample(1), -1.f);
+  EXPECT_EQ(owned->ownedBytes(), 8u);
+
+  static const int16_t kStatic[] = {1, 2, 3};
+  auto view = AudioClip::FromStaticPcm16("v", kStatic, 3, 1, 48000);
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->pcm16Data(), kStatic);  // points at the data, copies nothing
+  EXPECT_EQ(view->ownedBytes(), 0u);
+
+  EXPECT_FALSE(AudioClip::FromPcm16("odd", {0, 0, 0}, 2, 48000));
+  EXPECT_FALSE(AudioClip::FromStaticPcm16("slow", kStatic, 3, 1, 10));
+  EXPECT_FALSE(AudioClip::FromStaticPcm16("missing", nullptr, 3, 1, 48000));
+  EXPECT_EQ(log->ErrorCount(), 3);
 }
 
 TEST_F(ClipTest, LoadsAWavFileNamedAfterItsStem) {

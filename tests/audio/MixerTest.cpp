@@ -215,6 +215,48 @@ TEST_F(MixerTest, StereoClipsKeepTheirChannels) {
   EXPECT_NEAR(out[1], -0.4f, 1e-6f);
 }
 
+TEST_F(MixerTest, SixteenBitClipsMixLikeTheirFloatOriginals) {
+  // The same waveform as float and as 16-bit, through resampling, pitch, stereo and a loop wrap:
+  // the outputs differ by no more than the 16-bit rounding.
+  struct Case {
+    const char* what;
+    int channels, rate;
+    float pitch;
+    bool loop;
+  };
+  const Case cases[] = {{"mono", 1, 48000, 1.f, false},
+                        {"stereo", 2, 48000, 1.f, false},
+                        {"32 kHz music rate", 1, 32000, 1.f, true},
+                        {"pitched stereo loop", 2, 44100, 1.3f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<float> wave(std::size_t(300 * c.channels));
+    for (std::size_t i = 0; i < wave.size(); ++i) wave[i] = 0.9f * std::sin(float(i) * 0.37f);
+    std::vector<int16_t> pcm;
+    for (float v : wave) pcm.push_back(AudioClip::ToPcm16(v));
+    std::vector<float> outs[2];
+    for (int k = 0; k < 2; ++k) {
+      AudioSource* s = Source();
+      s->clip = k == 0 ? AudioClip::FromSamples("f", wave, c.channels, c.rate)
+                       : AudioClip::FromPcm16("s", pcm, c.channels, c.rate);
+      ASSERT_TRUE(s->clip);
+      s->pitch = c.pitch;
+      s->loop = c.loop;
+      s->Play();
+      outs[k] = Pull(700);
+      s->Stop();
+      Pull(1);
+    }
+    float worst = 0.f, loudest = 0.f;
+    for (std::size_t i = 0; i < outs[0].size(); ++i) {
+      worst = std::max(worst, std::fabs(outs[0][i] - outs[1][i]));
+      loudest = std::max(loudest, std::fabs(outs[1][i]));
+    }
+    EXPECT_GT(loudest, 0.5f);
+    EXPECT_LE(worst, 1.f / 32768.f + 1e-6f);
+  }
+}
+
 TEST_F(MixerTest, SwitchedOffOrDestroyedSourcesFallSilent) {
   AudioSource* s = Source();
   s->clip = ConstantClip(0.5f, 48000);

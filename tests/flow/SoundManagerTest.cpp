@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "content/audio/GameClips.h"
 #include "content/audio/Synth.h"
@@ -112,8 +116,40 @@ TEST_F(SoundManagerTest, TheBootstrapGivesEveryRoleAClipAndLoopableMusic) {
     EXPECT_GE(m->length(), 30.f) << m->name();
     EXPECT_LE(m->length(), 90.f) << m->name();
     // Seamless at the wrap: no step between the last and first sample.
-    const auto& s = m->samples();
-    EXPECT_LT(std::abs(s.back() - s.front()), 0.1f) << m->name();
+    ASSERT_GT(m->sampleCount(), 0u) << m->name();
+    EXPECT_LT(std::abs(m->sample(m->sampleCount() - 1) - m->sample(0)), 0.1f) << m->name();
+  }
+}
+
+TEST(SynthTest, BuiltInClipsAreTheSynthesisWithinSixteenBitRounding) {
+  // The build bakes the clips; what the program holds must be today's synthesis, sample for
+  // sample, to within half a 16-bit step (a full step at +1.0, which has no 16-bit value).
+  std::vector<std::pair<std::string, content::synth::Pcm>> expected;
+  for (const std::string& name : content::synth::EffectNames())
+    expected.emplace_back(name, content::synth::Effect(name));
+  expected.emplace_back("menuBG", content::synth::MenuTrack());
+  for (int i = 0; i < content::synth::kGameTrackCount; ++i)
+    expected.emplace_back("gameBG_" + std::to_string(i), content::synth::GameTrack(i));
+  EXPECT_EQ(content::GameClips::All().size(), expected.size());
+  for (const auto& [name, pcm] : expected) {
+    SCOPED_TRACE(name);
+    const AudioClipPtr clip = content::GameClips::Find(name);
+    ASSERT_TRUE(clip);
+    ASSERT_TRUE(clip->pcm16Data());
+    EXPECT_EQ(clip->frequency(), pcm.sampleRate);
+    EXPECT_EQ(clip->channels(), 1);
+    ASSERT_EQ(clip->sampleCount(), pcm.samples.size());
+    float worst = 0.f;
+    double signal = 0.0, noise = 0.0;
+    for (std::size_t i = 0; i < pcm.samples.size(); ++i) {
+      const float d = clip->sample(i) - pcm.samples[i];
+      worst = std::max(worst, std::abs(d));
+      signal += double(pcm.samples[i]) * pcm.samples[i];
+      noise += double(d) * d;
+    }
+    EXPECT_LE(worst, 1.f / 32768.f + 1e-7f);
+    // Rounding noise sits far below the sound: over 70 dB down.
+    EXPECT_GT(10.0 * std::log10(signal / std::max(noise, 1e-30)), 70.0);
   }
 }
 

@@ -1,23 +1,30 @@
 #pragma once
-// Hands the synthesised clips to the sound manager of its object. Synthesis runs on worker
-// threads once per process (the music takes about a second of CPU), so start-up does not wait;
-// each clip reaches the sound manager on the main thread as soon as it is ready.
+// Hands the game's clips to the sound manager of its object. The clips are synthesised at build
+// time and built into the program (BakedClips.h), so they are all there at once: nothing runs in
+// the background, start-up does not wait for them and exit has nothing to wait for.
+#include <string>
+#include <vector>
+
+#include "platform/audio/AudioClip.h"
 #include "platform/object/Behaviour.h"
 
 namespace velmora::content {
 
 class GameClips : public Behaviour {
  public:
-  /// creation: starts (or reuses) the synthesis.
+  /// creation: gives every clip to the sound manager.
   void Awake() override;
-  /// every frame: gives finished clips to the sound manager.
-  void Update() override;
-  /// Blocks until every clip has been handed over (demos, tests).
+  /// Kept for callers that wait for the clips; they are always complete after Awake.
   void WaitForAll();
   bool complete() const { return complete_; }
 
+  /// The process's clips, by name ("buttonPress", "menuBG", "gameBG_0", ...), made once.
+  static const std::vector<AudioClipPtr>& All();
+  /// One of them by name; null for an unknown name.
+  static AudioClipPtr Find(const std::string& name);
+
  private:
-  void HandOver(bool wait);
+  void HandOver();
   bool complete_ = false;
 };
 

@@ -14,7 +14,7 @@ struct Pcm {
 };
 
 inline constexpr int kEffectRate = 48000;
-// Music is long; 32 kHz mono keeps four tracks near 20 MB with the hi-hats still crisp.
+// Music is long; 32 kHz mono keeps four tracks near 11 MB as 16-bit with the hi-hats still crisp.
 inline constexpr int kMusicRate = 32000;
 
 /// Effects by the sound manager's role names ("buttonPress", "getCoins", "male_letsGo", ...).

@@ -31,20 +31,60 @@ AudioClipPtr Bad(const std::string& name, const char* why) {
   return nullptr;
 }
 
+/// Why a clip of this shape cannot be made, or null.
+const char* ShapeProblem(int channels, int sampleRate, std::size_t count) {
+  if (channels < 1 || channels > 2) return "only mono and stereo clips are supported";
+  if (sampleRate < kMinRate || sampleRate > kMaxRate) return "sample rate out of range";
+  if (count % std::size_t(channels) != 0) return "sample count is not a whole number of frames";
+  return nullptr;
+}
+
 }  // namespace
 
 AudioClip::AudioClip(std::string name, std::vector<float> interleaved, int channels, int sampleRate)
-    : name_(std::move(name)), data_(std::move(interleaved)), channels_(channels), sampleRate_(sampleRate) {}
+    : name_(std::move(name)), floats_(std::move(interleaved)), count_(floats_.size()),
+      channels_(channels), sampleRate_(sampleRate) {
+  float_ = floats_.empty() ? nullptr : floats_.data();
+}
+
+AudioClip::AudioClip(std::string name, std::vector<int16_t> interleaved, int channels, int sampleRate)
+    : name_(std::move(name)), shorts_(std::move(interleaved)), count_(shorts_.size()),
+      channels_(channels), sampleRate_(sampleRate) {
+  pcm16_ = shorts_.empty() ? nullptr : shorts_.data();
+}
+
+AudioClip::AudioClip(std::string name, const int16_t* external, std::size_t count, int channels,
+                     int sampleRate)
+    : name_(std::move(name)), pcm16_(count ? external : nullptr), count_(count), channels_(channels),
+      sampleRate_(sampleRate) {}
 
 AudioClipPtr AudioClip::FromSamples(std::string name, std::vector<float> interleaved, int channels,
                                     int sampleRate) {
-  if (channels < 1 || channels > 2) return Bad(name, "only mono and stereo clips are supported");
-  if (sampleRate < kMinRate || sampleRate > kMaxRate) return Bad(name, "sample rate out of range");
-  if (interleaved.size() % std::size_t(channels) != 0)
-    return Bad(name, "sample count is not a whole number of frames");
+  if (const char* why = ShapeProblem(channels, sampleRate, interleaved.size())) return Bad(name, why);
   // NaN or wild values from a bad generator would poison the whole mix.
   for (float& s : interleaved) s = std::isfinite(s) ? std::clamp(s, -1.f, 1.f) : 0.f;
   return std::make_shared<AudioClip>(std::move(name), std::move(interleaved), channels, sampleRate);
+}
+
+AudioClipPtr AudioClip::FromPcm16(std::string name, std::vector<int16_t> interleaved, int channels,
+                                  int sampleRate) {
+  if (const char* why = ShapeProblem(channels, sampleRate, interleaved.size())) return Bad(name, why);
+  return std::make_shared<AudioClip>(std::move(name), std::move(interleaved), channels, sampleRate);
+}
+
+AudioClipPtr AudioClip::FromStaticPcm16(std::string name, const int16_t* interleaved,
+                                        std::size_t count, int channels, int sampleRate) {
+  if (const char* why = ShapeProblem(channels, sampleRate, count)) return Bad(name, why);
+  if (count && !interleaved) return Bad(name, "no sample data");
+  if (count / std::size_t(channels) > kMaxFrames) return Bad(name, "too long");
+  return std::make_shared<AudioClip>(std::move(name), interleaved, count, channels, sampleRate);
+}
+
+int16_t AudioClip::ToPcm16(float sample) {
+  if (!std::isfinite(sample)) return 0;
+  // Scaled by 32768 to match the reading side (x / 32768); +1.0 lands one step short of full.
+  const float scaled = std::nearbyint(std::clamp(sample, -1.f, 1.f) * 32768.f);
+  return int16_t(std::clamp(scaled, -32768.f, 32767.f));
 }
 
 AudioClipPtr AudioClip::FromMemory(std::string name, const void* data, std::size_t size) {
@@ -101,6 +141,11 @@ AudioClipPtr AudioClip::FromWav(std::string name, const void* data, std::size_t 
     return Bad(name, "block alignment does not match channels and sample size");
   const std::size_t frames = dataBytes / std::size_t(blockAlign);
   if (frames > kMaxFrames) return Bad(name, "too long");
+  if (format == 1 && bits == 16) {
+    std::vector<int16_t> pcm(frames * std::size_t(channels));
+    for (std::size_t i = 0; i < pcm.size(); ++i) pcm[i] = int16_t(Le16(samples + 2 * i));
+    return FromPcm16(std::move(name), std::move(pcm), channels, int(rate));
+  }
   std::vector<float> out(frames * std::size_t(channels));
   const uint8_t* s = samples;
   for (float& v : out) {

@@ -189,6 +189,7 @@ void AudioMixer::Finish(Voice& v) {
   if (!v.active) return;
   v.active = false;
   v.data = nullptr;
+  v.pcm16 = nullptr;
   activeCount_.fetch_sub(1, std::memory_order_relaxed);
   if (!finished_.Push(v.id)) unreported_.push_back(v.id);
 }
@@ -215,7 +216,8 @@ void AudioMixer::Apply(const Command& c) {
       v.mute = c.mute;
       v.id = c.voice;
       v.source = c.source;
-      v.data = c.clip->samples().data();
+      v.data = c.clip->floatData();
+      v.pcm16 = c.clip->pcm16Data();
       v.frames = c.clip->frames();
       v.channels = c.clip->channels();
       v.rateRatio = double(c.clip->frequency()) / kSampleRate;
@@ -253,11 +255,19 @@ void AudioMixer::Apply(const Command& c) {
 }
 
 void AudioMixer::MixVoice(Voice& v, float* out, int frames, float master) {
+  if (v.pcm16)
+    MixVoiceFrom(v.pcm16, 1.f / 32768.f, v, out, frames, master);
+  else
+    MixVoiceFrom(v.data, 1.f, v, out, frames, master);
+}
+
+template <class Sample>
+void AudioMixer::MixVoiceFrom(const Sample* d, float unit, Voice& v, float* out, int frames,
+                              float master) {
   const float target = v.mute ? 0.f : Clamp01(v.volume) * Clamp01(v.scale) * master;
   const double step = v.rateRatio * double(ClampPitch(v.pitch));
   const double length = double(v.frames);
   const std::size_t last = v.frames - 1;
-  const float* d = v.data;
   const bool stereo = v.channels == 2;
   float gain = v.gain;
   double pos = v.pos;
@@ -268,13 +278,17 @@ void AudioMixer::MixVoice(Voice& v, float* out, int frames, float master) {
     const float t = float(pos - double(i0));
     float l, r;
     if (stereo) {
-      l = d[2 * i0] + (d[2 * i1] - d[2 * i0]) * t;
-      r = d[2 * i0 + 1] + (d[2 * i1 + 1] - d[2 * i0 + 1]) * t;
+      const float l0 = float(d[2 * i0]), r0 = float(d[2 * i0 + 1]);
+      l = l0 + (float(d[2 * i1]) - l0) * t;
+      r = r0 + (float(d[2 * i1 + 1]) - r0) * t;
     } else {
-      l = r = d[i0] + (d[i1] - d[i0]) * t;
+      const float s0 = float(d[i0]);
+      l = r = s0 + (float(d[i1]) - s0) * t;
     }
-    out[2 * i] += l * gain;
-    out[2 * i + 1] += r * gain;
+    // unit scales 16-bit samples to -1..1 with the gain, in one multiply.
+    const float g = gain * unit;
+    out[2 * i] += l * g;
+    out[2 * i + 1] += r * g;
     pos += step;
     if (pos >= length) {
       if (!v.loop) {

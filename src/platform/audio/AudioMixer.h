@@ -1,5 +1,5 @@
 #pragma once
-// The software mixer: 48 kHz stereo float. The main thread sends commands through a lock-free
+// The software mixer: 48 kHz stereo float, from float or 16-bit clips. The main thread sends commands through a lock-free
 // ring; the audio thread (SDL's callback, or whoever pulls samples) runs Mix, which applies the
 // commands, resamples every voice (clip rate and pitch) and reports finished voices back through
 // a second ring. Clips stay alive on the main thread until their voice is reported finished, so
@@ -97,7 +97,8 @@ class AudioMixer {
     bool paused = false;
     uint32_t id = 0;
     uint32_t source = 0;
-    const float* data = nullptr;
+    const float* data = nullptr;     // float clips
+    const int16_t* pcm16 = nullptr;  // 16-bit clips
     std::size_t frames = 0;
     int channels = 1;
     double rateRatio = 1.0;
@@ -118,6 +119,8 @@ class AudioMixer {
   void Apply(const Command& c);
   void Finish(Voice& v);
   void MixVoice(Voice& v, float* out, int frames, float master);
+  template <class Sample>
+  void MixVoiceFrom(const Sample* d, float unit, Voice& v, float* out, int frames, float master);
 
   Clock clock_;
   std::atomic<float> master_{1.f};

@@ -85,6 +85,8 @@ int Runtime::Run() {
       last = now;
     }
     Frame(dt);
+    // Start-up cost is measured up to here (bench/startup): the first frame has been shown.
+    if (frame == 0) Log::Info("First frame shown");
     ++frame;
   }
   NotifyQuit();
