@@ -6,6 +6,7 @@
 #include "core/Toolbox.h"
 #include "flow/GameManager.h"
 #include "flow/SoundManager.h"
+#include "content/agents/Agents.h"
 #include "content/levels/Levels.h"
 #include "content/menus/Screens.h"
 #include "content/players/StandInPlayers.h"
@@ -91,6 +92,7 @@ void RegisterAll() {
   RegisterScreens();
   RegisterStandInPlayers();
   RegisterLevels();
+  RegisterAgents();
 }
 
 }  // namespace velmora::content
