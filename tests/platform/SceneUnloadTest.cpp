@@ -147,7 +147,9 @@ TEST_F(BuilderLoadTest, ABuilderThatLoadsAnotherSceneFinishesItsOwnStepFirst) {
     EXPECT_EQ(world().Find("first"), nullptr);
     EXPECT_EQ(world().Find("later"), nullptr);
     EXPECT_EQ(world().scenes().size(), 1u);
-    if (asked) EXPECT_TRUE(asked->isDone);
+    if (asked) {
+      EXPECT_TRUE(asked->isDone);
+    }
     EXPECT_EQ(log->ErrorCount(), 0);
     SceneManager::ClearRegistry();
   }

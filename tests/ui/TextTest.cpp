@@ -119,7 +119,9 @@ TEST_F(TextLayoutTest, LabelsThatOutgrowTheirRectShrinkToFitIt) {
     EXPECT_LE(box.max().x, rect.max().x + 2.f);
     EXPECT_GE(box.min.y, rect.min.y - 2.f);
     EXPECT_LE(box.max().y, rect.max().y + 2.f);
-    if (c.shrinks && std::string(c.text).find(' ') == std::string::npos) EXPECT_EQ(t->lineCount(), 1);
+    if (c.shrinks && std::string(c.text).find(' ') == std::string::npos) {
+      EXPECT_EQ(t->lineCount(), 1);
+    }
   }
   // "110 km/h" stays on one line rather than breaking between number and unit.
   Text* speed = ui::CreateText(canvas->sceneObject(), "Speed", {Vec2(0.5f), Vec2(0.f), Vec2(320.f, 90.f)}, "110 km/h", 72);
