@@ -13,7 +13,11 @@
 #include "platform/sdk/analytics/Analytics.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Text.h"
+#include "platform/object/Random.h"
 #include "progression/GameplayScript.h"
+#include "rides/HUDListner.h"
+#include "rides/PassengerHandler.h"
+#include "rides/RideOffer.h"
 
 namespace velmora {
 namespace {
@@ -302,17 +306,35 @@ SceneObject* GameManager::Instantiate_Shop() { return Spawn("Menus/Shop"); }
 // screens register for it under "SetData".
 SceneObject* GameManager::Instantiate_RidePickup(PassengerHandler* _handler) {
   SceneObject* o = Spawn("Menus/Ride-Pickup");
-  if (o) o->SendMessage("SetData", _handler);
+  if (!o || !_handler || !_handler->myData) return o;
+  PassengerData& data = *_handler->myData;
+  RideOffer offer;
+  offer.distance = _handler->GetDestinationDistance(float(data.maxDestinationDistance)) / 100.f;
+  if (GameplayScript* game = Toolbox::GameplayScript()) game->SetRideRewards(data, offer.distance);
+  offer.name = _handler->myName;
+  if (const auto& lines = _handler->RideDesc(); lines && !lines->description.empty())
+    offer.description = lines->description[size_t(Random::Range(0, int(lines->description.size())))];
+  else
+    ::velmora::Log::Warning("GameManager: passenger '", _handler->myName, "' has no lines to say");
+  offer.luggage = data.luggage;
+  offer.reward = data.finalReward;
+  offer.exp = data.finalExp;
+  o->SendMessage("UpdateMsg", offer);
+  o->SendMessage("SetData", _handler->myData);
   return o;
 }
 
-SceneObject* GameManager::Instantiate_RideComplete(PassengerData* _data) {
+SceneObject* GameManager::Instantiate_RideComplete(std::shared_ptr<PassengerData> _data) {
   SceneObject* o = Spawn("Menus/Ride-Complete");
-  if (o) o->SendMessage("SetData", _data);
+  if (!o) return o;
+  HUDListner* hud = Toolbox::HUDListner();
+  o->SendMessage("SetStars", hud ? hud->totalStars + 1 : 0);
+  if (_data) o->SendMessage("UpdateMsg", RideResult{_data->finalReward, _data->finalExp});
+  o->SendMessage("SetData", _data);
   return o;
 }
 
-SceneObject* GameManager::Instantiate_RideFail(PassengerData* _data) {
+SceneObject* GameManager::Instantiate_RideFail(std::shared_ptr<PassengerData> _data) {
   SceneObject* o = Spawn("Menus/Ride-Fail");
   if (o) o->SendMessage("SetData", _data);
   return o;

@@ -98,9 +98,14 @@ class GameManager : public PersistentService {
   SceneObject* Instantiate_ReviewMenu();
   SceneObject* Instantiate_DailyReward();
   SceneObject* Instantiate_Shop();
+  /// The ride offer: the distance to the passenger's destination in km, the fare worked out by
+  /// the gameplay controller and one of the passenger's lines ("UpdateMsg", a RideOffer), then
+  /// the fare ("SetData", the shared PassengerData).
   SceneObject* Instantiate_RidePickup(PassengerHandler* _handler);
-  SceneObject* Instantiate_RideComplete(PassengerData* _data);
-  SceneObject* Instantiate_RideFail(PassengerData* _data);
+  /// The completion popup: the stars kept ("SetStars"), the pay ("UpdateMsg", a RideResult)
+  /// and the fare ("SetData", the shared PassengerData).
+  SceneObject* Instantiate_RideComplete(std::shared_ptr<PassengerData> _data);
+  SceneObject* Instantiate_RideFail(std::shared_ptr<PassengerData> _data);
   SceneObject* Instantiate_SideMissionStartPopup(SideMissionStarter* _handler);
   SceneObject* Instantiate_SideMissionCompletePopup(SideMissionData* _data);
   SceneObject* Instantiate_SideMissionFailPopup(SideMissionHandling* _handler);

@@ -100,7 +100,9 @@ std::vector<std::pair<const char*, AudioClipPtr*>> SoundManager::EffectClips() {
           {"powerUp", &powerUp},
           {"checkpoint", &checkpoint},
           {"male_letsGo", &male_letsGo},
-          {"female_letsGo", &female_letsGo}};
+          {"female_letsGo", &female_letsGo},
+          {"meterTick", &meterTick},
+          {"rideStarLost", &rideStarLost}};
 }
 
 }  // namespace velmora

@@ -21,7 +21,7 @@ class SoundManager : public PersistentService {
 
   AudioClipPtr buttonPress, pressBack, menuEnd, objChange, success, fail, starPop, showRideMsg,
       acceptRide, acceptSideMission, sideMissionComplete, purchase, msgPopup, getCoins, getExp,
-      powerUp, checkpoint, male_letsGo, female_letsGo;
+      powerUp, checkpoint, male_letsGo, female_letsGo, meterTick, rideStarLost;
 
   void BindToRegistry() override { Toolbox::BindPersistent(this); }
   /// start: the profile is loaded; applies its volumes.

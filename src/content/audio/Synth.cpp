@@ -319,6 +319,38 @@ Pcm Checkpoint() {
   return Finish(p, 0.7f);
 }
 
+/// The fare meter's tick: a short dry click of a mechanical counter, quiet enough to run
+/// every second of a ride.
+Pcm MeterTick() {
+  Pcm p = Make(0.06f);
+  const int rate = p.sampleRate;
+  Noise noise(11);
+  BandPass body;
+  body.Set(3200.f, 6.f, rate);
+  for (size_t i = 0; i < p.samples.size(); ++i) {
+    const float t = float(i) / float(rate);
+    const float env = std::exp(-t / 0.004f);
+    p.samples[i] = env * (0.7f * body(noise()) + 0.3f * std::sin(kTwoPi * 1900.f * t));
+  }
+  return Finish(p, 0.35f);
+}
+
+/// A star lost on a ride: a falling glassy tone with a soft thud under it.
+Pcm RideStarLost() {
+  Pcm p = Make(0.55f);
+  const int rate = p.sampleRate;
+  float phase = 0.f;
+  for (size_t i = 0; i < p.samples.size(); ++i) {
+    const float t = float(i) / float(rate);
+    const float f = Midi(88) * std::pow(0.5f, t / 0.45f);
+    phase += kTwoPi * f / float(rate);
+    const float env = std::min(1.f, t / 0.005f) * std::exp(-t / 0.16f);
+    p.samples[i] = 0.5f * env * (std::sin(phase) + 0.25f * std::sin(2.f * phase));
+    p.samples[i] += 0.4f * std::exp(-t / 0.05f) * std::sin(kTwoPi * 90.f * t);
+  }
+  return Finish(p, 0.65f);
+}
+
 /// "Let's go!" by formant synthesis: a glottal pulse train through three formant filters,
 /// with the vowel, the hiss of the s and the stop of the g shaped over time.
 Pcm LetsGo(float basePitch, float formantScale) {
@@ -400,6 +432,8 @@ constexpr EffectMaker kEffects[] = {
     {"checkpoint", Checkpoint},
     {"male_letsGo", [] { return LetsGo(112.f, 1.f); }},
     {"female_letsGo", [] { return LetsGo(215.f, 1.17f); }},
+    {"meterTick", MeterTick},
+    {"rideStarLost", RideStarLost},
 };
 
 // --- music ---
