@@ -9,6 +9,8 @@
 #include "content/agents/Agents.h"
 #include "content/levels/Levels.h"
 #include "content/menus/Screens.h"
+#include "content/menus/RidePopups.h"
+#include "content/rides/Passengers.h"
 #include "content/players/StandInPlayers.h"
 #include "content/scenes/GameScenes.h"
 #include "platform/kits/sceneloader/SceneLoader.h"
@@ -90,6 +92,8 @@ void RegisterAll() {
   });
   RegisterGameScenes();
   RegisterScreens();
+  RegisterRidePopups();
+  RegisterPassengers();
   RegisterStandInPlayers();
   RegisterLevels();
   RegisterAgents();

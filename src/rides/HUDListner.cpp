@@ -5,6 +5,7 @@
 
 #include "core/Toolbox.h"
 #include "flow/SoundManager.h"
+#include "platform/kits/vehicle/CarController.h"
 #include "platform/object/SceneObject.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Image.h"
@@ -105,6 +106,12 @@ void HUDListner::RideEndHandling() {
 
 void HUDListner::RespawnBtnStatus(bool _val) {
   if (SceneObject* b = respawnBtn.Get()) b->SetActive(_val);
+}
+
+void HUDListner::OnPress_Respawn() {
+  if (GameplayScript* game = Toolbox::GameplayScript())
+    if (PlayerHandler* player = game->selectedPlayerHandler.Get())
+      if (CarController* car = player->car()) car->ResetCar();
 }
 
 }  // namespace velmora

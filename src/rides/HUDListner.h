@@ -63,6 +63,8 @@ class HUDListner : public Behaviour {
   /// The ride ended elsewhere: the timer stops and hides.
   void RideEndHandling();
   void RespawnBtnStatus(bool _val);
+  /// The driven car back on the nearest lane, facing along it.
+  void OnPress_Respawn();
   bool StartRideTime() const { return startTime; }
   void SetStartRideTime(bool _val) { startTime = _val; }
   /// Seconds left on the ride clock.

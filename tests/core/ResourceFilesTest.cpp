@@ -6,6 +6,8 @@
 
 #include "content/Content.h"
 #include "content/city/CityLayout.h"
+#include "rides/Descriptions.h"
+#include "rides/PassengerData.h"
 #include "core/Prefs.h"
 #include "core/ProfileSerializer.h"
 #include "flow/LevelData.h"
@@ -38,6 +40,13 @@ TEST(ResourceFilesTest, EveryJsonFileUnderResourcesLoadsWithoutErrors) {
        }},
       {"Prefabs/LevelsScriptables/",
        [](const std::string& p) { return bool(Resources::Load<LevelData>(p)); }},
+      {"Prefabs/PassengerData/",
+       [](const std::string& p) { return bool(Resources::Load<PassengerData>(p)); }},
+      {"Prefabs/Descriptions/",
+       [](const std::string& p) {
+         auto lines = Resources::Load<Descriptions>(p);
+         return lines && lines->description.size() >= 20;
+       }},
       {city::kCityLayoutPath, [](const std::string& p) { return bool(city::LoadCityLayout(p)); }},
       {"Settings",
        [&](const std::string&) {

@@ -140,6 +140,30 @@ HUDListner* BuildHud(Scene& scene) {
   hud->controlsTxt = ui::CreateText(controls->sceneObject(), "Text", {Vec2(0.5f), Vec2(0.f), Vec2(1280.f, 56.f)},
                                     hud->vehicleControls, 30, Text::Anchor::MiddleCenter);
   hud->controlsPanel = controls->sceneObject();
+
+  // The ride timer: top centre, the countdown over three stars.
+  Image* timer = ui::CreateImage(c, "RideTimer", {Vec2(0.5f, 1.f), Vec2(0.f, -36.f), Vec2(360.f, 150.f), Vec2(0.5f, 1.f)},
+                                 Sprites::Get("Panel"), Vec4(0.06f, 0.07f, 0.1f, 0.72f));
+  timer->type = Image::Type::Sliced;
+  timer->raycastTarget = false;
+  hud->rideTimeTxt = ui::CreateText(timer->sceneObject(), "Time", {Vec2(0.5f, 1.f), Vec2(0.f, -42.f), Vec2(340.f, 70.f)},
+                                    "0.00", 60, Text::Anchor::MiddleCenter, Vec4(1.f));
+  for (int i = 0; i < 3; ++i) {
+    Image* star = ui::CreateImage(timer->sceneObject(), "Star" + std::to_string(i),
+                                  {Vec2(0.5f, 0.f), Vec2(-70.f + 70.f * float(i), 36.f), Vec2(58.f, 58.f)},
+                                  Sprites::Get("Star"), Vec4(1.f));
+    star->raycastTarget = false;
+    hud->rideStars.push_back(star);
+  }
+  hud->rideTimeGameobject = timer->sceneObject();
+  timer->sceneObject()->SetActive(false);
+
+  // Respawn: shown while the taxi stands, puts it back on the road.
+  Button* respawn = ui::CreateButton(c, "Respawn", {Vec2(0.f, 0.f), Vec2(150.f, 200.f), Vec2(220.f, 90.f)}, "RESET",
+                                     style::kBlue);
+  respawn->onClick.Add(hud, &HUDListner::OnPress_Respawn);
+  hud->respawnBtn = respawn->sceneObject();
+  respawn->sceneObject()->SetActive(false);
   return hud;
 }
 

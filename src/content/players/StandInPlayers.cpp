@@ -3,6 +3,7 @@
 #include <string>
 
 #include "content/MeshPart.h"
+#include "content/rides/Passengers.h"
 #include "core/GameTypes.h"
 #include "flow/LevelData.h"
 #include "platform/kits/character/ThirdPersonCharacter.h"
@@ -70,6 +71,7 @@ void BuildVehicle(SceneObject& root, int index) {
     }
   }
   root.AddBehaviour<PlayerHandler>()->playerType = PlayerType::Vehicle;
+  AddRideParts(root);
   root.SetActive(true);
 }
 

@@ -5,6 +5,7 @@
 #include "content/city/CityMap.h"
 #include "cameras/CameraManager.h"
 #include "content/cameras/CameraRig.h"
+#include "content/rides/Passengers.h"
 #include "core/GameTypes.h"
 #include "core/SceneTable.h"
 #include "core/Toolbox.h"
@@ -104,7 +105,7 @@ void ComposeCity(Scene& scene) {
   game->pedestrianSpawner = spawner;
   game->pedestrianSystem = Placeholder(scene, "PedestrianSystem");
   game->trafficSystem = Placeholder(scene, "TrafficSystem");
-  game->passengerSystem = Placeholder(scene, "PassengerSystem");
+  BuildPassengerSystem(scene, *game);
   game->pooledGameobject = Placeholder(scene, "PooledObjects");
   game->sideMissionGameobject = Placeholder(scene, "SideMissions");
   game->arrowHandler = Placeholder(scene, "DirectionArrow");
