@@ -115,8 +115,11 @@ void CityDemo::Update() {
     if (Minimap* map = minimap.Get()) map->sceneObject()->SetActive(!map->sceneObject()->activeSelf());
   if (Input::GetKeyDown(Key::C)) {
     overview_ = !overview_;
-    if (Camera* cam = Camera::main())
+    if (Camera* cam = Camera::main()) {
       if (auto* chase = cam->sceneObject()->GetBehaviour<velmora::ChaseCamera>()) chase->SetEnabled(!overview_);
+      // From up there the fogged land runs on past the streets' draw distance.
+      if (CityLook* look = CityLook::Active()) cam->farClipPlane = overview_ ? 1500.f : look->look().drawDistance;
+    }
   }
   if (Input::GetKeyDown(Key::Backspace)) Respawn();
   if (Input::GetKeyDown(Key::N)) {
@@ -213,7 +216,7 @@ void BuildCityDemo(SceneBuild& build) {
                                       "0 km/h", 56, Text::Anchor::MiddleCenter);
     demo->lookLabel = ui::CreateText(panel->sceneObject(), "Look", {Vec2(0.5f, 0.f), Vec2(0.f, 22.f), Vec2(260.f, 36.f)},
                                      "Day", 28, Text::Anchor::MiddleCenter, Vec4(1.f, 0.84f, 0.3f, 1.f));
-    demo->routeLabel = ui::CreateText(hud, "Route", {Vec2(1.f, 0.f), Vec2(-170.f, 160.f), Vec2(300.f, 40.f)}, "",
+    demo->routeLabel = ui::CreateText(hud, "Route", {Vec2(1.f, 0.f), Vec2(-170.f, 172.f), Vec2(300.f, 40.f)}, "",
                                       28, Text::Anchor::MiddleCenter);
     MinimapDef mapDef;
     mapDef.corner = MinimapCorner::BottomLeft;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 
 #include "content/city/CityLayout.h"
 #include "content/city/CityMap.h"
@@ -382,20 +383,81 @@ void CityBuildJob::Setup(Scene& scene) {
       }
     }
   }
+  // Open ground only where nothing else covers it: lots, parks, roads and their sidewalks
+  // draw over it otherwise, and llvmpipe pays for every hidden pixel. A 4 m raster of what
+  // is covered answers that for the terrain cells below.
+  const Vec2 tLo = l.boundsMin - Vec2(60.f), tHi = l.boundsMax + Vec2(60.f);
+  constexpr float kRaster = 4.f;
+  const int rw = int(std::ceil((tHi.x - tLo.x) / kRaster)), rh = int(std::ceil((tHi.y - tLo.y) / kRaster));
+  std::vector<uint8_t> covered(size_t(rw * rh), 0);
+  auto cellCentre = [&](int i, int j) { return tLo + Vec2((float(i) + 0.5f) * kRaster, (float(j) + 0.5f) * kRaster); };
+  auto markWhere = [&](Vec2 lo, Vec2 hi, const std::function<bool(const Vec2&)>& inside) {
+    // Cells wholly inside count: test the cell's corners, shrunk a hair.
+    const int i0 = std::max(0, int((lo.x - tLo.x) / kRaster)), i1 = std::min(rw - 1, int((hi.x - tLo.x) / kRaster));
+    const int j0 = std::max(0, int((lo.y - tLo.y) / kRaster)), j1 = std::min(rh - 1, int((hi.y - tLo.y) / kRaster));
+    const float e = kRaster * 0.5f - 0.05f;
+    for (int j = j0; j <= j1; ++j)
+      for (int i = i0; i <= i1; ++i) {
+        const Vec2 c = cellCentre(i, j);
+        if (inside(c + Vec2(-e, -e)) && inside(c + Vec2(e, -e)) && inside(c + Vec2(e, e)) && inside(c + Vec2(-e, e)))
+          covered[size_t(j * rw + i)] = 1;
+      }
+  };
+  auto boxOf = [](const std::vector<Vec2>& poly, Vec2& lo, Vec2& hi) {
+    lo = Vec2(1e9f);
+    hi = Vec2(-1e9f);
+    for (const Vec2& v : poly) {
+      lo = glm::min(lo, v);
+      hi = glm::max(hi, v);
+    }
+  };
+  auto markPolygon = [&](const std::vector<Vec2>& poly) {
+    if (poly.size() < 3) return;
+    Vec2 lo, hi;
+    boxOf(poly, lo, hi);
+    markWhere(lo, hi, [&](const Vec2& v) { return Inside(poly, v); });
+  };
+  for (const auto& b : l.blocks) markPolygon(b.outline);
+  for (const auto& a : l.areas) markPolygon(a.outline);
+  for (const auto& w : l.water) markPolygon(w.outline);
+  for (const auto& e : l.edges) {
+    if (e.structure != city::RoadStructure::Ground) continue;  // open ground runs under decks
+    const Vec2 a = XZ(l.nodes[size_t(e.from)].position), b = XZ(l.nodes[size_t(e.to)].position);
+    const float reach = e.width * 0.5f + e.sidewalk;
+    markWhere(glm::min(a, b) - Vec2(reach), glm::max(a, b) + Vec2(reach),
+              [&](const Vec2& v) { return SegmentDistance(v, a, b) < reach; });
+  }
+  auto anyHidden = [&](const Vec2& lo, const Vec2& hi) {
+    const int i0 = std::max(0, int((lo.x - tLo.x) / kRaster)), i1 = std::min(rw - 1, int((hi.x - tLo.x - 0.01f) / kRaster));
+    const int j0 = std::max(0, int((lo.y - tLo.y) / kRaster)), j1 = std::min(rh - 1, int((hi.y - tLo.y - 0.01f) / kRaster));
+    for (int j = j0; j <= j1; ++j)
+      for (int i = i0; i <= i1; ++i)
+        if (covered[size_t(j * rw + i)]) return true;
+    return false;
+  };
+  auto hidden = [&](const Vec2& lo, const Vec2& hi) {
+    const int i0 = std::max(0, int((lo.x - tLo.x) / kRaster)), i1 = std::min(rw - 1, int((hi.x - tLo.x - 0.01f) / kRaster));
+    const int j0 = std::max(0, int((lo.y - tLo.y) / kRaster)), j1 = std::min(rh - 1, int((hi.y - tLo.y - 0.01f) / kRaster));
+    for (int j = j0; j <= j1; ++j)
+      for (int i = i0; i <= i1; ++i)
+        if (!covered[size_t(j * rw + i)]) return false;
+    return true;
+  };
   // Open ground everywhere but the water: coarse cells, finer along the banks.
   auto wet = [&](const Vec2& v) {
     for (const auto& w : l.water)
       if (Inside(w.outline, v)) return true;
     return false;
   };
-  const Vec2 tLo = l.boundsMin - Vec2(60.f), tHi = l.boundsMax + Vec2(60.f);
   std::function<void(Vec2, Vec2, int)> cell = [&](Vec2 lo, Vec2 hi, int depth) {
+    if (hidden(lo, hi)) return;
     int wetCount = 0, samples = 0;
     for (int i = 0; i <= 4; ++i)
       for (int j = 0; j <= 4; ++j, ++samples)
         wetCount += wet(lo + (hi - lo) * Vec2(float(i) / 4.f, float(j) / 4.f));
     if (wetCount == samples) return;
-    if (wetCount == 0 || depth >= 2) {
+    // A dry cell partly hidden is split once more, so less ground lies under the lots.
+    if ((wetCount == 0 && (depth >= 1 || !anyHidden(lo, hi))) || depth >= 2) {
       if (wetCount > 0) return;  // the finest cells touching water stay open; quays cover them
       p.terrain.push_back({lo, hi});
       put((lo + hi) * 0.5f, {ItemKind::Terrain, int(p.terrain.size() - 1)});
