@@ -11,7 +11,7 @@
 #include "content/menus/Screens.h"
 #include "content/menus/RidePopups.h"
 #include "content/rides/Passengers.h"
-#include "content/players/StandInPlayers.h"
+#include "content/players/Players.h"
 #include "content/scenes/GameScenes.h"
 #include "platform/kits/sceneloader/SceneLoader.h"
 #include "platform/audio/AudioSource.h"
@@ -94,7 +94,7 @@ void RegisterAll() {
   RegisterScreens();
   RegisterRidePopups();
   RegisterPassengers();
-  RegisterStandInPlayers();
+  RegisterPlayers();
   RegisterLevels();
   RegisterAgents();
 }

@@ -11,6 +11,7 @@
 #include "core/Prefs.h"
 #include "core/ProfileSerializer.h"
 #include "flow/LevelData.h"
+#include "menus/PlayerObjData.h"
 #include "core/SceneTable.h"
 #include "platform/app/Settings.h"
 #include "platform/json/SafeJson.h"
@@ -47,6 +48,8 @@ TEST(ResourceFilesTest, EveryJsonFileUnderResourcesLoadsWithoutErrors) {
          auto lines = Resources::Load<Descriptions>(p);
          return lines && lines->description.size() >= 20;
        }},
+      {"Prefabs/PlayersScriptables/",
+       [](const std::string& p) { return bool(Resources::Load<PlayerObjData>(p)); }},
       {city::kCityLayoutPath, [](const std::string& p) { return bool(city::LoadCityLayout(p)); }},
       {"Settings",
        [&](const std::string&) {
