@@ -1,6 +1,8 @@
 // The city scene on this machine's software GL (llvmpipe through SDL's offscreen driver).
 //   BM_BuildCity:      building the whole city headless (layout already read), and the
 //                      longest single step a scene loader would run in one frame (maxStepMs).
+//   BM_LoadCityScene:  the city scene loaded by the scene loader over frames: the longest
+//                      frame of the load, activation included (maxFrameMs).
 //   BM_CityFrame/V:    whole frames of the running city at 1280x720 in variant V (2 Day,
 //                      3 Night, 4 Autumn, 5 Snow) from its busiest spot: the crossing of the two
 //                      avenues below the towers, looking up the boulevard into downtown with the
@@ -23,6 +25,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/scene/Resources.h"
+#include "platform/scene/SceneManager.h"
 
 namespace velmora {
 namespace {
@@ -78,6 +81,42 @@ void BM_BuildCity(benchmark::State& state) {
   state.counters["maxStepMs"] = maxStep;
 }
 BENCHMARK(BM_BuildCity)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The city scene through the scene loader, as the game loads it: frames of 1/60 s with the
+// loader's budget, to the frame the city becomes the active scene. maxFrameMs is the longest
+// frame of the load, activation included (every collider and light registers then).
+void BM_LoadCityScene(benchmark::State& state) {
+  const auto dir = std::filesystem::temp_directory_path() / "velmora-city-bench";
+  std::filesystem::create_directories(dir);
+  Application::Init({dir.string(), true});
+  if (!Layout()) {
+    state.SkipWithError("no city layout");
+    return;
+  }
+  SceneManager::Register(0, "Empty", [](SceneBuild&) {});
+  SceneManager::Register(int(CitySceneType::Day), "City Day",
+                         [](SceneBuild& b) { content::BuildCity(b, CitySceneType::Day); });
+  RuntimeOptions o;
+  o.headless = true;
+  Runtime runtime(o);
+  runtime.Boot(0);
+  double maxFrame = 0.0;
+  int frames = 0;
+  for (auto _ : state) {
+    auto op = runtime.scenes().LoadSceneAsync(int(CitySceneType::Day));
+    while (!op->isDone) {
+      const auto t0 = std::chrono::steady_clock::now();
+      runtime.Frame(1.f / 60.f);
+      maxFrame = std::max(maxFrame, std::chrono::duration<double, std::milli>(
+                                        std::chrono::steady_clock::now() - t0).count());
+      ++frames;
+    }
+  }
+  state.counters["maxFrameMs"] = maxFrame;
+  state.counters["frames"] = double(frames) / double(state.iterations());
+  SceneManager::ClearRegistry();
+}
+BENCHMARK(BM_LoadCityScene)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 struct RunningCity {
   std::unique_ptr<Runtime> runtime;

@@ -200,12 +200,7 @@ void BuildCityDemo(SceneBuild& build) {
     demo->spawn = spawn;
     demo->spawnHeading = heading;
     if (layout) demo->graph_ = std::make_shared<nav::RoadGraph>(city::BuildRoadGraph(*layout));
-    auto* engine = car->sceneObject()->AddBehaviour<AudioSource>();
-    engine->clip = MakeEngineClip();
-    engine->loop = true;
-    engine->volume = 0.22f;
-    engine->pitch = 0.8f;
-    demo->engine = engine;
+    demo->engine = AddTaxiEngine(*car);
 
     Canvas* canvas = ui::CreateCanvas("HUD");
     SceneObject* hud = canvas->sceneObject();

@@ -207,6 +207,15 @@ AudioClipPtr MakeEngineClip() {
   return AudioClip::FromSamples("DriveEngine", std::move(s), 1, kRate);
 }
 
+AudioSource* AddTaxiEngine(CarController& car) {
+  auto* engine = car.sceneObject()->AddBehaviour<AudioSource>();
+  engine->clip = MakeEngineClip();
+  engine->loop = true;
+  engine->volume = 0.22f;
+  engine->pitch = 0.8f;
+  return engine;
+}
+
 AudioClipPtr MakeCrashClip() {
   // A thump, a burst of low noise and two clanging partials, all dying away in 0.7 s.
   const int n = kRate * 7 / 10;
@@ -373,11 +382,7 @@ void BuildDriveDemo(SceneBuild& build) {
   demo->walker = walker;
   demo->cameras = cameras;
   demo->spawn = spawn;
-  auto* engine = car->sceneObject()->AddBehaviour<AudioSource>();
-  engine->clip = MakeEngineClip();
-  engine->loop = true;
-  engine->volume = 0.22f;
-  engine->pitch = 0.8f;
+  AudioSource* engine = AddTaxiEngine(*car);
   demo->engine = engine;
   demo->crashSource = car->sceneObject()->AddBehaviour<AudioSource>();
   demo->crashClip = MakeCrashClip();

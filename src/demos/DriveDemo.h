@@ -65,6 +65,8 @@ class DriveDemo : public Behaviour {
 CarController* MakeDrivableTaxi(DemoPieces& p, const Vec3& spawn);
 
 AudioClipPtr MakeEngineClip();
+/// The taxi's engine loop on the car's object, idling until the car's engine sound drives it.
+AudioSource* AddTaxiEngine(CarController& car);
 AudioClipPtr MakeCrashClip();
 
 }  // namespace velmora::demos
