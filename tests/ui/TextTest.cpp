@@ -1,7 +1,13 @@
 // Rich-text parsing and text layout (wrapping, alignment, best fit).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "UiFixture.h"
+#include "platform/ui/Sprites.h"
+#include "platform/ui/Text.h"
 
 namespace velmora::test {
 namespace {
@@ -150,6 +156,58 @@ TEST_F(TextLayoutTest, RichColourReachesTheGlyphs) {
   EXPECT_EQ(t->glyphs()[1].color, Vec4(1, 0, 0, 1));
   t->supportRichText = false;
   EXPECT_GT(t->glyphs().size(), 2u) << "without rich text the tags are text";
+}
+
+// The atlas texel a UV points at (its top-left corner's texel), as 0xRRGGBBAA.
+uint32_t AtlasTexel(Vec2 uv) {
+  const UiAtlas& atlas = UiAtlas::Get();
+  const auto& px = atlas.texture()->pixels();
+  const int x = std::clamp(int(uv.x * float(UiAtlas::kWidth)), 0, UiAtlas::kWidth - 1);
+  const int y = std::clamp(int(uv.y * float(atlas.height())), 0, atlas.height() - 1);
+  const uint8_t* t = &px[(size_t(y) * UiAtlas::kWidth + size_t(x)) * 4];
+  return uint32_t(t[0]) << 24 | uint32_t(t[1]) << 16 | uint32_t(t[2]) << 8 | t[3];
+}
+
+TEST_F(TextLayoutTest, TheAtlasGrowsForLargeTextAndEverythingStillPointsAtItsPixels) {
+  Canvas* canvas = ui::CreateCanvas("Canvas");
+  const UiAtlas& atlas = UiAtlas::Get();
+  const std::vector<std::string> sprites = {"Coin", "Star", "Panel", "Lock"};
+  std::vector<uint32_t> before;
+  auto centre = [](const SpriteRef& s) { return Vec2((s->uv.x + s->uv.z) * 0.5f, (s->uv.y + s->uv.w) * 0.5f); };
+  for (const std::string& name : sprites) before.push_back(AtlasTexel(centre(Sprites::Get(name))));
+  const uint32_t white = AtlasTexel(atlas.whiteUv());
+  EXPECT_EQ(atlas.height(), UiAtlas::kStartHeight) << "a small UI needs no more";
+
+  // Headings at many sizes need far more glyph room than the first height holds.
+  std::vector<Text*> texts;
+  for (int size = 48; size <= 120; size += 12)
+    texts.push_back(ui::CreateText(canvas->sceneObject(), "T", {Vec2(0.5f), Vec2(0.f), Vec2(1800.f, 1000.f)},
+                                   "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789", size));
+  canvas->Layout();
+  for (Text* t : texts) t->glyphs();
+  EXPECT_GT(atlas.height(), UiAtlas::kStartHeight);
+  EXPECT_LE(atlas.height(), UiAtlas::kMaxHeight);
+  EXPECT_EQ(atlas.texture()->pixels().size(), size_t(UiAtlas::kWidth) * size_t(atlas.height()) * 4);
+
+  for (size_t i = 0; i < sprites.size(); ++i)
+    EXPECT_EQ(AtlasTexel(centre(Sprites::Get(sprites[i]))), before[i]) << sprites[i];
+  EXPECT_EQ(AtlasTexel(atlas.whiteUv()), white);
+  EXPECT_EQ(white, 0xFFFFFFFFu);
+  // Every glyph of every label, laid out again after the growth, covers inked texels.
+  for (Text* t : texts) {
+    int inked = 0, total = 0;
+    for (const Text::Glyph& g : t->glyphs()) {
+      if (g.uv1 == g.uv0) continue;  // spaces
+      ++total;
+      bool any = false;
+      for (float fy = 0.2f; fy < 0.9f && !any; fy += 0.1f)
+        for (float fx = 0.2f; fx < 0.9f && !any; fx += 0.1f)
+          any = (AtlasTexel(g.uv0 + (g.uv1 - g.uv0) * Vec2(fx, fy)) & 0xFF) > 0;
+      inked += any;
+    }
+    EXPECT_GT(total, 50);
+    EXPECT_GE(inked, total - 2) << t->fontSize;
+  }
 }
 
 }  // namespace

@@ -18,6 +18,13 @@ Texture::Texture(int width, int height, std::vector<uint8_t> rgba, std::string n
     pixels_.assign(size_t(width_) * size_t(height_) * 4, 255);
 }
 
+void Texture::ResizeHeight(int height) {
+  height_ = std::max(height, 1);
+  pixels_.resize(size_t(width_) * size_t(height_) * 4, 0);
+  pixels_.shrink_to_fit();
+  MarkDirty();
+}
+
 std::shared_ptr<Texture> Texture::Solid(uint32_t rgba, std::string name) {
   std::vector<uint8_t> p{uint8_t(rgba >> 24), uint8_t(rgba >> 16), uint8_t(rgba >> 8),
                          uint8_t(rgba)};

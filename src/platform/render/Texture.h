@@ -45,6 +45,8 @@ class Texture {
   /// Mutable pixels; call MarkDirty afterwards so the GPU copy is refreshed.
   std::vector<uint8_t>& mutablePixels() { return pixels_; }
   void MarkDirty() { ++version_; }
+  /// Changes the height, keeping the rows the old and new size share; new rows are transparent.
+  void ResizeHeight(int height);
   uint64_t version() const { return version_; }
   const std::string& name() const { return name_; }
 

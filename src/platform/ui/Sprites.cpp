@@ -130,7 +130,8 @@ const std::vector<Shape>& Shapes() {
 }
 
 struct SpriteTable {
-  std::map<std::string, SpriteRef, std::less<>> byName;
+  // Mutable here so their UVs can follow the atlas when it grows.
+  std::map<std::string, std::shared_ptr<Sprite>, std::less<>> byName;
 };
 
 SpriteTable& Table() {
@@ -148,14 +149,14 @@ SpriteTable& Table() {
       for (int j = 0; j < s.h; ++j)
         for (int i = 0; i < s.w; ++i) {
           const uint32_t c = s.fn(Vec2(float(i) + 0.5f, float(j) + 0.5f) - half, half);
-          uint8_t* t = &px[(size_t(y + j) * UiAtlas::kSize + size_t(x + i)) * 4];
+          uint8_t* t = &px[(size_t(y + j) * UiAtlas::kWidth + size_t(x + i)) * 4];
           t[0] = uint8_t(c >> 24), t[1] = uint8_t(c >> 16), t[2] = uint8_t(c >> 8), t[3] = uint8_t(c);
         }
       auto sp = std::make_shared<Sprite>();
       sp->name = s.name;
       sp->texture = atlas.texture();
-      const float k = 1.f / float(UiAtlas::kSize);
-      sp->uv = Vec4(float(x) * k, float(y) * k, float(x + s.w) * k, float(y + s.h) * k);
+      const float ku = 1.f / float(UiAtlas::kWidth), kv = 1.f / float(atlas.height());
+      sp->uv = Vec4(float(x) * ku, float(y) * kv, float(x + s.w) * ku, float(y + s.h) * kv);
       sp->size = Vec2(float(s.w), float(s.h));
       sp->border = s.border;
       table.byName[s.name] = sp;
@@ -174,24 +175,25 @@ UiAtlas& UiAtlas::Get() {
 }
 
 UiAtlas::UiAtlas() {
-  std::vector<uint8_t> px(size_t(kSize) * kSize * 4, 0);
+  std::vector<uint8_t> px(size_t(kWidth) * kStartHeight * 4, 0);
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) std::fill_n(&px[(size_t(y) * kSize + size_t(x)) * 4], 4, uint8_t(255));
-  texture_ = std::make_shared<Texture>(kSize, kSize, std::move(px), "UiAtlas");
+    for (int x = 0; x < 4; ++x) std::fill_n(&px[(size_t(y) * kWidth + size_t(x)) * 4], 4, uint8_t(255));
+  texture_ = std::make_shared<Texture>(kWidth, kStartHeight, std::move(px), "UiAtlas");
   texture_->linearFilter = true;
-  whiteUv_ = Vec2(2.f / float(kSize));
+  // The centre of the white block: the same texel at any atlas height.
+  whiteUv_ = Vec2(2.f / float(kWidth), 2.f / float(kStartHeight));
   shelfX_ = 6;
   shelfH_ = 4;
 }
 
 bool UiAtlas::Allocate(int w, int h, int& x, int& y) {
-  if (w <= 0 || h <= 0 || w + 2 > kSize) return false;
-  if (shelfX_ + w + 2 > kSize) {
+  if (w <= 0 || h <= 0 || w + 2 > kWidth) return false;
+  if (shelfX_ + w + 2 > kWidth) {
     shelfY_ += shelfH_ + 2;
     shelfX_ = 0;
     shelfH_ = 0;
   }
-  if (shelfY_ + h + 2 > kSize) return false;
+  if (shelfY_ + h + 2 > height()) return false;
   x = shelfX_ + 1;
   y = shelfY_ + 1;
   shelfX_ += w + 2;
@@ -206,16 +208,31 @@ bool UiAtlas::AllocateGlyph(int w, int h, int& x, int& y) {
     shelfY_ = glyphAreaY_, shelfX_ = 0, shelfH_ = 0;
   }
   if (Allocate(w, h, x, y)) return true;
+  if (Grow()) {
+    // The glyphs placed so far are drawn again into the larger area, from the top of it.
+    ResetGlyphArea();
+    return Allocate(w, h, x, y) || AllocateGlyph(w, h, x, y);
+  }
   Log::Warning("UI atlas: glyph area full; cleared");
   ResetGlyphArea();
   return Allocate(w, h, x, y);
+}
+
+bool UiAtlas::Grow() {
+  const int old = height();
+  if (old >= kMaxHeight) return false;
+  texture_->ResizeHeight(std::min(old * 2, kMaxHeight));
+  const float k = float(old) / float(height());
+  for (auto& [name, sprite] : Table().byName) sprite->uv.y *= k, sprite->uv.w *= k;
+  whiteUv_.y *= k;
+  return true;
 }
 
 void UiAtlas::ResetGlyphArea() {
   // Sprites are made first; everything after them is glyphs.
   if (glyphAreaY_ == 0) return;
   auto& px = texture_->mutablePixels();
-  std::fill(px.begin() + ptrdiff_t(size_t(glyphAreaY_) * kSize * 4), px.end(), uint8_t(0));
+  std::fill(px.begin() + ptrdiff_t(size_t(glyphAreaY_) * kWidth * 4), px.end(), uint8_t(0));
   shelfY_ = glyphAreaY_;
   shelfX_ = 0;
   shelfH_ = 0;

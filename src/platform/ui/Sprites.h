@@ -24,14 +24,21 @@ using SpriteRef = std::shared_ptr<const Sprite>;
 
 class UiAtlas {
  public:
-  static constexpr int kSize = 2048;
+  /// Width in pixels; the height starts at kStartHeight and doubles up to kMaxHeight as glyphs
+  /// need room (a 720p UI uses about 260 rows), so a small UI does not carry 16 MB of texture
+  /// on the CPU and again in the driver.
+  static constexpr int kWidth = 2048;
+  static constexpr int kStartHeight = 512;
+  static constexpr int kMaxHeight = 2048;
   static UiAtlas& Get();
+  int height() const { return texture_->height(); }
   const TextureRef& texture() const { return texture_; }
   /// UV of an opaque white texel.
   Vec2 whiteUv() const { return whiteUv_; }
   /// Space for w x h pixels (with a 1-pixel gutter); false when full.
   bool Allocate(int w, int h, int& x, int& y);
-  /// Space for a glyph; clears the glyph area once when it is full.
+  /// Space for a glyph. When the glyph area is full the atlas grows (sprite UVs follow, the
+  /// glyphs are cleared and drawn again), and at its largest the glyph area is cleared.
   bool AllocateGlyph(int w, int h, int& x, int& y);
   /// Frees the glyph area (the procedural sprites stay) when it is full.
   void ResetGlyphArea();
@@ -40,6 +47,8 @@ class UiAtlas {
 
  private:
   UiAtlas();
+  /// Doubles the height; false at kMaxHeight.
+  bool Grow();
   TextureRef texture_;
   Vec2 whiteUv_{0.f};
   int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;

@@ -85,14 +85,14 @@ class Font {
         auto& px4 = atlas.texture()->mutablePixels();
         for (int y = 0; y < h; ++y)
           for (int x = 0; x < w; ++x) {
-            uint8_t* t = &px4[(size_t(ay + y) * UiAtlas::kSize + size_t(ax + x)) * 4];
+            uint8_t* t = &px4[(size_t(ay + y) * UiAtlas::kWidth + size_t(ax + x)) * 4];
             t[0] = t[1] = t[2] = 255;
             t[3] = bmp[size_t(y) * size_t(w) + size_t(x)];
           }
         atlas.texture()->MarkDirty();
-        const float k = 1.f / float(UiAtlas::kSize);
-        e.uv0 = Vec2(float(ax) * k, float(ay) * k);
-        e.uv1 = Vec2(float(ax + w) * k, float(ay + h) * k);
+        const float ku = 1.f / float(UiAtlas::kWidth), kv = 1.f / float(atlas.height());
+        e.uv0 = Vec2(float(ax) * ku, float(ay) * kv);
+        e.uv1 = Vec2(float(ax + w) * ku, float(ay + h) * kv);
         e.w = w, e.h = h, e.xoff = x0, e.yoff = y0;
       }
     }
