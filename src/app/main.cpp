@@ -14,6 +14,7 @@
 #include "platform/render/RenderSystem.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/scene/Resources.h"
+#include "platform/sdk/ads/Ads.h"
 #include "platform/sdk/analytics/Analytics.h"
 
 #ifndef VELMORA_RESOURCE_DIR
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
   }
   // The upload worker ends here, while everything it reports to still exists.
   Analytics::Shutdown();
+  MobileAds::Shutdown();
   app::StopPlatform(platform);
   Log::SetFile("");
   return code;

@@ -19,6 +19,7 @@
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/ui/UiBuilder.h"
+#include "services/AdsManager.h"
 #include "services/GAInitialize.h"
 
 namespace velmora::content {
@@ -59,6 +60,8 @@ static void BuildServices(Scene& scene) {
                   "After four rides the city changes between day and night.",
                   "Space pulls the handbrake for tight corners."};
   BuildDebugOverlay(services->CreateChild("DebugOverlay"), *gm);
+  // The ads manager keeps its own persistent object.
+  scene.CreateObject("AdsManager")->AddBehaviour<AdsManager>();
   if (auto profile = Resources::Load<Prefs>("DefaultProfile")) {
     db->prefs = *profile;
   } else {

@@ -4,6 +4,7 @@
 
 #include "core/Constants.h"
 #include "core/DB.h"
+#include "flow/AdsFacade.h"
 #include "flow/LevelData.h"
 #include "platform/app/Application.h"
 #include "platform/kits/sceneloader/SceneLoader.h"
@@ -383,27 +384,52 @@ void GameManager::Analytics_Design(const std::string& _event) {
   SendDesign(name);
 }
 
-// --- ads: the ads manager arrives with the ride loop; until then each request is logged.
+// --- ads, forwarded to the ads manager; without one (a bare test scene) each request is logged.
+
+namespace {
+enum AdKind { kBanner = 0, kInterstitial = 1, kRewarded = 2, kOpenAd = 3 };
+}  // namespace
 
 void GameManager::ForwardAd(const char* operation) {
-  ::velmora::Log::Info("-- -- -- Ads= no ads manager yet; ", operation, " not forwarded");
+  ::velmora::Log::Info("-- -- -- Ads= no ads manager; ", operation, " not forwarded");
 }
 
-void GameManager::Destroy_Banner() { ForwardAd("DestroyBannerAd"); }
-void GameManager::LoadnShow_Banner() { ForwardAd("ShowAd(BANNER)"); }
-void GameManager::Load_IAD() { ForwardAd("RequestAd(INTERSTITIAL)"); }
-void GameManager::Show_IAD() { ForwardAd("ShowAd(INTERSTITIAL)"); }
-void GameManager::Load_RAD() { ForwardAd("RequestAd(REWARDED)"); }
+void GameManager::Destroy_Banner() {
+  if (AdsFacade* ads = AdsFacade::Current()) return ads->DestroyBannerAd();
+  ForwardAd("DestroyBannerAd");
+}
+void GameManager::LoadnShow_Banner() {
+  if (AdsFacade* ads = AdsFacade::Current()) return ads->ShowAdOfType(kBanner);
+  ForwardAd("ShowAd(BANNER)");
+}
+void GameManager::Load_IAD() {
+  if (AdsFacade* ads = AdsFacade::Current()) return ads->RequestAdOfType(kInterstitial);
+  ForwardAd("RequestAd(INTERSTITIAL)");
+}
+void GameManager::Show_IAD() {
+  if (AdsFacade* ads = AdsFacade::Current()) return ads->ShowAdOfType(kInterstitial);
+  ForwardAd("ShowAd(INTERSTITIAL)");
+}
+void GameManager::Load_RAD() {
+  if (AdsFacade* ads = AdsFacade::Current()) return ads->RequestAdOfType(kRewarded);
+  ForwardAd("RequestAd(REWARDED)");
+}
 void GameManager::Show_RAD(int _type, int _coinReward, int _expReward) {
-  (void)_type, (void)_coinReward, (void)_expReward;
+  if (AdsFacade* ads = AdsFacade::Current()) return ads->ShowRewardedAdWithSpecs(_type, _coinReward, _expReward);
   ForwardAd("ShowRewardedAdWithSpecs");
 }
 void GameManager::NoRewardedAdHandling(Button* _rewardBtn) {
-  (void)_rewardBtn;
+  if (AdsFacade* ads = AdsFacade::Current()) return ads->NoRewardedAdHandling(_rewardBtn);
   ForwardAd("NoRewardedAdHandling");
 }
-void GameManager::Load_OAD() { ForwardAd("RequestAd(OPENAD)"); }
-void GameManager::Show_OAD() { ForwardAd("ShowAd(OPENAD)"); }
+void GameManager::Load_OAD() {
+  if (AdsFacade* ads = AdsFacade::Current()) return ads->RequestAdOfType(kOpenAd);
+  ForwardAd("RequestAd(OPENAD)");
+}
+void GameManager::Show_OAD() {
+  if (AdsFacade* ads = AdsFacade::Current()) return ads->ShowAdOfType(kOpenAd);
+  ForwardAd("ShowAd(OPENAD)");
+}
 
 // --- pending experience
 

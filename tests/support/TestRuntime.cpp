@@ -9,6 +9,7 @@
 #include "platform/app/Settings.h"
 #include "platform/object/Random.h"
 #include "platform/scene/Resources.h"
+#include "platform/sdk/ads/Ads.h"
 #include "platform/sdk/analytics/Analytics.h"
 
 namespace velmora::test {
@@ -62,6 +63,8 @@ void RuntimeFixture::TearDown() {
   runtime.reset();
   // The analytics SDK writes into this run's data folder: it ends with the run.
   Analytics::Shutdown();
+  // Ad loads answer through the main-thread queue of this run: they end with it too.
+  MobileAds::Shutdown();
   Log::SetFile("");
   Application::ClearQuitRequest();
   dataDir.reset();
