@@ -11,6 +11,7 @@
 #include "content/city/CityLook.h"
 #include "physics/PhysicsFixture.h"
 #include "platform/kits/vehicle/CarController.h"
+#include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
@@ -159,13 +160,12 @@ TEST_F(CityBuilderTest, RoadsSidewalksBridgesBuildingsAndTheViaductCollide) {
   EXPECT_NEAR(hit.distance, e.width * 0.5f, 0.1f);
 }
 
-TEST_F(CityBuilderTest, EveryVariantHasTheSameStreetsAndOnlyNightLightsTheLamps) {
+TEST_F(CityBuilderTest, EveryVariantHasTheSameStreets) {
   struct Shape {
     std::map<std::string, size_t> triangles;
     size_t groundVertices = 0;
   };
   std::map<int, Shape> shapes;
-  std::map<int, int> litLamps;
   for (CitySceneType v : {CitySceneType::Day, CitySceneType::Night, CitySceneType::Autumn,
                           CitySceneType::Snow}) {
     scene = world().CreateScene(std::string("City ") + CityVariantOf(v).name, int(v));
@@ -178,20 +178,48 @@ TEST_F(CityBuilderTest, EveryVariantHasTheSameStreetsAndOnlyNightLightsTheLamps)
           shape.triangles[chunk->name + "/" + part->name] = r->mesh->triangleCount();
         if (auto* c = part->GetBehaviour<MeshCollider>()) shape.groundVertices += c->vertices().size();
       }
-    const auto* look = city->GetBehaviour<CityLook>();
-    EXPECT_EQ(look->variant(), v);
-    EXPECT_FALSE(look->lamps.empty());
-    int lit = 0;
-    for (const auto& l : look->lamps) lit += l.Get() && l.Get()->enabled();
-    litLamps[int(v)] = lit;
+    EXPECT_EQ(city->GetBehaviour<CityLook>()->variant(), v);
   }
   for (auto& [v, shape] : shapes) {
     EXPECT_EQ(shape.triangles, shapes[int(CitySceneType::Day)].triangles) << "variant " << v;
     EXPECT_EQ(shape.groundVertices, shapes[int(CitySceneType::Day)].groundVertices);
   }
-  EXPECT_GT(litLamps[int(CitySceneType::Night)], 100);
-  EXPECT_EQ(litLamps[int(CitySceneType::Day)], 0);
-  EXPECT_EQ(litLamps[int(CitySceneType::Snow)], 0);
+}
+
+TEST_F(CityBuilderTest, NightLightsTheLampsNearestTheCameraAndDayNone) {
+  SceneObject* city = Build(CitySceneType::Night);
+  auto* look = city->GetBehaviour<CityLook>();
+  ASSERT_GT(look->lamps.size(), 100u);
+  SceneObject* eye = world().CreateObject("Main Camera");
+  eye->tag = "MainCamera";
+  eye->AddBehaviour<Camera>();
+  auto lit = [&](float* farthestLit, float* nearestDark) {
+    int n = 0;
+    *farthestLit = 0.f;
+    *nearestDark = 1e9f;
+    for (const auto& ref : look->lamps) {
+      const Light* l = ref.Get();
+      const float d = glm::length(l->sceneObject()->position() - eye->position());
+      if (l->enabled()) {
+        ++n;
+        *farthestLit = std::max(*farthestLit, d);
+      } else {
+        *nearestDark = std::min(*nearestDark, d);
+      }
+    }
+    return n;
+  };
+  float farthest = 0.f, nearest = 0.f;
+  for (const auto& s : {layout->spawns.front(), layout->spawns.back()}) {
+    eye->SetPosition(s.position + Vec3(0.f, 3.f, 0.f));
+    Frames(20);  // the look picks its lamps a few times a second
+    EXPECT_EQ(lit(&farthest, &nearest), look->litLamps) << "start " << s.id;
+    EXPECT_LE(farthest, nearest) << "the lit ones are the nearest";
+    EXPECT_LT(farthest, 60.f);
+  }
+  look->SetVariant(CitySceneType::Day);
+  Frames(20);
+  EXPECT_EQ(lit(&farthest, &nearest), 0);
 }
 
 TEST_F(CityBuilderTest, ASceneLoaderBuildsTheCityOverManyFrames) {

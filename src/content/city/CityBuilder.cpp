@@ -796,7 +796,7 @@ void CityBuildJob::BuildChunk(int chunk) {
       light->color = {1.f, 0.82f, 0.55f};
       light->range = 16.f;
       light->intensity = v.lampIntensity;
-      light->SetEnabled(v.lampIntensity > 0.f);
+      light->SetEnabled(false);  // the look lights the nearest few
       look->lamps.emplace_back(light);
     }
   }

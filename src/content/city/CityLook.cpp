@@ -1,5 +1,7 @@
 #include "content/city/CityLook.h"
 
+#include <algorithm>
+
 #include "platform/kits/vehicle/CarController.h"
 #include "platform/object/SceneObject.h"
 #include "platform/object/World.h"
@@ -119,8 +121,10 @@ void CityLook::SetVariant(CitySceneType type) {
   for (auto& ref : lamps)
     if (Light* l = ref.Get()) {
       l->intensity = v.lampIntensity;
-      l->SetEnabled(v.lampIntensity > 0.f);
+      l->SetEnabled(false);
     }
+  lampScan_ = 0.f;
+  if (Camera* cam = Camera::main()) UpdateLamps(cam->sceneObject()->position());
   if (BillboardEffect* s = snow.Get()) v.snowfall ? s->Play() : s->Stop();
   if (BillboardEffect* s = leaves.Get()) v.leaves ? s->Play() : s->Stop();
   ApplyScene();
@@ -180,6 +184,21 @@ void CityLook::UpdateDetails(const Vec3& eye) {
   }
 }
 
+void CityLook::UpdateLamps(const Vec3& eye) {
+  if (look().lampIntensity <= 0.f) return;
+  // The nearest few by a partial sort of the lamps' distances.
+  std::vector<std::pair<float, size_t>> near;
+  near.reserve(lamps.size());
+  for (size_t i = 0; i < lamps.size(); ++i)
+    if (Light* l = lamps[i].Get()) near.push_back({math::SqrMagnitude(l->sceneObject()->position() - eye), i});
+  const size_t keep = std::min(near.size(), size_t(std::max(litLamps, 0)));
+  std::partial_sort(near.begin(), near.begin() + std::ptrdiff_t(keep), near.end());
+  std::vector<bool> on(lamps.size(), false);
+  for (size_t k = 0; k < keep; ++k) on[near[k].second] = true;
+  for (size_t i = 0; i < lamps.size(); ++i)
+    if (Light* l = lamps[i].Get(); l && l->enabled() != on[i]) l->SetEnabled(on[i]);
+}
+
 void CityLook::Start() {
   SetVariant(variant_);
 }
@@ -195,6 +214,11 @@ void CityLook::Update() {
   if (Camera* cam = Camera::main()) {
     SceneObject* c = cam->sceneObject();
     UpdateDetails(c->position());
+    lampScan_ -= Time::unscaledDeltaTime();
+    if (lampScan_ <= 0.f) {
+      lampScan_ = 0.2f;
+      UpdateLamps(c->position());
+    }
     Vec3 ahead = c->forward();
     ahead.y = 0.f;
     const Vec3 at = c->position() + math::Normalized(ahead) * 12.f + Vec3(0.f, 7.f, 0.f);

@@ -58,6 +58,9 @@ class CityLook : public Behaviour {
   /// detailDistance of their box.
   void AddDetail(SceneObject* detail, const Bounds& bounds);
   float detailDistance = 170.f;
+  /// Street lamps that light the scene at once, the nearest to the camera (each costs every
+  /// lit pixel a light of its own; the heads of the others still glow).
+  int litLamps = 4;
 
   /// The look of the active scene's city, if it has one.
   static CityLook* Active();
@@ -78,10 +81,12 @@ class CityLook : public Behaviour {
     Bounds bounds;
   };
   void UpdateDetails(const Vec3& eye);
+  void UpdateLamps(const Vec3& eye);
   std::vector<Detail> details_;
   CitySceneType variant_ = CitySceneType::Day;
   std::vector<GripRecord> grips_;
   float gripScan_ = 0.f;
+  float lampScan_ = 0.f;
 };
 
 /// The weather effects that follow the camera (falling snow, falling leaves), made once.
