@@ -4,6 +4,7 @@
 #include "demos/AudioDemo.h"
 #include "demos/CityDemo.h"
 #include "demos/DriveDemo.h"
+#include "demos/ModelsDemo.h"
 #include "demos/RenderDemo.h"
 #include "demos/UiDemo.h"
 #include "platform/app/Screenshots.h"
@@ -35,6 +36,7 @@ const std::vector<DemoInfo>& AllDemos() {
       {"audio", "every sound of the game, one per key", BuildAudioDemo},
       {"drive", "the taxi on the street with physics, the camera rig, walking and sounds", BuildDriveDemo},
       {"city", "the taxi anywhere in the city; 1-4 looks, M map, click it for a route", BuildCityDemo},
+      {"models", "every taxi, character, pedestrian and traffic model; arrows step, O line-up", BuildModelsDemo},
   };
   return demos;
 }
