@@ -14,6 +14,8 @@
 #include "demos/RenderDemo.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/input/Input.h"
+#include "content/models/VehicleLights.h"
+#include "content/players/VehicleSound.h"
 #include "platform/kits/vehicle/CarController.h"
 #include "platform/kits/vehicle/ChaseCamera.h"
 #include "platform/object/Log.h"
@@ -36,15 +38,6 @@ const char* kHelp =
 }  // namespace
 
 void CityDemo::Start() {
-  if (CarController* c = car.Get()) {
-    c->onEngineSound.Add(this, [this](float pitch, float load) {
-      if (AudioSource* e = engine.Get()) {
-        e->pitch = pitch;
-        e->volume = 0.22f + 0.3f * load;
-      }
-    });
-  }
-  if (AudioSource* e = engine.Get()) e->Play();
   if (CityLook* look = CityLook::Active()) SetVariant(look->variant());
 }
 
@@ -52,15 +45,12 @@ void CityDemo::SetVariant(CitySceneType type) {
   CityLook* look = CityLook::Active();
   if (!look) return;
   look->SetVariant(type);
-  const bool lights = look->look().headlights;
-  if (pieces_) {
-    for (auto& l : pieces_->headlights)
-      if (Light* x = l.Get()) x->intensity = lights ? 3.2f : 0.f;
-    if (pieces_->headlight)
-      pieces_->headlight->emissive = lights ? Vec3(1.5f, 1.45f, 1.3f) : Vec3(0.35f);
-    if (pieces_->taillight)
-      pieces_->taillight->emissive = lights ? Vec3(1.2f, 0.05f, 0.05f) : Vec3(0.35f, 0.f, 0.f);
-  }
+  // The taxi's lamps follow the look by themselves; switch them now rather than within a second.
+  if (CarController* c = car.Get())
+    if (auto* lights = c->sceneObject()->GetBehaviour<content::VehicleLights>()) {
+      lights->SetHeadlights(look->look().headlights);
+      lights->followCity = true;
+    }
   if (Camera* cam = Camera::main()) cam->farClipPlane = look->look().drawDistance;
   if (CarController* c = car.Get()) look->ApplyGrip(*c);
   if (Text* t = lookLabel.Get()) t->text = look->look().name;
@@ -169,20 +159,14 @@ void BuildCityDemo(SceneBuild& build) {
   content::BuildCity(build, CitySceneType::Day);
   build.Step([](Scene& scene) {
     auto layout = content::SharedCityLayout();
-    auto pieces = std::make_shared<DemoPieces>();
-    DemoPieces& p = *pieces;
-    MakeStreetParts(scene, p);
-    if (Light* sun = p.sun.Get()) sun->sceneObject()->SetActive(false);  // the city has its own
-    BuildCar(scene, p);
     Vec3 spawn(0.f, 0.3f, 0.f);
     float heading = 0.f;
     if (layout && !layout->spawns.empty()) {
       spawn = layout->spawns[0].position;
       heading = layout->spawns[0].heading;
     }
-    CarController* car = MakeDrivableTaxi(p, spawn + Vec3(0.f, 0.3f, 0.f));
-    car->sceneObject()->SetRotation(math::Euler(0.f, heading, 0.f));
-    p.hazard->emissive = Vec3(0.f);
+    CarController* car = SpawnPlayerVehicle(0, spawn + Vec3(0.f, 0.3f, 0.f), heading);
+    if (!car) return;
 
     SceneObject* camObj = scene.CreateObject("Main Camera");
     camObj->tag = "MainCamera";
@@ -195,12 +179,11 @@ void BuildCityDemo(SceneBuild& build) {
 
     SceneObject* root = scene.CreateObject("CityDemo");
     auto* demo = root->AddBehaviour<CityDemo>();
-    demo->pieces_ = pieces;
     demo->car = car;
     demo->spawn = spawn;
     demo->spawnHeading = heading;
     if (layout) demo->graph_ = std::make_shared<nav::RoadGraph>(city::BuildRoadGraph(*layout));
-    demo->engine = AddTaxiEngine(*car);
+    if (auto* sound = car->sceneObject()->GetBehaviour<content::VehicleSound>()) demo->engine = sound->engine;
 
     Canvas* canvas = ui::CreateCanvas("HUD");
     SceneObject* hud = canvas->sceneObject();

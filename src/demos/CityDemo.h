@@ -25,7 +25,6 @@ class CityLook;
 
 namespace velmora::demos {
 
-struct DemoPieces;
 
 void BuildCityDemo(SceneBuild& build);
 
@@ -53,7 +52,6 @@ class CityDemo : public Behaviour {
   friend void BuildCityDemo(SceneBuild& build);
   void Respawn();
   void Place(const Vec3& at, float heading);
-  std::shared_ptr<DemoPieces> pieces_;
   std::shared_ptr<nav::RoadGraph> graph_;
   nav::Route route_;
   nav::RouteTracker tracker_;

@@ -6,6 +6,11 @@
 #include <vector>
 
 #include "cameras/CameraManager.h"
+#include "content/models/VehicleLights.h"
+#include "content/players/Players.h"
+#include "content/players/VehicleSound.h"
+#include "core/GameTypes.h"
+#include "flow/LevelData.h"
 #include "content/cameras/CameraRig.h"
 #include "demos/RenderDemo.h"
 #include "platform/audio/AudioSource.h"
@@ -16,10 +21,12 @@
 #include "platform/object/Log.h"
 #include "platform/object/Random.h"
 #include "platform/object/SceneObject.h"
+#include "platform/object/World.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/scene/Resources.h"
 #include "platform/time/Time.h"
 #include "platform/ui/UiBuilder.h"
 
@@ -117,65 +124,7 @@ void BuildProps(Scene& scene) {
 
 }  // namespace
 
-// The render demo's taxi made drivable: a chassis body shaped by the visual body and cabin,
-// and its four wheel pivots posed by the controller.
-CarController* MakeDrivableTaxi(DemoPieces& p, const Vec3& spawn) {
-  SceneObject* o = p.car.Get();
-  o->SetActive(false);  // configure the wheels before the controller wakes
-  o->SetPosition(spawn);
-  auto* rb = o->AddBehaviour<RigidBody>();
-  rb->SetMass(1200.f);
-  rb->SetCenterOfMass({0.f, 0.45f, 0.f});
-  for (auto& child : o->children()) {
-    if (child->name != "Body" && child->name != "Cabin") continue;
-    const auto* shape = child->GetBehaviour<MeshRenderer>();
-    if (!shape || !shape->mesh) continue;
-    const Bounds& b = shape->mesh->bounds();
-    auto* box = o->AddBehaviour<BoxCollider>();
-    box->SetSize(b.size());
-    box->SetCenter(child->localPosition() + b.center());
-  }
-  auto* car = o->AddBehaviour<CarController>();
-  // Mounts sit 0.27 m above the wheel centre: the rest length less the springs' sag.
-  for (auto& ref : p.wheels) {
-    SceneObject* w = ref.Get();
-    if (!w) continue;
-    const Vec3 at = w->localPosition();
-    CarWheel wheel;
-    wheel.localPosition = {at.x, at.y + 0.27f, at.z};
-    wheel.radius = kTaxiWheelRadius;
-    wheel.steer = at.z > 0.f;
-    wheel.drive = wheel.handbrake = at.z < 0.f;
-    wheel.visual = w;
-    car->wheels.push_back(wheel);
-  }
-  o->SetActive(true);
-  return car;
-}
-
 namespace {
-
-// A low-poly walker: capsule body, head and a cap, on the kit's capsule movement.
-SceneObject* BuildWalker(Scene& scene, const Vec3& near) {
-  SceneObject* w = scene.CreateObject("Walker");
-  w->tag = "Player";
-  w->SetActive(false);
-  w->SetPosition(near + Vec3(-2.f, 1.f, 0.f));
-  auto shirt = Material::Create("WalkerShirt", Vec4(0.18f, 0.42f, 0.78f, 1.f));
-  auto skin = Material::Create("WalkerSkin", Vec4(0.86f, 0.66f, 0.5f, 1.f));
-  auto cap = Material::Create("WalkerCap", Vec4(0.95f, 0.75f, 0.12f, 1.f));
-  AddMesh(w, "Body", primitives::Capsule(0.3f, 1.3f), shirt, Vec3(0.f, -0.2f, 0.f));
-  AddMesh(w, "Head", primitives::Sphere(0.2f), skin, Vec3(0.f, 0.62f, 0.f));
-  AddMesh(w, "Cap", primitives::Cylinder(0.21f, 0.1f), cap, Vec3(0.f, 0.76f, 0.f));
-  AddMesh(w, "Peak", primitives::Box(Vec3(0.3f, 0.03f, 0.18f)), cap, Vec3(0.f, 0.72f, 0.2f));
-  w->AddBehaviour<RigidBody>()->SetMass(70.f);
-  auto* capsule = w->AddBehaviour<CapsuleCollider>();
-  capsule->SetRadius(0.3f);
-  capsule->SetHeight(1.8f);
-  capsule->SetCenter(Vec3(0.f, -0.1f, 0.f));
-  w->AddBehaviour<ThirdPersonCharacter>();
-  return w;
-}
 
 std::string SpeedText(float kmh) {
   return std::to_string(std::lround(std::fabs(kmh))) + " km/h";
@@ -187,83 +136,63 @@ std::string GearText(const CarController& car) {
 
 }  // namespace
 
-AudioClipPtr MakeEngineClip() {
-  // One second of a four-cylinder's hum: whole-hertz partials only, so the loop is seamless.
-  std::vector<float> s(static_cast<size_t>(kRate));
-  const float amp[] = {1.f, 0.55f, 0.4f, 0.22f, 0.18f, 0.1f, 0.07f, 0.05f};
-  const float phase[] = {0.f, 1.3f, 2.1f, 0.7f, 2.9f, 1.7f, 0.4f, 2.4f};
-  float peak = 0.f;
-  for (int i = 0; i < kRate; ++i) {
-    const float t = float(i) / float(kRate);
-    float v = 0.f;
-    for (int k = 0; k < 8; ++k)
-      v += amp[k] * std::sin(2.f * math::kPi * 70.f * float(k + 1) * t + phase[k]);
-    // The firing pulse: a throb at half the fundamental.
-    v *= 0.75f + 0.25f * std::sin(2.f * math::kPi * 35.f * t);
-    s[size_t(i)] = v;
-    peak = std::max(peak, std::fabs(v));
-  }
-  for (float& v : s) v *= 0.6f / peak;
-  return AudioClip::FromSamples("DriveEngine", std::move(s), 1, kRate);
-}
-
-AudioSource* AddTaxiEngine(CarController& car) {
-  auto* engine = car.sceneObject()->AddBehaviour<AudioSource>();
-  engine->clip = MakeEngineClip();
-  engine->loop = true;
-  engine->volume = 0.22f;
-  engine->pitch = 0.8f;
-  return engine;
-}
-
-AudioClipPtr MakeCrashClip() {
-  // A thump, a burst of low noise and two clanging partials, all dying away in 0.7 s.
-  const int n = kRate * 7 / 10;
-  std::vector<float> s(static_cast<size_t>(n));
-  RandomStream rng(0x9E3779B9u);  // the same crash every run
-  float low = 0.f;
-  for (int i = 0; i < n; ++i) {
-    const float t = float(i) / float(kRate);
-    const float noise = rng.Range(-1.f, 1.f);
-    low += 0.18f * (noise - low);
-    const float thump = std::sin(2.f * math::kPi * (48.f + 40.f * std::exp(-t * 20.f)) * t);
-    const float clang =
-        std::sin(2.f * math::kPi * 431.f * t) + 0.6f * std::sin(2.f * math::kPi * 1127.f * t);
-    s[size_t(i)] = 0.7f * thump * std::exp(-t * 9.f) + 1.4f * low * std::exp(-t * 7.f) +
-                   0.12f * clang * std::exp(-t * 12.f);
-  }
-  for (int i = 0; i < 96 && i < n; ++i) s[size_t(i)] *= float(i) / 96.f;  // no click at the start
-  return AudioClip::FromSamples("DriveCrash", std::move(s), 1, kRate);
+CarController* SpawnPlayerVehicle(int index, const Vec3& at, float heading) {
+  content::RegisterPlayers();
+  TemplateRef t = Resources::LoadTemplate(PlayerTemplatePath(PlayerType::Vehicle, index));
+  SceneObject* o = t ? t->Instantiate(at, math::Euler(0.f, heading, 0.f)) : nullptr;
+  return o ? o->GetBehaviour<CarController>() : nullptr;
 }
 
 // --- DriveDemo
 
-void DriveDemo::Start() {
-  if (CarController* c = car.Get()) {
-    c->onEngineSound.Add(this, &DriveDemo::OnEngineSound);
-    c->onCrash.Add(this, &DriveDemo::OnCrash);
-    if (CameraManager* m = cameras.Get()) m->SetCamera(PlayerType::Vehicle, c->sceneObject());
+void DriveDemo::Start() { Attach(); }
+
+// Wires the demo to the car it drives now: crash count, sounds, camera, reset onto the street.
+void DriveDemo::Attach() {
+  CarController* c = car.Get();
+  if (!c) return;
+  c->onCrash.Add(this, &DriveDemo::OnCrash);
+  if (auto* sound = c->sceneObject()->GetBehaviour<content::VehicleSound>()) {
+    engine = sound->engine;
+    crashSource = sound->crash;
   }
-  if (AudioSource* e = engine.Get()) e->Play();
+  if (street_) {
+    auto street = street_;
+    c->resetPlacement = [street](const Vec3& at, const Vec3& forward) -> std::optional<CarResetPose> {
+      const nav::LanePose lane = street->NearestLane(at, &forward);
+      if (!lane.found) return std::nullopt;
+      return CarResetPose{lane.position, lane.forward};
+    };
+  }
+  if (auto* lights = c->sceneObject()->GetBehaviour<content::VehicleLights>()) lights->SetHeadlights(night_);
+  if (CameraManager* m = cameras.Get(); m && !onFoot_) m->SetCamera(PlayerType::Vehicle, c->sceneObject());
+}
+
+bool DriveDemo::SwitchVehicle(int index) {
+  CarController* old = car.Get();
+  if (!old || onFoot_) return false;
+  SceneObject* o = old->sceneObject();
+  const Vec3 at = o->position() + Vec3(0.f, 0.1f, 0.f);
+  const float heading = o->eulerAngles().y;
+  const bool hazards = old->hazardOn();
+  CarController* next = SpawnPlayerVehicle(index, at, heading);
+  if (!next) return false;
+  World::Current()->Destroy(o);
+  vehicleIndex_ = index;
+  car = next;
+  if (hazards) next->ToggleHazardIndicators();
+  Attach();
+  return true;
 }
 
 void DriveDemo::SetNight(bool on) {
   night_ = on;
   if (pieces_) ApplyLook(*pieces_, on ? DemoLook::Night : DemoLook::Day);
+  if (CarController* c = car.Get())
+    if (auto* lights = c->sceneObject()->GetBehaviour<content::VehicleLights>()) lights->SetHeadlights(on);
 }
 
-void DriveDemo::OnEngineSound(float pitch, float load) {
-  AudioSource* e = engine.Get();
-  if (!e) return;
-  e->pitch = pitch;
-  e->volume = 0.22f + 0.3f * load;
-}
-
-void DriveDemo::OnCrash(float strength) {
-  ++crashes_;
-  if (AudioSource* s = crashSource.Get(); s && crashClip)
-    s->PlayOneShot(crashClip, 0.3f + 0.7f * strength);
-}
+void DriveDemo::OnCrash(float) { ++crashes_; }
 
 bool DriveDemo::ToggleOnFoot() {
   CarController* c = car.Get();
@@ -276,7 +205,7 @@ bool DriveDemo::ToggleOnFoot() {
     // Out on the driver's side, facing the way the car faces.
     Vec3 side = carObj->right();
     side.y = 0.f;
-    const Vec3 at = carObj->position() - math::Normalized(side) * 1.9f + Vec3(0.f, 1.f, 0.f);
+    const Vec3 at = carObj->position() - math::Normalized(side) * 2.2f + Vec3(0.f, 0.2f, 0.f);
     w->SetPositionAndRotation(at, math::Euler(0.f, carObj->eulerAngles().y, 0.f));
     w->SetActive(true);
     c->canControl = false;
@@ -323,6 +252,15 @@ void DriveDemo::Update() {
     if (CameraManager* m = cameras.Get()) m->CycleVehicleView();
   if (Input::GetKeyDown(Key::K))
     if (CameraManager* m = cameras.Get()) m->Shake(0.6f, 0.35f);
+  if (Input::GetKeyDown(Key::T)) {
+    const int next = (vehicleIndex_ + 1) % content::kPlayerVehicleCount;
+    if (SwitchVehicle(next))
+      Log::Info("Drive demo: ", content::PlayerVehicleName(next));
+    else
+      Log::Info("Drive demo: get back in to change the taxi");
+    c = car.Get();
+    if (!c) return;
+  }
   if (Input::GetKeyDown(Key::N)) {
     SetNight(!night_);
     Log::Info("Drive demo: ", night_ ? "night" : "day");
@@ -332,8 +270,6 @@ void DriveDemo::Update() {
     Log::Warning("Drive demo: the car fell off the map; back to the start");
     Respawn();
   }
-  if (pieces_ && pieces_->hazard)
-    pieces_->hazard->emissive = c->hazardLightOn() ? kHazardGlow : Vec3(0.f);
   if (Text* t = speedLabel.Get()) t->text = SpeedText(c->speed());
   if (Text* t = gearLabel.Get()) t->text = GearText(*c);
   if (Text* t = statusLabel.Get()) {
@@ -354,38 +290,30 @@ void BuildDriveDemo(SceneBuild& build) {
   AddPropColliders(p.props.Get());
   BuildBounds(scene);
   BuildProps(scene);
-  BuildCar(scene, p);
   const Vec3 spawn(3.f, 0.05f, 0.f);
-  CarController* car = MakeDrivableTaxi(p, spawn);
+  CarController* car = SpawnPlayerVehicle(0, spawn, 0.f);
   // The street as a one-road graph (two 5.6 m lanes, the barriers' length less a car), so R
   // puts the car back on the nearest lane, facing the way it runs; the game answers the same
   // question from its city's road graph.
   auto street = std::make_shared<nav::RoadGraph>();
   street->AddEdge({street->AddNode({0.f, 0.f, -22.f}), street->AddNode({0.f, 0.f, 222.f}), 1, 1, 11.2f});
-  car->resetPlacement = [street](const Vec3& at, const Vec3& forward) -> std::optional<CarResetPose> {
-    const nav::LanePose lane = street->NearestLane(at, &forward);
-    if (!lane.found) return std::nullopt;
-    return CarResetPose{lane.position, lane.forward};
-  };
-  // The hazards blink by the controller's clock; the lights start dark.
-  p.hazard->emissive = Vec3(0.f);
 
   content::CameraRigDef rigDef;
   rigDef.farClipPlane = 400.f;
   CameraManager* cameras = content::BuildCameraRig(scene, rigDef);
-  SceneObject* walker = BuildWalker(scene, spawn);
+  TemplateRef walkerTemplate = Resources::LoadTemplate(PlayerTemplatePath(PlayerType::Character, 0));
+  SceneObject* walker = walkerTemplate ? walkerTemplate->Instantiate(spawn + Vec3(-2.f, 0.2f, 0.f), math::Identity())
+                                       : nullptr;
+  if (walker) walker->SetActive(false);
 
   SceneObject* root = scene.CreateObject("DriveDemo");
   auto* demo = root->AddBehaviour<DriveDemo>();
   demo->pieces_ = pieces;
+  demo->street_ = street;
   demo->car = car;
   demo->walker = walker;
   demo->cameras = cameras;
   demo->spawn = spawn;
-  AudioSource* engine = AddTaxiEngine(*car);
-  demo->engine = engine;
-  demo->crashSource = car->sceneObject()->AddBehaviour<AudioSource>();
-  demo->crashClip = MakeCrashClip();
   demo->SetNight(false);
 
   // HUD: speed and gear bottom right, state above them, the keys along the top.
@@ -413,7 +341,7 @@ void BuildDriveDemo(SceneBuild& build) {
       strip->sceneObject(), "Help", {},
       "<color=#FFD24A>W/S</color> or arrows drive and brake   <color=#FFD24A>A/D</color> steer   "
       "<color=#FFD24A>Space</color> handbrake   <color=#FFD24A>H</color> hazards   "
-      "<color=#FFD24A>R</color> reset   <color=#FFD24A>N</color> night   "
+      "<color=#FFD24A>R</color> reset   <color=#FFD24A>N</color> night   <color=#FFD24A>T</color> taxi   "
       "<color=#FFD24A>C</color> walk   <color=#FFD24A>V</color> view   <color=#FFD24A>K</color> shake",
       28, Text::Anchor::MiddleCenter);
   keys->rectTransform()->Stretch(10.f, 3.f, 10.f, 3.f);

@@ -1,7 +1,7 @@
 #pragma once
-// --demo drive: the yellow taxi on the render demo's street, with physics, sound and a HUD.
+// --demo drive: the player's taxis on the render demo's street, with physics, sound and a HUD.
 // W/S or arrows drive and brake (reverse from a stop), A/D steer, Space handbrake, H hazards,
-// R puts the car back on the nearest lane facing along it, N toggles night. A gamepad drives too (triggers, left
+// R puts the car back on the nearest lane facing along it, N toggles night, T changes the taxi. A gamepad drives too (triggers, left
 // stick, A handbrake, Y hazards, B reset). The game's camera rig follows: C gets out to walk
 // (and back in near the car), V steps through the chase views, K shakes the camera, and a
 // drag or the right stick turns the walking camera.
@@ -18,6 +18,10 @@ class AudioSource;
 class Text;
 }  // namespace velmora
 
+namespace velmora::nav {
+class RoadGraph;
+}
+
 namespace velmora::demos {
 
 struct DemoPieces;
@@ -31,9 +35,9 @@ class DriveDemo : public Behaviour {
   /// The walker C gets out as (inactive while driving).
   Ref<SceneObject> walker;
   Ref<CameraManager> cameras;
+  /// The car's own engine and crash sources.
   Ref<AudioSource> engine;
   Ref<AudioSource> crashSource;
-  AudioClipPtr crashClip;
   Ref<Text> speedLabel;
   Ref<Text> gearLabel;
   Ref<Text> statusLabel;
@@ -45,28 +49,27 @@ class DriveDemo : public Behaviour {
   bool onFoot() const { return onFoot_; }
   /// Out of the car beside it, or back in when close enough; false when not allowed now.
   bool ToggleOnFoot();
+  /// Swaps in player vehicle index where the car stands (T steps through them); false on foot.
+  bool SwitchVehicle(int index);
+  int vehicleIndex() const { return vehicleIndex_; }
 
   void Start() override;
   void Update() override;
 
  private:
   friend void BuildDriveDemo(SceneBuild& build);
-  void OnEngineSound(float pitch, float load);
+  void Attach();
   void OnCrash(float strength);
   void Respawn();
   std::shared_ptr<DemoPieces> pieces_;
+  std::shared_ptr<nav::RoadGraph> street_;
+  int vehicleIndex_ = 0;
   bool night_ = false;
   bool onFoot_ = false;
   int crashes_ = 0;
 };
 
-/// The engine's loop (seamless, about 70 Hz at pitch 1) and a crash: pure functions of code.
-/// The render demo's taxi (BuildCar) made drivable at spawn: chassis body and wheels.
-CarController* MakeDrivableTaxi(DemoPieces& p, const Vec3& spawn);
-
-AudioClipPtr MakeEngineClip();
-/// The taxi's engine loop on the car's object, idling until the car's engine sound drives it.
-AudioSource* AddTaxiEngine(CarController& car);
-AudioClipPtr MakeCrashClip();
+/// Player vehicle index (its template) standing at a pose, heading in degrees.
+CarController* SpawnPlayerVehicle(int index, const Vec3& at, float heading);
 
 }  // namespace velmora::demos

@@ -231,6 +231,37 @@ TEST_F(DriveDemoTest, CrashIntoTheBarrierPlaysTheCrashSound) {
   EXPECT_GT(car->sceneObject()->position().z, -26.f) << "the barrier holds";
 }
 
+// T swaps the taxi for the next player vehicle where it stands, round all four; the new one
+// drives, is followed by the camera and brings its own engine.
+TEST_F(DriveDemoTest, TSwapsThroughThePlayerVehiclesWhereTheCarStands) {
+  sim->Press(Key::W);
+  Frames(60);
+  sim->Release(Key::W);
+  Frames(60);
+  for (int step = 1; step <= 4; ++step) {
+    SCOPED_TRACE(step);
+    const Vec3 at = demo->car.Get()->sceneObject()->position();
+    AudioSource* oldEngine = demo->engine.Get();
+    sim->Tap(Key::T);
+    Frames(60);
+    EXPECT_EQ(demo->vehicleIndex(), step % 4);
+    CarController* now = demo->car.Get();
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(world().FindObjectsOfType<CarController>().size(), 1u) << "the old taxi is gone";
+    EXPECT_LT(math::Distance(now->sceneObject()->position(), at), 1.f);
+    EXPECT_EQ(now->groundedWheels(), 4);
+    ASSERT_NE(demo->engine.Get(), nullptr);
+    EXPECT_NE(demo->engine.Get(), oldEngine);
+    EXPECT_TRUE(demo->engine.Get()->sceneObject()->IsChildOf(now->sceneObject()));
+    car = now;
+    EXPECT_LT(CameraAlong(), -3.f) << "the chase camera follows the new taxi";
+  }
+  sim->Press(Key::W);
+  Frames(90);
+  sim->Release(Key::W);
+  EXPECT_GT(demo->car.Get()->speed(), 10.f) << "the last one drives";
+}
+
 // The real binary offscreen: a lit street (sky above, road below) with the taxi in the middle.
 TEST(DriveDemoBinaryTest, ScreenshotShowsTheStreetAndTheTaxi) {
   TempDir dir;
