@@ -730,7 +730,9 @@ void AddTree(CityGeometry& g, const Vec3& base, TreeKind kind, float s) {
       break;
     case TreeKind::Tall:
       st.Prism(base, 0.22f * s, 4.f * s, 4, kTrunk, 0.12f * s);
-      leaf.Blob(base + Vec3(0.f, 5.2f * s, 0.f), Vec3(1.5f, 2.4f, 1.5f) * s, shade, 3);
+      // A poplar-like column: two crowns stacked, the upper one narrower.
+      leaf.Blob(base + Vec3(0.f, 4.6f * s, 0.f), Vec3(1.5f, 1.7f, 1.5f) * s, shade, 2);
+      leaf.Blob(base + Vec3(0.f, 6.3f * s, 0.f), Vec3(1.05f, 1.4f, 1.05f) * s, Shade(shade, 1.06f), 2);
       break;
   }
   g.solid.Box(base + Vec3(0.f, 1.f * s, 0.f), Vec3(0.45f, 2.f, 0.45f) * s, 0.f);
