@@ -8,6 +8,7 @@
 #include "flow/SoundManager.h"
 #include "content/agents/Agents.h"
 #include "content/levels/Levels.h"
+#include "content/menus/RewardPopupScreens.h"
 #include "content/menus/Screens.h"
 #include "content/menus/RidePopups.h"
 #include "content/rides/Passengers.h"
@@ -96,6 +97,7 @@ void RegisterAll() {
   RegisterGameScenes();
   RegisterScreens();
   RegisterRidePopups();
+  RegisterRewardPopups();
   RegisterPassengers();
   RegisterPlayers();
   RegisterLevels();

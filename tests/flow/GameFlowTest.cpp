@@ -162,6 +162,7 @@ TEST_F(GameFlowTest, ExperienceStillOwedWhenTheSceneChangesIsPaidInTheNextScene)
   ASSERT_TRUE(RunUntilScene(2));
   Frames(3);
   const int before = prefs().Experience();
+  const int cashBefore = prefs().Cash();
   // The fourth ride: experience 3 s later, and the move to the next city in the same call.
   GameplayScript* game = Toolbox::GameplayScript();
   game->StartRoutine(game->AddCash(40, 0.f));
@@ -169,8 +170,10 @@ TEST_F(GameFlowTest, ExperienceStillOwedWhenTheSceneChangesIsPaidInTheNextScene)
   game->MoveToNextSceneHandling();
   ASSERT_TRUE(RunUntilScene(3));
   EXPECT_EQ(prefs().Experience(), before);
-  Frames(int(4.f / frameTime));
+  // Experience 3 s after the ride, counted in by its popup (about 2.5 s) in the new city.
+  Frames(int(6.f / frameTime));
   EXPECT_EQ(prefs().Experience(), before + 120);
+  EXPECT_EQ(prefs().Cash(), cashBefore + 40);
   EXPECT_TRUE(gm().pendingExp().empty());
   Frames(int(4.f / frameTime));
   EXPECT_EQ(prefs().Experience(), before + 120);  // once

@@ -38,11 +38,12 @@ TEST_F(GameManagerTest, AScreenWithoutATemplateLogsItsPathAndSpawnsNothing) {
   EXPECT_EQ(log->Count("Menus/Review"), 0);
 }
 
-TEST_F(GameManagerTest, WithoutTheirPopupsCoinsAndExperienceStillReachTheProfile) {
+TEST_F(GameManagerTest, CoinsAndExperienceReachTheProfileThroughTheirPopups) {
   const int cash = prefs().Cash(), xp = prefs().Experience();
-  gm().InstantiatePopup_CashTransition(300, true);
-  gm().InstantiatePopup_CashTransition(100, false);
-  gm().InstantiatePopup_ExpTransition(45);
+  ASSERT_NE(gm().InstantiatePopup_CashTransition(300, true), nullptr);
+  ASSERT_NE(gm().InstantiatePopup_CashTransition(100, false), nullptr);
+  ASSERT_NE(gm().InstantiatePopup_ExpTransition(45), nullptr);
+  Frames(int(3.f / frameTime));
   EXPECT_EQ(prefs().Cash(), cash + 200);
   EXPECT_EQ(prefs().Experience(), xp + 45);
 }

@@ -110,7 +110,8 @@ TEST_F(GameplayScriptTest, CashAndExperienceArriveAfterTheirWaitAndStopWhilePaus
   const int cash = prefs().Cash(), xp = prefs().Experience();
   game->StartRoutine(game->AddCash(250, 0.f));
   game->StartRoutine(game->AddExp(90, 3.f));
-  Frames(2);
+  // The cash popup opens at once and stores when it has counted (about 2.5 s).
+  Frames(int(2.7f / frameTime));
   EXPECT_EQ(prefs().Cash(), cash + 250);
   Prefs stored;
   ASSERT_TRUE(ReadStoredProfile(stored));
@@ -119,7 +120,9 @@ TEST_F(GameplayScriptTest, CashAndExperienceArriveAfterTheirWaitAndStopWhilePaus
   Frames(int(5.f / frameTime));
   EXPECT_EQ(prefs().Experience(), xp);
   Time::SetTimeScale(1.f);
-  Frames(int(3.1f / frameTime));
+  Frames(int(0.2f / frameTime));
+  EXPECT_EQ(prefs().Experience(), xp);
+  Frames(int(3.f / frameTime));
   EXPECT_EQ(prefs().Experience(), xp + 90);
 }
 
