@@ -120,8 +120,7 @@ void CommonMethods::GameplayModeHandling() { SetHUDStatus(true); }
 void CommonMethods::ShowTutorial() {
   Prefs* p = Profile();
   if (!p || p->TutorialShowed()) return;
-  // The tutorial arrives with the full HUD.
-  Log::Info("CommonMethods: the HUD has no tutorial yet");
+  if (HUDListner* hud = Toolbox::HUDListner()) hud->ShowTutorialHandling();
 }
 
 void CommonMethods::DisableLastSelectedControl() {

@@ -1,85 +1,171 @@
 #pragma once
-// The in-game HUD, plain for now: the objective line at the top, the controls of the object
-// now driven along the bottom, the ride timer with its stars and the respawn button.
-// Registers with the registry on every activation.
+// The in-game HUD: the source of the driving input (on-screen pedals and steering, keys and
+// gamepad, all at once), the ride timer with its stars, and the in-game buttons (respawn,
+// radio, camera, pause, settings, tutorial). Registers with the registry on every activation.
+//
+// The driving input is process-wide: the HUD writes the statics below and the player's car
+// reads them through HudCarInput (installed on the driven car by the HUD).
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/object/Math.h"
-
 #include "core/GameTypes.h"
+#include "flow/GameManager.h"
+#include "platform/kits/vehicle/CarController.h"
 #include "platform/object/Behaviour.h"
 
 namespace velmora {
 
-class Text;
+class Button;
+class CarController;
 class Image;
+class Text;
+
+namespace nav {
+class RoadGraph;
+}
 
 class HUDListner : public Behaviour {
  public:
-  // Designer-set links.
-  Ref<SceneObject> controlsPanel;
-  Ref<Text> controlsTxt;
-  Ref<SceneObject> objectivePanel;
-  Ref<Text> objectiveTxt;
-  /// Designer-set: the hint lines for driving and for walking.
-  std::string vehicleControls, characterControls;
+  // --- the process-wide driving inputs
+  static inline float accelVal = 0.f;      ///< throttle 0..1
+  static inline float brakeVal = 0.f;      ///< brake / reverse 0..1
+  static inline float handBrakeVal = 0.f;  ///< 0 or 1
+  static inline float turnVal = 0.f;       ///< steering -1..1, smoothed toward tempTurnVal
+  static inline bool jump = false;         ///< the character jumps when it finds it set
+  static inline float heliStarf = 0.f;
+  static inline float heliAltitude = 0.f;
 
-  // The ride timer: its panel, countdown text and star images (dimmed from the last).
-  Ref<SceneObject> respawnBtn;
-  Ref<SceneObject> rideTimeGameobject;
-  Ref<Text> rideTimeTxt;
-  std::vector<Ref<Image>> rideStars;
+  // --- designer-set links
+  Ref<Text> objectiveTxt;
+  Ref<SceneObject> objectivePanel;
+  /// The panel of driving controls and buttons.
+  Ref<SceneObject> uiParent;
+  /// The control panels by PlayerType: [0] the character's, [1] the vehicle's.
+  std::vector<Ref<SceneObject>> controlTypeObj;
   /// Tint of a lost star.
-  Vec4 disableColor{0.25f, 0.25f, 0.3f, 0.6f};
+  Vec4 disableColor{0.25f, 0.25f, 0.3f, 0.55f};
+  Ref<SceneObject> respawnBtn;
+  /// The ride timer panel (time text and stars).
+  Ref<SceneObject> rideTimeGameobject;
+  Ref<SceneObject> tutorialGameobject;
+  std::vector<Ref<Image>> rideStars;
+  Ref<Text> rideTimeTxt;
+  /// The enter-vehicle button of the character controls (shown where there is a car to enter).
+  Ref<SceneObject> enterVehicleBtn;
+  /// The city's roads: respawn puts the car on the nearest lane, facing along it.
+  std::shared_ptr<const nav::RoadGraph> roadGraph;
+  /// Stick travel below which a gamepad's stick counts as centred.
+  float padDeadZone = 0.2f;
+  /// Raised once when the ride clock reaches zero, after the player's ride was failed.
+  Event<> onRideTimeUp;
+  /// Raised by the car-stop button.
+  SimpleDeli CarStopBtnDeli;
+
+  // --- run-time state (read by the ride handling and the completion popup)
   /// Index of the last lit star; -1 when none is lit.
   int totalStars = -1;
-  /// Remaining time below which the time star is lost.
-  float lostStarTime = 0.f;
-  bool lostTimeStar = false;
+  bool StartRideTime() const { return startTime; }
+  void SetStartRideTime(bool v) { startTime = v; }
+  float TempTime() const { return tempTime; }
+  /// Seconds left on the ride clock.
+  float rideTimeLeft() const { return tempTime; }
+  void SetTempTime(float v) { tempTime = v; }
+  float LostStarTime() const { return lostStarTime; }
+  bool LostTimeStar() const { return lostTimeStar; }
+  /// The steering target set by buttons, keys and the pad (-1..1).
+  static float tempTurnVal() { return tempTurnVal_; }
 
-  /// activation: registers as the scene's HUD.
   void OnEnable() override;
+  void OnDisable() override;
+  void Start() override;
+  /// Steering smoothing, keys and pad, then the ride timer.
+  void Update() override;
 
-  /// Controls shown.
+  // --- UI callbacks
+  void OnPress_Forward();
+  void OnRelease_Forward();
+  void OnPress_Reverse();
+  void OnRelease_Reverse();
+  void OnPress_TurnLeft();
+  void OnPress_TurnRight();
+  void OnRelease_TurnRightOrLeft();
+  void OnPress_HandBrake();
+  void OnRelease_Handbrake();
+  /// The driven car back onto the nearest lane of the roads, facing along it.
+  void OnPress_Respawn();
+  void OnPress_Radio();
+  /// Button sound, then the next vehicle view (chase, far chase, bumper).
+  void Press_Camera();
+  void Press_Pause();
+  void Press_Settings();
+  void Press_CloseTutorial();
+  void Press_CarStopHandling();
+  /// Character controls: jump.
+  void OnPress_Jump();
+  /// Character controls: back into the level's vehicle.
+  void Press_EnterVehicle();
+
+  // --- the ride timer (the ride handling drives it)
+  /// Shows the timer at _time seconds with every star lit; the time star goes when fewer than
+  /// _lostStarTime seconds remain. Reaching zero fails the player's ride.
+  void RideStartHandling(float _time, float _lostStarTime);
+  /// Every frame while the timer runs.
+  void RideTimeHandling();
+  /// Dims the last lit star (a collision penalty or the time threshold); nothing when none is lit.
+  void LoseRideStarHandling();
+  /// Timer stopped and hidden (the ride completed or failed).
+  void RideEndHandling();
+  void RespawnBtnStatus(bool _val);
+
+  /// Control panel shown.
   void EnableHUD();
-  /// Controls hidden.
+  /// Timer stopped, every driving input cleared, control panel hidden.
   void DisableHUD();
   bool controlsShown() const;
   /// The objective line shows the text; an empty text hides the line.
-  void SetObjective(const std::string& _txt);
-  /// The controls of a character or a vehicle.
-  void SetControlType(PlayerType _type);
+  void SetObjective(const std::string& _val);
+  /// Shows the controls of a character (joystick, jump, enter vehicle) or of a vehicle
+  /// (steering, pedals, handbrake, respawn).
+  void SetControlType(PlayerType playerType);
   PlayerType controlType() const { return controlType_; }
+  /// The first-game tutorial panel, controls hidden until it is closed.
+  void ShowTutorialHandling();
 
-  /// A ride starts: _time seconds on the clock, every star lit; below _lostStarTime left the
-  /// time star goes.
-  void RideStartHandling(float _time, float _lostStarTime);
-  /// Every frame while the timer runs: counts down in scaled time, takes the time star once,
-  /// and at zero fails the driven player's ride.
-  void RideTimeHandling();
-  /// Dims the last lit star; nothing once none is lit.
-  void LoseRideStarHandling();
-  /// The ride ended elsewhere: the timer stops and hides.
-  void RideEndHandling();
-  void RespawnBtnStatus(bool _val);
-  /// The driven car back on the nearest lane, facing along it.
-  void OnPress_Respawn();
-  bool StartRideTime() const { return startTime; }
-  void SetStartRideTime(bool _val) { startTime = _val; }
-  /// Seconds left on the ride clock.
-  float rideTimeLeft() const { return tempTime; }
-
-  /// every frame: the ride timer.
-  void Update() override;
+  /// Where a reset on these roads puts a car at position (nullopt without roads).
+  std::optional<CarResetPose> LanePlacement(const Vec3& position, const Vec3& forward) const;
 
  private:
-  void ShowTime(float seconds);
+  void ClearDrivingValues();
+  void ReadKeys();
+  void ReadPad();
+  void Combine();
+  /// Gives the driven car the HUD's input and the lane reset.
+  void HookDrivenCar();
+  CarController* DrivenCar() const;
 
-  PlayerType controlType_ = PlayerType::Vehicle;
+  static inline float tempTurnVal_ = 0.f;
   bool startTime = false;
+  bool lostTimeStar = false;
   float tempTime = 0.f;
+  float lostStarTime = 0.f;
   int lastTick_ = 0;
+  PlayerType controlType_ = PlayerType::Vehicle;
+  // Each source of throttle, brake and handbrake keeps its own value; the statics are their
+  // maximum, so a key released does not cancel a pedal still pressed on the screen.
+  struct Pedals {
+    float accel = 0.f, brake = 0.f, handbrake = 0.f;
+  };
+  Pedals keys_, touch_, pad_;
+  bool padSteering_ = false;
+  Ref<CarController> hookedCar_;
+};
+
+/// The car's input read from the HUD's statics.
+class HudCarInput : public CarInputSource {
+ public:
+  CarInput Read() override;
 };
 
 }  // namespace velmora

@@ -6,7 +6,6 @@
 #include "menus/PopupMsgListner.h"
 #include "platform/object/World.h"
 #include "platform/scene/Resources.h"
-#include "rides/HUDListner.h"
 
 namespace velmora::content {
 namespace {
@@ -109,62 +108,6 @@ void RegisterScreens() {
   Resources::RegisterTemplate("Menus/LevelComplete", [](SceneObject& r) { BuildResult(r, true); });
   Resources::RegisterTemplate("Menus/LevelFail", [](SceneObject& r) { BuildResult(r, false); });
   Resources::RegisterTemplate("Menus/Blackout", BuildBlackout);
-}
-
-HUDListner* BuildHud(Scene& scene) {
-  (void)scene;
-  Canvas* canvas = ui::CreateCanvas("HUD", 10);
-  SceneObject* c = canvas->sceneObject();
-  auto* hud = c->AddBehaviour<HUDListner>();
-  hud->vehicleControls =
-      "<color=#FFD24A>W/S</color> drive and brake   <color=#FFD24A>A/D</color> steer   "
-      "<color=#FFD24A>Space</color> handbrake";
-  hud->characterControls =
-      "<color=#FFD24A>W A S D</color> walk   <color=#FFD24A>Shift</color> run   "
-      "<color=#FFD24A>Space</color> jump   <color=#FFD24A>Mouse</color> look";
-  // Objective: top left, clear of the corner map at every aspect from 4:3 to 21:9.
-  Image* objective = ui::CreateImage(c, "Objective", {Vec2(0.f, 1.f), Vec2(40.f, -40.f), Vec2(820.f, 96.f), Vec2(0.f, 1.f)},
-                                     Sprites::Get("Panel"), Vec4(0.06f, 0.07f, 0.1f, 0.72f));
-  objective->type = Image::Type::Sliced;
-  objective->raycastTarget = false;
-  Text* objectiveTxt = ui::CreateText(objective->sceneObject(), "Text", {Vec2(0.5f), Vec2(0.f), Vec2(780.f, 88.f)},
-                                      "", 36, Text::Anchor::MiddleLeft, style::kAccent);
-  hud->objectivePanel = objective->sceneObject();
-  hud->objectiveTxt = objectiveTxt;
-  objective->sceneObject()->SetActive(false);
-  // Controls: bottom centre.
-  Image* controls = ui::CreateImage(c, "Controls", {Vec2(0.5f, 0.f), Vec2(0.f, 48.f), Vec2(1300.f, 62.f)},
-                                    Sprites::Get("Panel"), Vec4(0.06f, 0.07f, 0.1f, 0.6f));
-  controls->type = Image::Type::Sliced;
-  controls->raycastTarget = false;
-  hud->controlsTxt = ui::CreateText(controls->sceneObject(), "Text", {Vec2(0.5f), Vec2(0.f), Vec2(1280.f, 56.f)},
-                                    hud->vehicleControls, 30, Text::Anchor::MiddleCenter);
-  hud->controlsPanel = controls->sceneObject();
-
-  // The ride timer: top centre, the countdown over three stars.
-  Image* timer = ui::CreateImage(c, "RideTimer", {Vec2(0.5f, 1.f), Vec2(0.f, -36.f), Vec2(360.f, 150.f), Vec2(0.5f, 1.f)},
-                                 Sprites::Get("Panel"), Vec4(0.06f, 0.07f, 0.1f, 0.72f));
-  timer->type = Image::Type::Sliced;
-  timer->raycastTarget = false;
-  hud->rideTimeTxt = ui::CreateText(timer->sceneObject(), "Time", {Vec2(0.5f, 1.f), Vec2(0.f, -42.f), Vec2(340.f, 70.f)},
-                                    "0.00", 60, Text::Anchor::MiddleCenter, Vec4(1.f));
-  for (int i = 0; i < 3; ++i) {
-    Image* star = ui::CreateImage(timer->sceneObject(), "Star" + std::to_string(i),
-                                  {Vec2(0.5f, 0.f), Vec2(-70.f + 70.f * float(i), 36.f), Vec2(58.f, 58.f)},
-                                  Sprites::Get("Star"), Vec4(1.f));
-    star->raycastTarget = false;
-    hud->rideStars.push_back(star);
-  }
-  hud->rideTimeGameobject = timer->sceneObject();
-  timer->sceneObject()->SetActive(false);
-
-  // Respawn: shown while the taxi stands, puts it back on the road.
-  Button* respawn = ui::CreateButton(c, "Respawn", {Vec2(0.f, 0.f), Vec2(150.f, 200.f), Vec2(220.f, 90.f)}, "RESET",
-                                     style::kBlue);
-  respawn->onClick.Add(hud, &HUDListner::OnPress_Respawn);
-  hud->respawnBtn = respawn->sceneObject();
-  respawn->sceneObject()->SetActive(false);
-  return hud;
 }
 
 }  // namespace velmora::content

@@ -28,7 +28,7 @@ SceneObject* CreateModalPanel(SceneObject* canvas, Vec2 size);
 /// Registers "Menus/Consent", "Menus/Loading", "Menus/LevelComplete", "Menus/LevelFail" and
 /// "Menus/Blackout".
 void RegisterScreens();
-/// The in-game HUD canvas with its HUDListner.
+/// The in-game HUD canvas with its HUDListner (content/menus/Hud.cpp).
 HUDListner* BuildHud(Scene& scene);
 
 }  // namespace velmora::content

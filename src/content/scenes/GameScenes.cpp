@@ -1,9 +1,11 @@
 #include "content/scenes/GameScenes.h"
 
+#include "content/menus/Hud.h"
 #include "content/menus/Screens.h"
 #include "content/city/CityBuilder.h"
 #include "content/city/CityMap.h"
 #include "cameras/CameraManager.h"
+#include "cameras/TargetIndicator.h"
 #include "content/cameras/CameraRig.h"
 #include "content/rides/Passengers.h"
 #include "core/GameTypes.h"
@@ -108,7 +110,8 @@ void ComposeCity(Scene& scene) {
   BuildPassengerSystem(scene, *game);
   game->pooledGameobject = Placeholder(scene, "PooledObjects");
   game->sideMissionGameobject = Placeholder(scene, "SideMissions");
-  game->arrowHandler = Placeholder(scene, "DirectionArrow");
+  Minimap* map = game->map->Find("Minimap") ? game->map->Find("Minimap")->GetBehaviour<Minimap>() : nullptr;
+  game->arrowHandler = BuildDirectionArrow(scene, map)->sceneObject();
   BuildHud(scene);
 }
 

@@ -73,7 +73,7 @@ void Press(int id, Vec2 pos) {
     if (ScrollRect* scroll = ScrollAt(g, pos)) held.scroll = scroll->Id();
   if (s) {
     held.target = s->Id();
-    if (Resolve(S().selected) != s) EventSystem::SetSelected(s);
+    if (Resolve(S().selected) != s) EventSystem::SetSelected(s->focusable ? s : nullptr);
     s->OnPointerDown({id, pos, pos, Vec2(0.f)});
   } else {
     EventSystem::SetSelected(nullptr);
@@ -123,7 +123,7 @@ std::vector<Selectable*> Navigable() {
   std::vector<Selectable*> out;
   for (Canvas* c : Canvas::ActiveCanvases()) {
     for (auto* s : c->sceneObject()->GetBehavioursInChildren<Selectable>())
-      if (s->IsInteractable()) out.push_back(s);
+      if (s->IsInteractable() && s->focusable) out.push_back(s);
   }
   return out;
 }

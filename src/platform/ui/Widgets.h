@@ -23,6 +23,10 @@ class Selectable : public Behaviour {
   Vec4 normalColor{1.f}, highlightedColor{0.96f, 0.96f, 0.96f, 1.f}, pressedColor{0.78f, 0.78f, 0.78f, 1.f},
       selectedColor{0.96f, 0.96f, 0.96f, 1.f}, disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
 
+  /// False: pointers only; keys and pads never select it (a driving HUD, whose buttons must
+  /// not take Space, the arrows or the pad's A away from the car).
+  bool focusable = true;
+
   bool interactable() const { return interactable_; }
   void SetInteractable(bool on);
   /// Interactable, active and enabled.
