@@ -72,8 +72,10 @@ class HUDListner : public Behaviour {
   /// Seconds left on the ride clock.
   float rideTimeLeft() const { return tempTime; }
   void SetTempTime(float v) { tempTime = v; }
-  float LostStarTime() const { return lostStarTime; }
-  bool LostTimeStar() const { return lostTimeStar; }
+  /// Remaining time below which the time star is lost.
+  float lostStarTime = 0.f;
+  /// The running ride has already lost its time star.
+  bool lostTimeStar = false;
   /// The steering target set by buttons, keys and the pad (-1..1).
   static float tempTurnVal() { return tempTurnVal_; }
 
@@ -147,9 +149,7 @@ class HUDListner : public Behaviour {
 
   static inline float tempTurnVal_ = 0.f;
   bool startTime = false;
-  bool lostTimeStar = false;
   float tempTime = 0.f;
-  float lostStarTime = 0.f;
   int lastTick_ = 0;
   PlayerType controlType_ = PlayerType::Vehicle;
   // Each source of throttle, brake and handbrake keeps its own value; the statics are their
