@@ -173,10 +173,16 @@ void BM_CityFrame(benchmark::State& state) {
     return;
   }
   c.Variant(CitySceneType(state.range(0)));
+  double cull = 0.0, submit = 0.0;
   for (auto _ : state) {
     c.runtime->Frame(1.f / 60.f);
     c.render->Finish();
+    cull += c.render->stats().cullMs;
+    submit += c.render->stats().submitMs;
   }
+  // The renderer's own split of the main thread's part of a frame.
+  state.counters["cullMs"] = cull / double(state.iterations());
+  state.counters["glMs"] = submit / double(state.iterations());
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["drawCalls"] = c.render->stats().drawCalls;
   state.counters["triangles"] = double(c.render->stats().triangles);
