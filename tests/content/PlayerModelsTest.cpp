@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ModelTestSupport.h"
+#include "content/city/CityLook.h"
 #include "content/models/HumanModel.h"
 #include "content/models/VehicleLights.h"
 #include "content/players/Players.h"
@@ -176,6 +177,25 @@ TEST_F(PlayerModelsTest, TailLampsLightWhileBraking) {
   EXPECT_TRUE(lights->braking());
   EXPECT_TRUE(lights->tailMat->unlit);
   EXPECT_GT(lights->tailMat->emissive.x, 0.f);
+}
+
+// Without a hand on the switch a taxi's headlights follow the city's look: on at night, off by
+// day, whichever is set before or after the taxi arrives.
+TEST_F(PlayerModelsTest, HeadlightsFollowTheCityLook) {
+  auto* look = world().CreateObject("City")->AddBehaviour<CityLook>();
+  look->SetVariant(CitySceneType::Night);
+  CarController* car = SpawnCar(1);
+  ASSERT_NE(car, nullptr);
+  auto* lights = car->sceneObject()->GetBehaviour<VehicleLights>();
+  ASSERT_TRUE(lights->followCity);
+  EXPECT_TRUE(RunUntil([&] { return lights->headlights(); }, 1.5f)) << "on at night";
+  EXPECT_TRUE(lights->headMat->unlit);
+  look->SetVariant(CitySceneType::Day);
+  EXPECT_TRUE(RunUntil([&] { return !lights->headlights(); }, 1.5f)) << "off by day";
+  lights->SetHeadlights(true);
+  look->SetVariant(CitySceneType::Snow);
+  Frames(60);
+  EXPECT_TRUE(lights->headlights()) << "a switch set by hand stays";
 }
 
 TEST_F(PlayerModelsTest, EveryCharacterStandsWalksAndRunsOnItsLegs) {

@@ -172,6 +172,13 @@ const MaterialRef& AgentPaint() {
   return mat;
 }
 
+// One lamp material for all traffic: every car's lights switch with the city's look together,
+// and shared meshes with a shared material draw as one instanced batch per model.
+const MaterialRef& TrafficLamps() {
+  static const MaterialRef mat = Material::Create("TrafficLamps", Vec4(1.f));
+  return mat;
+}
+
 AnimatorControllerPtr TrafficController() {
   static const AnimatorControllerPtr controller = [] {
     auto c = std::make_shared<AnimatorController>();
@@ -219,7 +226,7 @@ void BuildTraffic(SceneObject& root, int index) {
   SceneObject* lampsObj = root.CreateChild("Lamps");
   auto* lr = lampsObj->AddBehaviour<MeshRenderer>();
   lr->mesh = m.lamps;
-  lr->material = Material::Create("TrafficLamps", Vec4(1.f));
+  lr->material = TrafficLamps();
   auto* lights = root.AddBehaviour<VehicleLights>();
   lights->headMat = lights->tailMat = lr->material;
 
