@@ -10,6 +10,8 @@
 //                      peak resident memory (VmHWM) once the city has run.
 #include <benchmark/benchmark.h>
 
+#include "OffscreenRuntime.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -124,17 +126,9 @@ struct RunningCity {
   Ref<content::CityLook> look;
 
   RunningCity() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    const auto dir = std::filesystem::temp_directory_path() / "velmora-city-bench";
-    std::filesystem::create_directories(dir);
-    Application::Init({dir.string(), false});
-    RuntimeOptions o;
-    o.width = 1280;
-    o.height = 720;
-    o.fixedFrameTime = 1.f / 60.f;
-    o.uncapped = true;  // measure the frame, not the frame limiter
-    runtime = std::make_unique<Runtime>(o);
-    render = runtime->AddSystem(std::make_unique<RenderSystem>(runtime->options()));
+    bench::OffscreenRuntime r = bench::MakeOffscreenRuntime("velmora-city-bench");
+    runtime = std::move(r.runtime);
+    render = r.render;
     Scene* scene = runtime->world().CreateScene("City", 2);
     auto layout = Layout();
     if (!layout) return;

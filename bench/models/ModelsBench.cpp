@@ -6,6 +6,8 @@
 //   BM_CrowdFrame:         a whole frame of the crowd (behaviours, animators, physics, drawing).
 #include <benchmark/benchmark.h>
 
+#include "OffscreenRuntime.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -36,18 +38,9 @@ struct Crowd {
   Camera* camera = nullptr;
 
   Crowd() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    const auto dir = std::filesystem::temp_directory_path() / "velmora-models-bench";
-    std::filesystem::create_directories(dir);
-    Application::Init({dir.string(), false});
-    RuntimeOptions o;
-    o.width = 1280;
-    o.height = 720;
-    o.fixedFrameTime = 1.f / 60.f;
-    o.uncapped = true;
-    runtime = std::make_unique<Runtime>(o);
-    render = runtime->AddSystem(std::make_unique<RenderSystem>(runtime->options()));
+    bench::OffscreenRuntime r = bench::MakeOffscreenRuntime("velmora-models-bench");
+    runtime = std::move(r.runtime);
+    render = r.render;
     runtime->world().CreateScene("Bench", 1);
     content::RegisterPlayers();
     content::RegisterAgents();

@@ -7,6 +7,8 @@
 //   BM_QueueBuild:    the render queue alone (culling, buckets, sorting), no GL involved.
 #include <benchmark/benchmark.h>
 
+#include "OffscreenRuntime.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -33,17 +35,9 @@ struct City {
   float t = 0.f;
 
   City() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    const auto dir = std::filesystem::temp_directory_path() / "velmora-render-bench";
-    std::filesystem::create_directories(dir);
-    Application::Init({dir.string(), false});
-    RuntimeOptions o;
-    o.width = 1280;
-    o.height = 720;
-    o.fixedFrameTime = 1.f / 60.f;
-    o.uncapped = true;  // measure the frame, not the limiter
-    runtime = std::make_unique<Runtime>(o);
-    render = runtime->AddSystem(std::make_unique<RenderSystem>(runtime->options()));
+    bench::OffscreenRuntime r = bench::MakeOffscreenRuntime("velmora-render-bench");
+    runtime = std::move(r.runtime);
+    render = r.render;
     runtime->world().CreateScene("Bench", 1);
 
     SceneObject* cam = CreateObject("Camera");
