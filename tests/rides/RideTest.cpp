@@ -8,7 +8,7 @@
 
 #include "../flow/FlowFixture.h"
 #include "content/scenes/CityPlaces.h"
-#include "menus/PlainRidePopups.h"
+#include "rides/RidePopups.h"
 #include "platform/physics/Collision.h"
 #include "platform/physics/RigidBody.h"
 #include "rides/HUDListner.h"
@@ -78,7 +78,7 @@ class RideTest : public FlowFixture {
 
   /// An offered ride accepted on the popup; the passenger gets in.
   void AcceptOffer() {
-    ASSERT_EQ(Count<PlainRidePickup>(), 1);
+    ASSERT_EQ(Count<RidePickupListner>(), 1);
     ClickOn("Ride-Pickup", "Panel/Accept");
     ASSERT_TRUE(Player()->rideStarted);
     PassengerHandler* p = Player()->passenger.Get();
@@ -93,9 +93,9 @@ class RideTest : public FlowFixture {
     QuietStreet();
     PassengerBeside(3.f, difficulty);
     StopBeside();
-    ASSERT_EQ(Count<PlainRidePickup>(), 1);
+    ASSERT_EQ(Count<RidePickupListner>(), 1);
     SceneObject* popup = world().Find("Ride-Pickup");
-    Player()->inCarPassengerData = popup->GetBehaviour<PlainRidePickup>()->data;
+    Player()->inCarPassengerData = popup->GetBehaviour<RidePickupListner>()->data;
     Player()->OnRoad_PassengerAcceptHandling(km);
     Destroy(popup);
     PassengerHandler* p = Player()->passenger.Get();
@@ -105,9 +105,9 @@ class RideTest : public FlowFixture {
   /// Whatever a case left behind: popups gone, no ride, the taxi free and counted as stopped.
   void Clear() {
     if (Player()->rideStarted) Player()->RideFailHandling();
-    for (auto* p : world().FindObjectsOfType<PlainRidePickup>()) Destroy(p->sceneObject());
-    for (auto* p : world().FindObjectsOfType<PlainRideComplete>()) Destroy(p->sceneObject());
-    for (auto* p : world().FindObjectsOfType<PlainRideFail>()) Destroy(p->sceneObject());
+    for (auto* p : world().FindObjectsOfType<RidePickupListner>()) Destroy(p->sceneObject());
+    for (auto* p : world().FindObjectsOfType<RideCompleteListner>()) Destroy(p->sceneObject());
+    for (auto* p : world().FindObjectsOfType<RideFailListner>()) Destroy(p->sceneObject());
     if (SceneObject* point = Manager()->sceneObject()->Find("TestPoint")) Destroy(point);
     Hooks()->carStopped = true;
     Player()->HardBrakeStatus(false);
@@ -141,7 +141,7 @@ TEST_F(RideTest, AStopOffersTheNearestPassengerWithinTenUnitsOncePerStop) {
     int offers = 0;
     for (float kmh : c.speeds) {
       Hooks()->StopTest(kmh);
-      offers = Count<PlainRidePickup>();
+      offers = Count<RidePickupListner>();
     }
     EXPECT_EQ(offers, c.offers);
     EXPECT_EQ(Hud()->respawnBtn->activeSelf(), c.respawnShown);
@@ -157,16 +157,16 @@ TEST_F(RideTest, DecliningLeavesThePassengerWaitingWithTheSameDestination) {
   QuietStreet();
   PassengerHandler* p = PassengerBeside(3.f);
   StopBeside();
-  ASSERT_EQ(Count<PlainRidePickup>(), 1);
+  ASSERT_EQ(Count<RidePickupListner>(), 1);
   SceneObject* first = p->destination.Get();
   ASSERT_NE(first, nullptr);
   ClickOn("Ride-Pickup", "Panel/Decline");
-  EXPECT_EQ(Count<PlainRidePickup>(), 0);
+  EXPECT_EQ(Count<RidePickupListner>(), 0);
   EXPECT_FALSE(Player()->body()->isKinematic());
   EXPECT_FALSE(Player()->rideStarted);
   EXPECT_TRUE(p->sceneObject()->activeInHierarchy());
   StopBeside();
-  EXPECT_EQ(Count<PlainRidePickup>(), 1);
+  EXPECT_EQ(Count<RidePickupListner>(), 1);
   EXPECT_EQ(p->destination.Get(), first);
 }
 
@@ -271,7 +271,7 @@ TEST_F(RideTest, AStopWithinFifteenUnitsOfTheDestinationCompletesTheRide) {
     Hooks()->StopTest(30.f);
     if (c.stops) Hooks()->StopTest(4.9f);
     EXPECT_EQ(!Player()->rideStarted, c.completes);
-    EXPECT_EQ(Count<PlainRideComplete>(), c.completes ? 1 : 0);
+    EXPECT_EQ(Count<RideCompleteListner>(), c.completes ? 1 : 0);
     if (c.completes) {
       EXPECT_TRUE(Player()->body()->isKinematic());
       EXPECT_FALSE(Hud()->rideTimeGameobject->activeSelf());
@@ -287,10 +287,10 @@ TEST_F(RideTest, TimeRunningOutFailsTheRideAndPaysNothing) {
   StartRide(0.f);
   ASSERT_NE(Player()->destinationEffectObj.Get(), nullptr);
   EXPECT_EQ(Manager()->WaitingCount(), 0) << "nobody else waits during a ride";
-  ASSERT_TRUE(RunUntil([&] { return Count<PlainRideFail>() == 1; }, 31.f));
+  ASSERT_TRUE(RunUntil([&] { return Count<RideFailListner>() == 1; }, 31.f));
   EXPECT_FALSE(Player()->rideStarted);
   EXPECT_TRUE(Player()->body()->isKinematic());
-  EXPECT_EQ(Count<PlainRideComplete>(), 0);
+  EXPECT_EQ(Count<RideCompleteListner>(), 0);
   EXPECT_EQ(Player()->destinationEffectObj.Get(), nullptr);
   ClickOn("Ride-Fail", "Panel/Close");
   EXPECT_FALSE(Player()->body()->isKinematic());
@@ -319,7 +319,7 @@ TEST_F(RideTest, AWholeRideFromTheKerbToTheDestinationPaysThroughTheGameplayCont
 
   // Pull up at the kerb: the stop offers the ride.
   PlaceCar(NearestOnEdge(*layout, pick.edge, pick.position) + Vec3(0.f, 0.05f, 0.f), heading);
-  ASSERT_TRUE(RunUntil([&] { return Count<PlainRidePickup>() == 1; }, 3.f));
+  ASSERT_TRUE(RunUntil([&] { return Count<RidePickupListner>() == 1; }, 3.f));
   PassengerHandler* p = Player()->passenger.Get();
   ASSERT_NE(p, nullptr);
   SceneObject* destination = p->destination.Get();
@@ -336,12 +336,13 @@ TEST_F(RideTest, AWholeRideFromTheKerbToTheDestinationPaysThroughTheGameplayCont
   const Vec3 sdir = layout->EdgeDirection(spot->edge);
   PlaceCar(NearestOnEdge(*layout, spot->edge, spot->position) + Vec3(0.f, 0.05f, 0.f),
            std::atan2(sdir.x, sdir.z) * 180.f / math::kPi);
-  ASSERT_TRUE(RunUntil([&] { return Count<PlainRideComplete>() == 1; }, 3.f));
-  auto* complete = world().FindObjectOfType<PlainRideComplete>();
+  ASSERT_TRUE(RunUntil([&] { return Count<RideCompleteListner>() == 1; }, 3.f));
+  auto* complete = world().FindObjectOfType<RideCompleteListner>();
   ASSERT_NE(complete->passengerData, nullptr);
   EXPECT_EQ(complete->totalStars, 3);
   const int offered = complete->passengerData->finalReward;
-  Frames(1);
+  // The stars pop one a second from 1.5 s; the buttons come with the last.
+  ASSERT_TRUE(RunUntil([&] { return complete->buttonsShown(); }, 4.f));
   // Three kept stars: 5 % more three times over, each step truncated.
   int raised = offered;
   for (int i = 0; i < 3; ++i) raised += int(float(raised) * 0.05f);
@@ -349,7 +350,7 @@ TEST_F(RideTest, AWholeRideFromTheKerbToTheDestinationPaysThroughTheGameplayCont
   const int fare = complete->passengerData->finalReward, gained = complete->passengerData->finalExp;
   EXPECT_GT(fare, 0);
 
-  ClickOn("Ride-Complete", "Panel/Collect");
+  ClickOn("Ride-Complete", "Panel/Buttons/Collect");
   EXPECT_FALSE(Player()->body()->isKinematic());
   EXPECT_TRUE(Toolbox::GameplayScript()->sideMissionGameobject->activeSelf());
   EXPECT_EQ(Toolbox::GameplayScript()->ridesCompleted, 1);

@@ -2,7 +2,7 @@
 
 namespace velmora::content {
 
-/// The plain ride offer, completion and fail popups.
+/// The ride offer, completion and fail popups.
 void RegisterRidePopups();
 
 }  // namespace velmora::content
