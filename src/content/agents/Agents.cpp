@@ -254,6 +254,10 @@ const char* PedestrianLookName(int index) {
   return index >= 0 && index < kPedestrianLookCount ? kLooks[size_t(index)].name : "";
 }
 
+const HumanLook& PedestrianLook(int index) {
+  return kLooks[size_t(index < 0 ? 0 : index >= kPedestrianLookCount ? kPedestrianLookCount - 1 : index)];
+}
+
 void RegisterAgents() {
   DefineGameLayers();
   for (int i = 0; i < kPedestrianLookCount; ++i)

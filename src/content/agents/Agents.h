@@ -6,6 +6,8 @@
 // integer "MoveState" (0 idle, 1 slow, 2 fast).
 #include <string>
 
+#include "content/models/HumanModel.h"
+
 namespace velmora::content {
 
 inline constexpr int kPedestrianLookCount = 8;
@@ -17,6 +19,8 @@ std::string TrafficTemplatePath(int index);
 /// What a traffic model is (hatchback, sedan, bus, truck, delivery van), for logs and demos.
 const char* TrafficModelName(int index);
 const char* PedestrianLookName(int index);
+/// The look of pedestrian template index (clamped), for builders that dress a ragdoll alike.
+const HumanLook& PedestrianLook(int index);
 
 /// Registers every pedestrian and traffic template; again is harmless.
 void RegisterAgents();

@@ -4,6 +4,7 @@
 #include "content/menus/Screens.h"
 #include "content/city/CityBuilder.h"
 #include "content/city/CityMap.h"
+#include "content/citylife/CityLife.h"
 #include "cameras/CameraManager.h"
 #include "cameras/TargetIndicator.h"
 #include "content/cameras/CameraRig.h"
@@ -118,6 +119,7 @@ void ComposeCity(Scene& scene) {
 void BuildCityScene(SceneBuild& build, CitySceneType type) {
   BuildCity(build, type);
   build.Step(ComposeCity);
+  AddCityLifeSteps(build);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/physics/BulletRay.h"
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <BulletDynamics/ConstraintSolver/btConeTwistConstraint.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
@@ -228,6 +229,7 @@ void PhysicsWorld::Register(RigidBody* b) {
 
 void PhysicsWorld::Unregister(RigidBody* b) {
   if (b->world_ != this) return;
+  RemoveJointsOf(b);
   world_->removeRigidBody(b->body_.get());
   bodies_.erase(std::remove(bodies_.begin(), bodies_.end(), b), bodies_.end());
   b->world_ = nullptr;
@@ -241,6 +243,34 @@ void PhysicsWorld::Unregister(RigidBody* b) {
   }
   b->body_.reset();
   b->compound_.reset();
+}
+
+bool PhysicsWorld::AddBallJoint(RigidBody& a, RigidBody& b, const Vec3& worldPivot, float swingDegrees,
+                                float twistDegrees) {
+  if (a.world_ != this || b.world_ != this || !a.body_ || !b.body_ || &a == &b) return false;
+  btTransform pivot;
+  pivot.setIdentity();
+  pivot.setOrigin(ToBt(worldPivot));
+  const btTransform frameA = a.body_->getCenterOfMassTransform().inverse() * pivot;
+  const btTransform frameB = b.body_->getCenterOfMassTransform().inverse() * pivot;
+  auto joint = std::make_unique<btConeTwistConstraint>(*a.body_, *b.body_, frameA, frameB);
+  const float swing = std::max(swingDegrees, 1.f) * SIMD_RADS_PER_DEG;
+  joint->setLimit(swing, swing, std::max(twistDegrees, 1.f) * SIMD_RADS_PER_DEG);
+  world_->addConstraint(joint.get(), true);
+  joints_.push_back({&a, &b, std::move(joint)});
+  return true;
+}
+
+void PhysicsWorld::RemoveJointsOf(RigidBody* b) {
+  // Both bodies still exist here: Bullet unlinks the constraint from each of them.
+  for (auto it = joints_.begin(); it != joints_.end();) {
+    if (it->a == b || it->b == b) {
+      world_->removeConstraint(it->constraint.get());
+      it = joints_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void PhysicsWorld::Readd(RigidBody* b) {

@@ -14,6 +14,7 @@
 #include "platform/physics/Physics.h"
 
 class btDiscreteDynamicsWorld;
+class btTypedConstraint;
 class btBroadphaseInterface;
 class btCollisionDispatcher;
 class btDefaultCollisionConfiguration;
@@ -55,6 +56,14 @@ class PhysicsWorld : public SceneExtension {
                   bool hitTriggers, std::vector<RaycastHit>& out);
   void OverlapSphere(const Vec3& center, float radius, LayerMask mask, bool hitTriggers,
                      std::vector<Collider*>& out);
+
+  /// A ball joint between two bodies of this world at a world point, b's swing kept within a
+  /// cone of swingDegrees and its twist within twistDegrees; the two bodies no longer collide
+  /// with each other. The joint goes when either body leaves the world. False when a body is
+  /// not in this world yet (joints are made from start hooks, once bodies exist).
+  bool AddBallJoint(RigidBody& a, RigidBody& b, const Vec3& worldPivot, float swingDegrees,
+                    float twistDegrees = 20.f);
+  size_t jointCount() const { return joints_.size(); }
 
   /// Registered colliders and bodies (tests and tools).
   size_t colliderCount() const { return colliders_.size(); }
@@ -115,6 +124,13 @@ class PhysicsWorld : public SceneExtension {
   std::vector<Collider*> colliders_;
   std::vector<Collider*> mobile_;  // lone colliders seen moving
   std::vector<RigidBody*> bodies_;
+  struct Joint {
+    RigidBody* a;
+    RigidBody* b;
+    std::unique_ptr<btTypedConstraint> constraint;
+  };
+  std::vector<Joint> joints_;
+  void RemoveJointsOf(RigidBody* b);
   int64_t syncFrame_ = -1;
   double syncFixedTime_ = -1.0;
   std::unordered_map<uint64_t, Pair> pairs_;      // touching after the last step

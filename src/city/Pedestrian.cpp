@@ -1,0 +1,134 @@
+#include "city/Pedestrian.h"
+
+#include <cmath>
+
+#include "city/PedestrianSpawnerNew.h"
+#include "city/PedestrianSystemManager.h"
+#include "city/TrafficSignals.h"
+#include "city/Waypoint.h"
+#include "platform/animation/Animator.h"
+#include "platform/object/SceneObject.h"
+#include "platform/physics/Physics.h"
+#include "platform/time/Time.h"
+
+namespace velmora {
+namespace {
+float FlatDistance(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+}  // namespace
+
+void Pedestrian::Start() {
+  if (started_) return;
+  started_ = true;
+  anim = GetBehaviour<Animator>();
+  defaultType = movementType;
+  SetMovement(movementType);
+}
+
+void Pedestrian::SetMovement(MovementType type) {
+  movementType = type;
+  if (Animator* a = anim.Get()) a->SetInteger("MoveState", int(type));
+}
+
+void Pedestrian::Update() {
+  const float dt = Time::deltaTime();
+  if (dt <= 0.f) return;
+  PedestrianMovement(dt);
+  CheckTarget();
+  FrontDetection(dt);
+  CheckDistanceHandling(dt);
+}
+
+void Pedestrian::PedestrianMovement(float dt) {
+  if (movementType == MovementType::IDLE) return;
+  SceneObject* self = sceneObject();
+  const float speed = movementType == MovementType::FAST ? fastSpeed : slowSpeed;
+  Vec3 p = self->position() + self->forward() * (dt * speed);
+  // Chains climb ramps and bridges: follow the target's height over the distance left.
+  if (Waypoint* t = target.Get()) {
+    const Vec3 tp = t->sceneObject()->position();
+    const float left = FlatDistance(p, tp);
+    if (left > 1e-3f) p.y += (tp.y - p.y) * math::Clamp01(speed * dt / left);
+  }
+  self->SetPosition(p);
+  HandleRotation(dt);
+}
+
+void Pedestrian::HandleRotation(float dt) {
+  Waypoint* t = target.Get();
+  if (!t) return;
+  SceneObject* self = sceneObject();
+  Vec3 to = t->sceneObject()->position() - self->position();
+  to.y = 0.f;
+  if (math::SqrMagnitude(to) < 1e-8f) return;
+  Quat look = math::LookRotation(to, math::Up(self->rotation()));
+  look.x = 0.f;
+  look.z = 0.f;
+  look = glm::normalize(look);
+  self->SetRotation(glm::normalize(math::Slerp(self->rotation(), look, rotationSpeed * dt)));
+}
+
+void Pedestrian::CheckTarget() {
+  Waypoint* t = target.Get();
+  if (!t) return;
+  if (FlatDistance(sceneObject()->position(), t->sceneObject()->position()) <= t->radius) target = t->nextWaypoint;
+}
+
+bool Pedestrian::SignalHolds() {
+  Waypoint* t = target.Get();
+  if (!t || t->signalGroup < 0) return false;
+  const float d = FlatDistance(sceneObject()->position(), t->sceneObject()->position());
+  // Within a couple of metres it is already in the junction's mouth: clearing beats stopping.
+  if (d > signalStopDistance || d < t->radius + 1.f) return false;
+  return !TrafficSignals::IsGreen(t->signalGroup, t->signalOffset, Time::time());
+}
+
+void Pedestrian::FrontDetection(float dt) {
+  if (rayBlocked_ && movementType == MovementType::IDLE) blockedTime_ += dt;
+  time -= dt;
+  if (time > 0.f) return;
+  if (defaultType != MovementType::IDLE && SignalHolds()) {
+    heldBySignal_ = true;
+    rayBlocked_ = false;
+    blockedTime_ = 0.f;
+    if (movementType != MovementType::IDLE) SetMovement(MovementType::IDLE);
+    return;  // looked at again next frame
+  }
+  heldBySignal_ = false;
+  for (const Ref<SceneObject>& pointRef : raycastPoints) {
+    SceneObject* point = pointRef.Get();
+    if (!point) continue;
+    if (Physics::Raycast(point->position(), point->forward(), raycastLength, raycastMask,
+                         QueryTriggerInteraction::Collide)) {
+      if (movementType != MovementType::IDLE) SetMovement(MovementType::IDLE);
+      rayBlocked_ = true;
+      return;  // time stays spent: tested again next frame
+    }
+    if (movementType != defaultType) SetMovement(defaultType);
+    rayBlocked_ = false;
+    blockedTime_ = 0.f;
+    time = raycastCheckDelay;
+  }
+  if (raycastPoints.empty() && movementType != defaultType) SetMovement(defaultType);
+}
+
+void Pedestrian::CheckDistanceHandling(float dt) {
+  time2 -= dt;
+  if (time2 > 0.f) return;
+  time2 = checkDistanceFromPlayer;
+  PedestrianSystemManager* m = manager.Get();
+  PedestrianSpawnerNew* s = m ? m->spawner.Get() : nullptr;
+  if (!s) return;
+  if (math::Distance(sceneObject()->position(), s->sceneObject()->position()) >= disableDistance_) DisablePedestrian();
+}
+
+void Pedestrian::DisablePedestrian() {
+  if (!sceneObject()->activeSelf()) return;  // already back in the pool
+  if (PedestrianSystemManager* m = manager.Get()) m->OnAgentReleased();
+  rayBlocked_ = false;
+  heldBySignal_ = false;
+  blockedTime_ = 0.f;
+  sceneObject()->SetAsFirstSibling();
+  sceneObject()->SetActive(false);
+}
+
+}  // namespace velmora

@@ -1,0 +1,71 @@
+#pragma once
+// A city agent, walker or car: placed on a waypoint by a spawner, it moves straight ahead at a
+// fixed speed, turns smoothly toward its target waypoint, takes the next target on reaching
+// the target's volume, stands while its obstacle rays hit something (or its junction shows
+// red), and returns itself to its pool once it is far from the player.
+#include <vector>
+
+#include "platform/object/Behaviour.h"
+#include "platform/object/Layers.h"
+
+namespace velmora {
+
+class Animator;
+class PedestrianSystemManager;
+class Waypoint;
+
+class Pedestrian : public Behaviour {
+ public:
+  enum class MovementType { IDLE = 0, SLOW = 1, FAST = 2 };
+
+  MovementType movementType = MovementType::IDLE;
+  Ref<Waypoint> target;
+  Ref<PedestrianSystemManager> manager;
+  float slowSpeed = 0.2f;
+  float fastSpeed = 0.2f;
+  float rotationSpeed = 1.f;
+  std::vector<Ref<SceneObject>> raycastPoints;
+  LayerMask raycastMask = LayerMask::Nothing();
+  /// Length of the obstacle rays.
+  float raycastLength = 10.f;
+  /// A car heading for a junction entry on red stops this far before it.
+  float signalStopDistance = 8.f;
+
+  /// start: the default movement is the authored one.
+  void Start() override;
+  /// every frame: movement, obstacle test, distance test.
+  void Update() override;
+
+  void SetMovement(MovementType type);
+  /// Back to the front of the pool, inactive; the manager's count drops by one.
+  void DisablePedestrian();
+
+  MovementType defaultMovement() const { return defaultType; }
+  /// Seconds the agent has stood because of an obstacle (0 while moving or held by a signal).
+  float blockedTime() const { return blockedTime_; }
+  /// Held at a red signal now.
+  bool heldBySignal() const { return heldBySignal_; }
+  float disableDistance() const { return disableDistance_; }
+
+ private:
+  void PedestrianMovement(float dt);
+  void HandleRotation(float dt);
+  void FrontDetection(float dt);
+  void CheckDistanceHandling(float dt);
+  void CheckTarget();
+  bool SignalHolds();
+
+  MovementType defaultType = MovementType::IDLE;
+  Ref<Animator> anim;
+  float disableDistance_ = 75.f;
+  float time = 0.f;
+  float raycastCheckDelay = 0.1f;
+  float time2 = 0.f;
+  float checkDistanceFromPlayer = 2.f;
+  float blockedTime_ = 0.f;
+  bool rayBlocked_ = false;
+  bool heldBySignal_ = false;
+  bool started_ = false;
+};
+
+}  // namespace velmora

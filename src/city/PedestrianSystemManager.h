@@ -1,0 +1,70 @@
+#pragma once
+// One population of city agents (the pedestrians, or the traffic): a fixed pool of pre-built
+// agents under one parent, free members first; the closed waypoint chain they follow; and the
+// countdown that takes the next free member into the city every timeDelay seconds.
+//
+// The chain's authoring operations (AddWaypoint, RemoveLastWaypoint,
+// AddReverseLineOfWaypoints, GetWaypoints) are what the city builder and the waypoint tool use;
+// play never calls them.
+#include <vector>
+
+#include "platform/object/Behaviour.h"
+#include "platform/object/Math.h"
+#include "platform/scene/Resources.h"
+
+namespace velmora {
+
+class PedestrianSpawnerNew;
+
+class PedestrianSystemManager : public Behaviour {
+ public:
+  enum class SpawnType { SPAWNER = 0, AUTO = 1 };
+
+  SpawnType spawnType = SpawnType::SPAWNER;
+  Ref<PedestrianSpawnerNew> spawner;
+  bool spawnAllAvailableInStart = true;
+  float timeDelay = 3.f;
+  /// Authoring: what AddWaypoint and AddReverseLineOfWaypoints build (a Waypoint on its root).
+  TemplateRef waypoint;
+  /// Templates of the instantiating placement (authored events only).
+  std::vector<TemplateRef> pedestrians;
+  Ref<SceneObject> pooledPediParent;
+  int maxSpawnLimit = 3;
+  int curPedestiansSpawned = 0;
+  std::vector<Ref<SceneObject>> waypointObjects;
+  int reverseLineWaypointsVal = 0;
+  Vec3 reverseWaypointsOffset{0.f};
+
+  /// start: the pool is counted once; the surroundings fill 2 s later.
+  void Start() override;
+  /// every frame: one spawn attempt per timeDelay while the pool has a free member.
+  void Update() override;
+
+  void ResetTime() { time = timeDelay; }
+  TemplateRef Get_Pedestrian() const;
+  /// The first child of the pool when it is free, else nullptr (pool exhausted).
+  SceneObject* Get_PooledPedestrian() const;
+  bool CanSpawnPedi() const { return curPedestiansSpawned < maxSpawnLimit; }
+
+  // Authoring.
+  void GetWaypoints();
+  /// The waypoint made, or nullptr when the chain is empty or there is no waypoint template.
+  SceneObject* AddWaypoint();
+  void RemoveLastWaypoint();
+  void AddReverseLineOfWaypoints();
+
+  int totalPooled() const { return totalPooledPedi; }
+  float countdown() const { return time; }
+  /// Called by an agent's release.
+  void OnAgentReleased();
+
+ private:
+  void StartSpawn();
+  void InstantiateAutoPedestrian();
+  SceneObject* AppendWaypoint(const Vec3& position, const Quat& rotation);
+
+  float time = 0.f;
+  int totalPooledPedi = 0;
+};
+
+}  // namespace velmora

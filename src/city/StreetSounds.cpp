@@ -1,0 +1,64 @@
+#include "city/StreetSounds.h"
+
+#include "city/Pedestrian.h"
+#include "city/PedestrianSpawnerNew.h"
+#include "city/PedestrianSystemManager.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/object/SceneObject.h"
+#include "platform/time/Time.h"
+
+namespace velmora {
+
+int StreetSounds::footstepsPlaying_ = 0;
+
+float StreetSounds::Attenuation(float distance, float range) {
+  if (!(range > 0.f) || distance >= range) return 0.f;
+  const float k = 1.f - math::Clamp01(distance / range);
+  return k * k;
+}
+
+void StreetSounds::Start() { agent_ = GetBehaviour<Pedestrian>(); }
+
+void StreetSounds::OnDisable() {
+  SetAudible(false, 0.f);
+  nextHorn_ = 0.f;
+}
+
+void StreetSounds::SetAudible(bool on, float volume) {
+  AudioSource* src = loopSource.Get();
+  if (kind == Kind::Footsteps) {
+    if (on && !counted_ && footstepsPlaying_ >= maxFootsteps) on = false;
+    if (on != counted_) footstepsPlaying_ += on ? 1 : -1;
+    counted_ = on;
+  }
+  if (!src) return;
+  src->volume = volume;
+  if (on && !src->isPlaying()) src->Play();
+  if (!on && src->isPlaying()) src->Stop();
+}
+
+void StreetSounds::Update() {
+  Pedestrian* a = agent_.Get();
+  if (!a) return;
+  const float dt = Time::deltaTime();
+  if (kind == Kind::Engine && hornClip) {
+    if (a->blockedTime() >= hornDelay && Time::time() >= nextHorn_) {
+      if (AudioSource* src = loopSource.Get()) src->PlayOneShot(hornClip, maxVolume);
+      ++horns_;
+      nextHorn_ = Time::time() + hornRepeat;
+    }
+  }
+  check_ -= dt;
+  if (check_ > 0.f) return;
+  check_ = 0.25f;
+  PedestrianSystemManager* m = a->manager.Get();
+  PedestrianSpawnerNew* s = m ? m->spawner.Get() : nullptr;
+  if (!s) return;
+  const float k = Attenuation(math::Distance(sceneObject()->position(), s->sceneObject()->position()), audibleRange);
+  const bool moving = a->movementType != Pedestrian::MovementType::IDLE;
+  // An idling engine still hums, quieter; people standing make no steps.
+  const bool on = k > 0.f && (kind == Kind::Engine || moving);
+  SetAudible(on, maxVolume * k * (kind == Kind::Engine && !moving ? 0.5f : 1.f));
+}
+
+}  // namespace velmora

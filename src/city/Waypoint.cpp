@@ -1,0 +1,81 @@
+#include "city/Waypoint.h"
+
+#include "city/Pedestrian.h"
+#include "city/PedestrianSystemManager.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Mesh.h"
+#include "platform/object/SceneObject.h"
+#include "platform/scene/Resources.h"
+
+namespace velmora {
+
+SceneObject* Waypoint::GetNextWaypoint() const {
+  Waypoint* next = nextWaypoint.Get();
+  return next ? next->sceneObject() : nullptr;
+}
+
+bool Waypoint::IsSeen() const {
+  const Vec3 p = sceneObject()->position() + Vec3(0.f, agentSize * 0.5f, 0.f);
+  const Bounds b{p - Vec3(agentSize * 0.5f), p + Vec3(agentSize * 0.5f)};
+  for (Camera* cam : Camera::enabledCameras())
+    if (cam->Sees(b)) return true;
+  return false;
+}
+
+bool Waypoint::CheckIfOtherPediExist() const {
+  for (Collider* c : Physics::OverlapSphere(sceneObject()->position(), clearRadius, LayerMask::Everything(),
+                                            QueryTriggerInteraction::Collide)) {
+    const std::string& tag = c->sceneObject()->tag;
+    if (tag == "Pedestrian" || tag == "Traffic" || tag == "Player") return true;
+  }
+  return false;
+}
+
+namespace {
+void PlaceOn(SceneObject& agentObj, const Waypoint& w) {
+  SceneObject* self = w.sceneObject();
+  agentObj.SetPositionAndRotation(self->position(), self->rotation());
+  if (SceneObject* next = w.GetNextWaypoint()) {
+    Vec3 to = next->position() - self->position();
+    to.y = 0.f;
+    if (math::Magnitude(to) > 1e-4f) agentObj.LookAt(agentObj.position() + to);
+  }
+}
+}  // namespace
+
+SceneObject* Waypoint::InitPooled_Pedestrian() {
+  PedestrianSystemManager* m = manager.Get();
+  if (!m || CheckIfOtherPediExist()) return nullptr;
+  SceneObject* agentObj = m->Get_PooledPedestrian();
+  if (!agentObj) return nullptr;
+  PlaceOn(*agentObj, *this);
+  agentObj->SetAsLastSibling();
+  if (Pedestrian* agent = agentObj->GetBehaviour<Pedestrian>()) {
+    agent->target = nextWaypoint;
+    agent->manager = manager;
+  }
+  agentObj->SetActive(true);
+  ++m->curPedestiansSpawned;
+  return agentObj;
+}
+
+SceneObject* Waypoint::Instatiate_Pedestrian() {
+  PedestrianSystemManager* m = manager.Get();
+  if (!m || !m->CanSpawnPedi() || CheckIfOtherPediExist()) return nullptr;
+  TemplateRef t = m->Get_Pedestrian();
+  if (!t) return nullptr;
+  SceneObject* agentObj = t->Instantiate(sceneObject()->position(), sceneObject()->rotation());
+  if (!agentObj) return nullptr;
+  PlaceOn(*agentObj, *this);
+  if (Pedestrian* agent = agentObj->GetBehaviour<Pedestrian>()) {
+    agent->target = nextWaypoint;
+    // The template's own manager link may be empty: this node's manager is the one it counts in.
+    if (!agent->manager) agent->manager = manager;
+  }
+  ++m->curPedestiansSpawned;
+  return agentObj;
+}
+
+}  // namespace velmora

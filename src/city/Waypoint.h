@@ -1,0 +1,39 @@
+#pragma once
+// A node of a closed waypoint chain, and the only place an agent enters the city: it places a
+// free member of its manager's pool on itself, facing the next node, when nothing stands near.
+#include "platform/object/Behaviour.h"
+#include "platform/object/Math.h"
+
+namespace velmora {
+
+class PedestrianSystemManager;
+
+class Waypoint : public Behaviour {
+ public:
+  Ref<PedestrianSystemManager> manager;
+  Ref<Waypoint> nextWaypoint;
+
+  /// Radius of the node's volume: an agent heading here takes the next target on entering it.
+  float radius = 1.5f;
+  /// Size of the box an agent standing here fills; a node is seen while that box is in view.
+  float agentSize = 2.f;
+  /// Nothing within this many units may stand here when an agent is placed.
+  float clearRadius = 7.f;
+  /// A junction entry: -1 none, else the signal group (TrafficSignals) its approach belongs to.
+  int signalGroup = -1;
+  /// The junction's offset into the signal cycle, seconds.
+  float signalOffset = 0.f;
+
+  /// Places one free pool member of `manager` here, or nothing when occupied or exhausted.
+  /// The agent placed, or nullptr.
+  SceneObject* InitPooled_Pedestrian();
+  /// Places a new instance of a random template of `manager` (authored events only).
+  SceneObject* Instatiate_Pedestrian();
+  SceneObject* GetNextWaypoint() const;
+  /// Inside the view of an enabled camera (a frustum test of the agent-sized box).
+  bool IsSeen() const;
+  /// A player, pedestrian or traffic collider reaches within clearRadius.
+  bool CheckIfOtherPediExist() const;
+};
+
+}  // namespace velmora

@@ -1,0 +1,342 @@
+#include "content/citylife/CityLife.h"
+
+#include <cmath>
+#include <string>
+
+#include "city/Pedestrian.h"
+#include "city/PedestrianSpawnerNew.h"
+#include "city/PedestrianSystemManager.h"
+#include "city/StreetSounds.h"
+#include "city/TrafficSignals.h"
+#include "city/Waypoint.h"
+#include "content/agents/Agents.h"
+#include "content/city/CityBuilder.h"
+#include "content/city/CityLayout.h"
+#include "content/models/GameLayers.h"
+#include "content/models/HumanModel.h"
+#include "platform/animation/Animator.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/object/Layers.h"
+#include "platform/object/SceneObject.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/SceneManager.h"
+#include "world/Health.h"
+#include "world/RagdollScript.h"
+
+namespace velmora::content {
+namespace {
+
+constexpr int kRate = 22050;
+
+AudioClipPtr Synth(const char* name, float seconds, float (*wave)(float t)) {
+  std::vector<float> s(size_t(seconds * kRate));
+  for (size_t i = 0; i < s.size(); ++i) s[i] = wave(float(i) / kRate);
+  return AudioClip::FromSamples(name, std::move(s), 1, kRate);
+}
+
+float Noise(float t) {
+  uint32_t x = uint32_t(t * kRate) * 2654435761u;
+  x ^= x >> 13;
+  x *= 0x5bd1e995u;
+  x ^= x >> 15;
+  return float(x & 0xFFFF) / 32768.f - 1.f;
+}
+
+// Two soft heel strikes per half second: a walking pace.
+float Steps(float t) {
+  const float ph = std::fmod(t, 0.5f);
+  const float env = std::exp(-ph * 40.f);
+  return 0.5f * env * (0.6f * Noise(t) + 0.4f * std::sin(2.f * 3.14159f * 90.f * t));
+}
+// A low idle: firing pulses at 32 Hz over a 64 Hz hum; one second loops seamlessly.
+float Engine(float t) {
+  const float w = 2.f * 3.14159f;
+  return 0.35f * std::sin(w * 64.f * t) + 0.2f * std::sin(w * 32.f * t) + 0.08f * std::sin(w * 128.f * t) +
+         0.05f * Noise(t);
+}
+// Two-tone car horn.
+float Horn(float t) {
+  const float w = 2.f * 3.14159f;
+  const float env = std::min(1.f, t * 40.f) * std::min(1.f, (0.45f - t) * 30.f);
+  const float v = std::sin(w * 420.f * t) + std::sin(w * 505.f * t);
+  return 0.3f * env * (v > 0.f ? 1.f : -1.f) * 0.7f + 0.1f * env * v;
+}
+// A dull thud.
+float Thud(float t) {
+  return 0.8f * std::exp(-t * 14.f) * (std::sin(2.f * 3.14159f * (70.f - 30.f * t) * t) + 0.3f * Noise(t));
+}
+
+struct StreetClips {
+  AudioClipPtr steps, engine, horn, hit;
+};
+const StreetClips& Clips() {
+  static const StreetClips clips{Synth("streetSteps", 1.f, Steps), Synth("trafficEngine", 1.f, Engine),
+                                 Synth("trafficHorn", 0.45f, Horn), Synth("pedestrianHit", 0.6f, Thud)};
+  return clips;
+}
+
+void BuildHealthBar(SceneObject& root) {
+  auto* back = root.AddBehaviour<SpriteRenderer>();
+  back->color = Vec4(0.1f, 0.1f, 0.1f, 0.8f);
+  back->size = {0.9f, 0.14f};
+  SceneObject* fill = root.CreateChild("Fill");
+  fill->SetLocalPosition({-0.43f, 0.f, -0.01f});
+  auto* f = fill->AddBehaviour<SpriteRenderer>();
+  f->color = Vec4(0.85f, 0.15f, 0.12f, 1.f);
+  f->size = {0.86f, 0.1f};
+  f->pivot = {0.f, 0.5f};
+}
+
+// The person's own parts, flattened under the root, each a body with its box; the joints
+// come with the first frame, once the bodies are in the world.
+void BuildRagdoll(SceneObject& root, int look) {
+  SceneObject* figure = root.CreateChild("Figure");
+  BuildHuman(*figure, PedestrianLook(look));
+  if (auto* a = figure->GetBehaviour<Animator>()) a->SetEnabled(false);
+  auto* body = figure->GetBehaviour<RagdollBody>();
+  if (!body) return;
+  std::vector<RigidBody*> bodies;
+  for (const RagdollPart& part : body->parts) {
+    SceneObject* bone = part.bone.Get();
+    if (!bone) {
+      bodies.push_back(nullptr);
+      continue;
+    }
+    bone->SetParent(&root, true);
+    auto* rb = bone->AddBehaviour<RigidBody>();
+    rb->SetMass(std::max(part.mass, 1.f));
+    rb->SetAngularDrag(0.6f);
+    rb->SetDrag(0.1f);
+    auto* box = bone->AddBehaviour<BoxCollider>();
+    box->SetCenter(part.boxCenter);
+    box->SetSize(glm::max(part.boxSize, Vec3(0.08f)));
+    bodies.push_back(rb);
+  }
+  auto* joints = root.AddBehaviour<RagdollJoints>();
+  for (size_t i = 0; i < body->parts.size(); ++i) {
+    const int parent = body->parts[i].parent;
+    if (parent < 0 || !bodies[i] || !bodies[size_t(parent)]) continue;
+    joints->links.push_back({bodies[size_t(parent)], bodies[i], std::max(body->parts[i].swingLimit, 10.f)});
+  }
+  root.AddBehaviour<RagdollSettle>();
+}
+
+void AddSounds(SceneObject& agentObj, StreetSounds::Kind kind) {
+  auto* src = agentObj.AddBehaviour<AudioSource>();
+  src->loop = true;
+  src->clip = kind == StreetSounds::Kind::Engine ? Clips().engine : Clips().steps;
+  auto* sounds = agentObj.AddBehaviour<StreetSounds>();
+  sounds->kind = kind;
+  sounds->loopSource = src;
+  if (kind == StreetSounds::Kind::Engine) {
+    sounds->hornClip = Clips().horn;
+    sounds->maxVolume = 0.35f;
+    sounds->audibleRange = 55.f;
+  } else {
+    sounds->maxVolume = 0.3f;
+    sounds->audibleRange = 20.f;
+  }
+}
+
+void RayPoints(Pedestrian& agent) {
+  for (auto& c : agent.sceneObject()->children())
+    if (c->name == "RaycastPoint") agent.raycastPoints.emplace_back(c.get());
+}
+
+SceneObject* FindRoot(Scene& scene, const char* name) {
+  for (auto& r : scene.roots())
+    if (r->name == name) return r.get();
+  return nullptr;
+}
+
+}  // namespace
+
+std::string RagdollTemplatePath(int look) { return "Prefabs/Ragdolls/" + std::to_string(look); }
+
+void DefineCityLifeLayers() {
+  DefineGameLayers();
+  Layers::Define(kPedestrianWaypointLayer, "PedestrianWaypoint");
+  Layers::Define(kTrafficWaypointLayer, "TrafficWaypoint");
+  for (int l = 0; l < 32; ++l) {
+    Physics::IgnoreLayerCollision(kPedestrianWaypointLayer, l);
+    Physics::IgnoreLayerCollision(kTrafficWaypointLayer, l);
+  }
+  // Placed agents never push one another; rays and overlaps still see them.
+  Physics::IgnoreLayerCollision(kPedestrianLayer, kPedestrianLayer);
+  Physics::IgnoreLayerCollision(kPedestrianLayer, kTrafficLayer);
+  Physics::IgnoreLayerCollision(kTrafficLayer, kTrafficLayer);
+}
+
+void RegisterCityLifeTemplates() {
+  RegisterAgents();
+  DefineCityLifeLayers();
+  if (!Resources::HasTemplate(kHealthBarPath)) Resources::RegisterTemplate(kHealthBarPath, BuildHealthBar);
+  for (int i = 0; i < kPedestrianLookCount; ++i)
+    if (!Resources::HasTemplate(RagdollTemplatePath(i)))
+      Resources::RegisterTemplate(RagdollTemplatePath(i), [i](SceneObject& root) { BuildRagdoll(root, i); });
+}
+
+SceneObject* MakePedestrianAgent(SceneObject* pool, int look, const CityLifeDef& def) {
+  RegisterCityLifeTemplates();
+  TemplateRef t = Resources::LoadTemplate(PedestrianTemplatePath(look % kPedestrianLookCount));
+  if (!t) return nullptr;
+  SceneObject* o = t->Instantiate(pool);
+  if (!o) return nullptr;
+  o->SetActive(false);
+  auto* agent = o->AddBehaviour<Pedestrian>();
+  agent->movementType = Pedestrian::MovementType::SLOW;
+  agent->slowSpeed = def.walkSpeed;
+  agent->fastSpeed = def.walkSpeed * 2.f;
+  agent->rotationSpeed = 4.f;
+  agent->raycastMask = LayerMask::Of({kPlayerLayer});
+  agent->raycastLength = 6.f;
+  RayPoints(*agent);
+  auto* health = o->AddBehaviour<Health>();
+  health->ragdoll = Resources::LoadTemplate(RagdollTemplatePath(look % kPedestrianLookCount));
+  health->healthBarTemplate = Resources::LoadTemplate(kHealthBarPath);
+  health->barPos = {0.f, 2.15f, 0.f};
+  health->hitSound = Clips().hit;
+  health->onDead.Add(agent, &Pedestrian::DisablePedestrian);
+  AddSounds(*o, StreetSounds::Kind::Footsteps);
+  return o;
+}
+
+SceneObject* MakeTrafficAgent(SceneObject* pool, int model, const CityLifeDef& def) {
+  RegisterCityLifeTemplates();
+  TemplateRef t = Resources::LoadTemplate(TrafficTemplatePath(model % kTrafficModelCount));
+  if (!t) return nullptr;
+  SceneObject* o = t->Instantiate(pool);
+  if (!o) return nullptr;
+  o->SetActive(false);
+  auto* agent = o->AddBehaviour<Pedestrian>();
+  agent->movementType = Pedestrian::MovementType::FAST;
+  agent->fastSpeed = def.driveSpeed;
+  agent->slowSpeed = def.driveSpeed * 0.5f;
+  agent->rotationSpeed = 3.f;
+  agent->raycastMask = LayerMask::Of({kPlayerLayer, kPedestrianLayer, kTrafficLayer});
+  agent->raycastLength = 7.f;
+  RayPoints(*agent);
+  // The corner rays pass either side of a person straight ahead: one more down the middle.
+  if (!agent->raycastPoints.empty()) {
+    SceneObject* mid = o->CreateChild("RaycastPoint");
+    mid->SetLocalPosition({0.f, agent->raycastPoints.front()->localPosition().y,
+                           agent->raycastPoints.front()->localPosition().z});
+    agent->raycastPoints.insert(agent->raycastPoints.begin(), Ref<SceneObject>(mid));
+  }
+  AddSounds(*o, StreetSounds::Kind::Engine);
+  return o;
+}
+
+std::vector<Vec3> Junctions(const city::CityLayout& layout) {
+  std::vector<int> degree(layout.nodes.size(), 0);
+  for (const auto& e : layout.edges) {
+    if (e.from >= 0 && size_t(e.from) < degree.size()) ++degree[size_t(e.from)];
+    if (e.to >= 0 && size_t(e.to) < degree.size()) ++degree[size_t(e.to)];
+  }
+  std::vector<Vec3> out;
+  for (size_t i = 0; i < layout.nodes.size(); ++i)
+    if (degree[i] >= 3) out.push_back(layout.nodes[i].position);
+  return out;
+}
+
+void BuildWaypointChain(PedestrianSystemManager& manager, const std::vector<Vec3>& points, bool traffic,
+                        const std::vector<Vec3>& junctions) {
+  if (points.size() < 2) return;
+  SceneObject* parent = manager.sceneObject();
+  const size_t first = manager.waypointObjects.size();
+  std::vector<Waypoint*> made;
+  for (size_t i = 0; i < points.size(); ++i) {
+    SceneObject* o = parent->CreateChild(std::to_string(first + i + 1));
+    o->tag = "Waypoint";
+    o->layer = traffic ? kTrafficWaypointLayer : kPedestrianWaypointLayer;
+    o->SetPosition(points[i]);
+    const Vec3 to = points[(i + 1) % points.size()] - points[i];
+    if (std::hypot(to.x, to.z) > 1e-3f) o->SetRotation(math::LookRotation({to.x, 0.f, to.z}));
+    auto* w = o->AddBehaviour<Waypoint>();
+    w->manager = &manager;
+    w->radius = traffic ? 3.f : 1.2f;
+    w->agentSize = traffic ? 5.f : 2.f;
+    auto* sphere = o->AddBehaviour<SphereCollider>();
+    sphere->SetRadius(w->radius);
+    sphere->SetIsTrigger(true);
+    made.push_back(w);
+    manager.waypointObjects.emplace_back(o);
+  }
+  for (size_t i = 0; i < made.size(); ++i) made[i]->nextWaypoint = made[(i + 1) % made.size()];
+  if (!traffic) return;
+  // A junction entry is a point whose next point stands in the same junction.
+  for (size_t i = 0; i < points.size(); ++i) {
+    const Vec3& p = points[i];
+    const Vec3& n = points[(i + 1) % points.size()];
+    for (size_t j = 0; j < junctions.size(); ++j) {
+      const Vec3& c = junctions[j];
+      if (std::hypot(p.x - c.x, p.z - c.z) > 13.f || std::hypot(n.x - c.x, n.z - c.z) > 13.f) continue;
+      made[i]->signalGroup = TrafficSignals::GroupOf(c.x - p.x, c.z - p.z);
+      made[i]->signalOffset = std::fmod(float(j) * 5.3f, TrafficSignals::kCycle);
+      break;
+    }
+  }
+}
+
+void AddCityLifeSteps(SceneBuild& build, const CityLifeDef& def) {
+  struct State {
+    Ref<PedestrianSystemManager> pedestrians, traffic;
+    int pedsMade = 0, carsMade = 0;
+  };
+  auto state = std::make_shared<State>();
+  build.Step([state, def](Scene& scene) {
+    RegisterCityLifeTemplates();
+    SceneObject* pedSys = FindRoot(scene, "PedestrianSystem");
+    SceneObject* trafficSys = FindRoot(scene, "TrafficSystem");
+    SceneObject* pooled = FindRoot(scene, "PooledObjects");
+    SceneObject* spawnerObj = FindRoot(scene, "PedestrianSpawner");
+    auto layout = SharedCityLayout();
+    if (!pedSys || !trafficSys || !pooled || !spawnerObj || !layout) return;
+    auto* pedSpawner = spawnerObj->AddBehaviour<PedestrianSpawnerNew>();
+    pedSpawner->range = def.pedestrianRange;
+    pedSpawner->mask = LayerMask::Of({kPedestrianWaypointLayer});
+    auto* carSpawner = spawnerObj->AddBehaviour<PedestrianSpawnerNew>();
+    carSpawner->range = def.trafficRange;
+    carSpawner->mask = LayerMask::Of({kTrafficWaypointLayer});
+    // Never placed in view, near or far: the player does not see anyone appear.
+    pedSpawner->inCameraFarSpawnRange = carSpawner->inCameraFarSpawnRange = 1e9f;
+
+    SceneObject* pedPool = pooled->CreateChild("PooledPedestrians");
+    SceneObject* carPool = pooled->CreateChild("PooledTraffic");
+    auto* peds = pedSys->AddBehaviour<PedestrianSystemManager>();
+    peds->spawner = pedSpawner;
+    peds->pooledPediParent = pedPool;
+    peds->timeDelay = 3.f;
+    auto* cars = trafficSys->AddBehaviour<PedestrianSystemManager>();
+    cars->spawner = carSpawner;
+    cars->pooledPediParent = carPool;
+    cars->timeDelay = 3.f;
+    for (const auto& loop : layout->sidewalkLoops) BuildWaypointChain(*peds, loop.points, false);
+    const std::vector<Vec3> junctions = Junctions(*layout);
+    for (const auto& loop : layout->laneLoops) BuildWaypointChain(*cars, loop.points, true, junctions);
+    state->pedestrians = peds;
+    state->traffic = cars;
+  });
+  const int steps = (def.pedestrians + def.traffic + def.agentsPerStep - 1) / std::max(def.agentsPerStep, 1);
+  for (int s = 0; s < steps; ++s) {
+    build.Step([state, def](Scene&) {
+      PedestrianSystemManager* peds = state->pedestrians.Get();
+      PedestrianSystemManager* cars = state->traffic.Get();
+      if (!peds || !cars) return;
+      for (int n = 0; n < def.agentsPerStep; ++n) {
+        if (state->pedsMade < def.pedestrians) {
+          MakePedestrianAgent(peds->pooledPediParent.Get(), state->pedsMade++, def);
+        } else if (state->carsMade < def.traffic) {
+          MakeTrafficAgent(cars->pooledPediParent.Get(), state->carsMade++, def);
+        }
+      }
+    });
+  }
+}
+
+}  // namespace velmora::content

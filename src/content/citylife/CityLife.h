@@ -1,0 +1,65 @@
+#pragma once
+// The city's life as content: waypoint chains from the layout's sidewalk and lane loops, the
+// pedestrian and traffic systems with their pools, the spawner on the camera, signal timing
+// for the junctions, the ragdolls and health bar of people, and the street's sounds.
+#include <memory>
+#include <vector>
+
+#include "platform/object/Math.h"
+#include "platform/object/Object.h"
+
+namespace velmora {
+class PedestrianSystemManager;
+class PedestrianSpawnerNew;
+class Scene;
+class SceneBuild;
+class SceneObject;
+}  // namespace velmora
+
+namespace velmora::city {
+struct CityLayout;
+}
+
+namespace velmora::content {
+
+inline constexpr int kPedestrianWaypointLayer = 13;
+inline constexpr int kTrafficWaypointLayer = 14;
+inline constexpr const char* kHealthBarPath = "Prefabs/World/HealthBar";
+std::string RagdollTemplatePath(int look);
+
+struct CityLifeDef {
+  int pedestrians = 40;
+  int traffic = 20;
+  /// Agents made per scene-build step.
+  int agentsPerStep = 10;
+  float walkSpeed = 1.4f;
+  float driveSpeed = 9.f;
+  float pedestrianRange = 45.f;
+  float trafficRange = 60.f;
+};
+
+/// Names the waypoint layers and keeps agents and waypoints out of each other's collisions
+/// (only the queries look at them); safe to call again.
+void DefineCityLifeLayers();
+/// Registers the ragdolls and the health bar; again is harmless.
+void RegisterCityLifeTemplates();
+
+/// Makes a pool member: an instance of a pedestrian look (or traffic model) under pool,
+/// inactive, with its agent, health, ragdoll and sounds.
+SceneObject* MakePedestrianAgent(SceneObject* pool, int look, const CityLifeDef& def = {});
+SceneObject* MakeTrafficAgent(SceneObject* pool, int model, const CityLifeDef& def = {});
+
+/// A chain of waypoints under the manager's object from a closed loop of points. Junction
+/// entries (a point whose next point is in the same junction) get the junction's signal when
+/// junctions are given (positions of the nodes where three or more roads meet).
+void BuildWaypointChain(PedestrianSystemManager& manager, const std::vector<Vec3>& points, bool traffic,
+                        const std::vector<Vec3>& junctions = {});
+/// Junction centres of a layout.
+std::vector<Vec3> Junctions(const city::CityLayout& layout);
+
+/// The pedestrian and traffic systems of a composed city scene, on its "PedestrianSystem",
+/// "TrafficSystem", "PooledObjects" and "PedestrianSpawner" objects: the chains and the
+/// spawner first, then the pools a few agents per step.
+void AddCityLifeSteps(SceneBuild& build, const CityLifeDef& def = {});
+
+}  // namespace velmora::content

@@ -1,0 +1,302 @@
+// City life in a running city scene and on a bare street: pools that never lose or gain a
+// member, placement out of sight and clear of others, cars that queue and go again, signals
+// that keep junctions from locking, and release far from the player.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "city/Pedestrian.h"
+#include "city/PedestrianSpawnerNew.h"
+#include "city/PedestrianSystemManager.h"
+#include "city/TrafficSignals.h"
+#include "city/Waypoint.h"
+#include "content/citylife/CityLife.h"
+#include "content/models/GameLayers.h"
+#include "flow/FlowFixture.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Mesh.h"
+
+namespace velmora {
+namespace {
+
+using content::CityLifeDef;
+
+float Flat(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+bool InView(const Vec3& p) {
+  const Bounds b{p + Vec3(-0.5f, 0.5f, -0.5f), p + Vec3(0.5f, 1.5f, 0.5f)};
+  for (Camera* cam : Camera::enabledCameras())
+    if (cam->Sees(b)) return true;
+  return false;
+}
+
+/// What the pool looks like now, checked against the rules every frame.
+struct PoolCheck {
+  PedestrianSystemManager* manager;
+  size_t size = 0;
+  std::map<const SceneObject*, bool> wasActive;
+};
+
+class CityLifeSceneTest : public test::FlowFixture {};
+
+TEST_F(CityLifeSceneTest, PoolsHoldForTenThousandFramesWhileTheTaxiDrivesALoop) {
+  StartAsReturningPlayer();
+  ASSERT_TRUE(RunUntilScene(1));
+  ClickOn("Menu", "Play");
+  ASSERT_TRUE(RunUntilScene(2));
+  Frames(3);
+  GameplayScript* game = Toolbox::GameplayScript();
+  ASSERT_NE(game, nullptr);
+  auto* peds = game->pedestrianSystem->GetBehaviour<PedestrianSystemManager>();
+  auto* cars = game->trafficSystem->GetBehaviour<PedestrianSystemManager>();
+  ASSERT_NE(peds, nullptr);
+  ASSERT_NE(cars, nullptr);
+  std::vector<PoolCheck> pools{{peds}, {cars}};
+  for (PoolCheck& p : pools) p.size = p.manager->pooledPediParent->children().size();
+  ASSERT_GE(pools[0].size, 40u);
+  ASSERT_GE(pools[1].size, 20u);
+
+  // The taxi on autopilot round the block loops of the city's west side, at 12 m/s.
+  auto layout = content::SharedCityLayout();
+  ASSERT_NE(Player(), nullptr);
+  SceneObject* taxi = Player()->sceneObject();
+  if (auto* rb = taxi->GetBehaviour<RigidBody>()) rb->SetIsKinematic(true);
+  const std::vector<Vec3>& route = layout->laneLoops[0].points;
+  size_t leg = 0;
+  Vec3 at = route[0];
+
+  int placements = 0;
+  float worstBlocked = 0.f;
+  std::map<const Pedestrian*, std::pair<const Waypoint*, float>> progress;
+  float worstNoProgress = 0.f;
+  for (int frame = 0; frame < 10000; ++frame) {
+    float step = 12.f * frameTime;
+    while (step > 0.f) {
+      const Vec3 next = route[(leg + 1) % route.size()];
+      const float d = math::Distance(at, next);
+      if (d <= step) {
+        at = next;
+        step -= d;
+        leg = (leg + 1) % route.size();
+      } else {
+        at += (next - at) * (step / d);
+        step = 0.f;
+      }
+    }
+    const Vec3 ahead = route[(leg + 1) % route.size()];
+    taxi->SetPositionAndRotation(at + Vec3(0.f, 0.05f, 0.f), math::LookRotation(ahead - at));
+    Frames(1);
+
+    std::vector<const SceneObject*> active;
+    for (PoolCheck& p : pools)
+      for (auto& c : p.manager->pooledPediParent->children())
+        if (c->activeSelf()) active.push_back(c.get());
+    for (PoolCheck& p : pools) {
+      const auto& kids = p.manager->pooledPediParent->children();
+      ASSERT_EQ(kids.size(), p.size) << "frame " << frame;
+      int activeCount = 0;
+      bool seenActive = false;
+      for (auto& c : kids) {
+        const bool on = c->activeSelf();
+        ASSERT_FALSE(seenActive && !on) << "a free member behind an active one, frame " << frame;
+        seenActive = seenActive || on;
+        activeCount += on;
+        if (on && !p.wasActive[c.get()]) {
+          ++placements;
+          EXPECT_FALSE(InView(c->position())) << c->name << " appeared in view, frame " << frame;
+          for (const SceneObject* other : active)
+            if (other != c.get())
+              EXPECT_GE(Flat(other->position(), c->position()), 5.f) << c->name << " placed on " << other->name;
+        }
+        p.wasActive[c.get()] = on;
+      }
+      ASSERT_EQ(activeCount, p.manager->curPedestiansSpawned) << "frame " << frame;
+    }
+    for (auto& c : cars->pooledPediParent->children()) {
+      auto* agent = c->GetBehaviour<Pedestrian>();
+      if (!c->activeSelf()) {
+        progress.erase(agent);
+        continue;
+      }
+      worstBlocked = std::max(worstBlocked, agent->blockedTime());
+      auto& [target, since] = progress[agent];
+      if (target != agent->target.Get()) {
+        target = agent->target.Get();
+        since = 0.f;
+      } else {
+        since += frameTime;
+      }
+      worstNoProgress = std::max(worstNoProgress, since);
+    }
+  }
+  EXPECT_GT(placements, 60);
+  EXPECT_LT(worstBlocked, 20.f);
+  EXPECT_LT(worstNoProgress, 20.f) << "a car went 20 s without reaching its next waypoint";
+}
+
+/// A bare street: a straight chain east along z = 0, a spawner (the player's stand-in) at the
+/// origin, and one pool per kind.
+class StreetTest : public test::RuntimeFixture {
+ protected:
+  void SetUp() override {
+    RuntimeFixture::SetUp();
+    content::DefineCityLifeLayers();
+    SceneObject* ground = world().CreateObject("Ground");
+    ground->AddBehaviour<BoxCollider>()->SetSize({400.f, 1.f, 400.f});
+    ground->SetPosition({0.f, -0.5f, 0.f});
+    SceneObject* spawnerObj = world().CreateObject("Spawner");
+    spawner = spawnerObj->AddBehaviour<PedestrianSpawnerNew>();
+    spawner->mask = LayerMask::Of({content::kTrafficWaypointLayer, content::kPedestrianWaypointLayer});
+    manager = world().CreateObject("System")->AddBehaviour<PedestrianSystemManager>();
+    manager->spawner = spawner;
+    manager->spawnAllAvailableInStart = false;
+    manager->timeDelay = 1000.f;
+    manager->pooledPediParent = world().CreateObject("Pool");
+    std::vector<Vec3> line;
+    for (int i = 0; i < 8; ++i) line.push_back({20.f * float(i), 0.f, 0.f});
+    content::BuildWaypointChain(*manager, line, true);
+    Frames(1);
+  }
+  Waypoint* Node(int i) { return manager->waypointObjects[size_t(i)]->GetBehaviour<Waypoint>(); }
+
+  PedestrianSystemManager* manager = nullptr;
+  PedestrianSpawnerNew* spawner = nullptr;
+};
+
+TEST_F(StreetTest, ABlockedCarStopsAndGoesOnWhenTheWayClears) {
+  content::MakeTrafficAgent(manager->pooledPediParent.Get(), 1);
+  SceneObject* car = Node(0)->InitPooled_Pedestrian();
+  ASSERT_NE(car, nullptr);
+  auto* agent = car->GetBehaviour<Pedestrian>();
+  // A stalled car ahead (a traffic collider across the lane).
+  SceneObject* block = world().CreateObject("Stalled");
+  block->layer = content::kTrafficLayer;
+  block->tag = "Traffic";
+  block->AddBehaviour<BoxCollider>()->SetSize({2.f, 1.5f, 4.f});
+  block->SetPosition({18.f, 0.75f, 0.f});
+  Frames(120);
+  EXPECT_EQ(agent->movementType, Pedestrian::MovementType::IDLE);
+  const Vec3 held = car->position();
+  EXPECT_LT(held.x, 18.f - 2.f - 2.f);
+  Frames(60);
+  EXPECT_FLOAT_EQ(car->position().x, held.x);
+  EXPECT_GT(agent->blockedTime(), 0.9f);
+
+  Destroy(block);
+  Frames(10);
+  EXPECT_EQ(agent->movementType, Pedestrian::MovementType::FAST);
+  Frames(60);
+  EXPECT_GT(car->position().x, held.x + 5.f);
+  EXPECT_EQ(agent->blockedTime(), 0.f);
+}
+
+TEST_F(StreetTest, ACarStopsBeforeAPedestrianOnTheRoad) {
+  content::MakeTrafficAgent(manager->pooledPediParent.Get(), 0);
+  SceneObject* car = Node(0)->InitPooled_Pedestrian();
+  ASSERT_NE(car, nullptr);
+  SceneObject* walker = world().CreateObject("Walker");
+  walker->layer = content::kPedestrianLayer;
+  walker->tag = "Pedestrian";
+  auto* capsule = walker->AddBehaviour<CapsuleCollider>();
+  capsule->SetIsTrigger(true);
+  capsule->SetCenter({0.f, 0.9f, 0.f});
+  walker->SetPosition({25.f, 0.f, 0.f});
+  Frames(240);
+  EXPECT_EQ(car->GetBehaviour<Pedestrian>()->movementType, Pedestrian::MovementType::IDLE);
+  EXPECT_LT(car->position().x, 25.f - 2.f);
+}
+
+TEST_F(StreetTest, AnAgentLeavesAtSeventyFiveUnitsFromThePlayer) {
+  struct Case {
+    float distance;
+    bool stays;
+  };
+  for (const Case c : {Case{74.9f, true}, Case{75.f, false}, Case{120.f, false}, Case{10.f, true}}) {
+    SceneObject* o = content::MakePedestrianAgent(manager->pooledPediParent.Get(), 0);
+    auto* agent = o->GetBehaviour<Pedestrian>();
+    agent->movementType = Pedestrian::MovementType::IDLE;  // stands where it was put
+    agent->manager = manager;
+    const int before = manager->curPedestiansSpawned;
+    o->SetAsLastSibling();
+    o->SetActive(true);
+    ++manager->curPedestiansSpawned;
+    o->SetPosition({0.f, 0.f, c.distance});
+    Frames(int(2.2f / frameTime));
+    EXPECT_EQ(o->activeSelf(), c.stays) << c.distance;
+    EXPECT_EQ(manager->curPedestiansSpawned, before + (c.stays ? 1 : 0)) << c.distance;
+    if (!c.stays) {
+      EXPECT_EQ(o->GetSiblingIndex(), 0) << "released to the free end";
+      EXPECT_FLOAT_EQ(manager->countdown(), manager->timeDelay) << "release re-arms the countdown";
+    }
+    if (o->activeSelf()) agent->DisablePedestrian();
+  }
+}
+
+TEST_F(StreetTest, PlacementNeedsAClearUnseenWaypointAndAFreeMember) {
+  content::MakeTrafficAgent(manager->pooledPediParent.Get(), 0);
+  content::MakeTrafficAgent(manager->pooledPediParent.Get(), 1);
+  SceneObject* first = Node(2)->InitPooled_Pedestrian();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetBehaviour<Pedestrian>()->target.Get(), Node(3)) << "heads for the next node";
+  EXPECT_EQ(Node(2)->InitPooled_Pedestrian(), nullptr) << "occupied";
+  EXPECT_NE(Node(5)->InitPooled_Pedestrian(), nullptr);
+  EXPECT_EQ(Node(7)->InitPooled_Pedestrian(), nullptr) << "pool exhausted";
+  EXPECT_EQ(manager->curPedestiansSpawned, 2);
+
+  // A camera looking down the street: the spawner passes over every node it sees.
+  for (auto& c : manager->pooledPediParent->children()) c->GetBehaviour<Pedestrian>()->DisablePedestrian();
+  SceneObject* camObj = world().CreateObject("Camera");
+  camObj->AddBehaviour<Camera>();
+  camObj->SetPositionAndRotation({-5.f, 3.f, 0.f}, math::LookRotation({1.f, 0.f, 0.f}));
+  spawner->range = 200.f;
+  spawner->inCameraFarSpawnRange = 1e9f;
+  Frames(1);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(spawner->SpawnPedestrian(), nullptr);
+  EXPECT_EQ(spawner->SpawnAllPedestrian(manager), 0) << "the start-up fill keeps out of view too";
+  camObj->SetRotation(math::LookRotation({-1.f, 0.f, 0.f}));
+  Frames(1);
+  EXPECT_NE(spawner->SpawnPedestrian(), nullptr);
+}
+
+TEST(TrafficSignalsTest, CrossingApproachesAreNeverGreenTogether) {
+  for (float offset : {0.f, 5.3f, 17.f})
+    for (float t = 0.f; t < 3.f * TrafficSignals::kCycle; t += 0.05f)
+      EXPECT_FALSE(TrafficSignals::IsGreen(0, offset, t) && TrafficSignals::IsGreen(1, offset, t)) << t;
+  struct Case {
+    float t;
+    bool ns, ew;
+  };
+  const float g = TrafficSignals::kGreen, r = TrafficSignals::kAllRed;
+  for (const Case c : {Case{0.f, true, false}, Case{g - 0.01f, true, false}, Case{g + 0.5f * r, false, false},
+                       Case{g + r + 0.01f, false, true}, Case{2.f * g + 1.5f * r, false, false},
+                       Case{TrafficSignals::kCycle + 1.f, true, false}}) {
+    EXPECT_EQ(TrafficSignals::IsGreen(0, 0.f, c.t), c.ns) << c.t;
+    EXPECT_EQ(TrafficSignals::IsGreen(1, 0.f, c.t), c.ew) << c.t;
+  }
+  EXPECT_EQ(TrafficSignals::GroupOf(0.f, 1.f), 0);
+  EXPECT_EQ(TrafficSignals::GroupOf(-1.f, 0.2f), 1);
+}
+
+TEST_F(StreetTest, ACarWaitsAtARedJunctionEntryAndGoesOnGreen) {
+  Waypoint* entry = Node(3);
+  entry->signalGroup = 1;  // east-west: red for the first half of the cycle
+  entry->signalOffset = 0.f;
+  content::MakeTrafficAgent(manager->pooledPediParent.Get(), 0);
+  SceneObject* car = Node(2)->InitPooled_Pedestrian();
+  ASSERT_NE(car, nullptr);
+  auto* agent = car->GetBehaviour<Pedestrian>();
+  ASSERT_TRUE(RunUntil([&] { return agent->heldBySignal(); }, 5.f));
+  const float heldAt = car->position().x;
+  EXPECT_LT(heldAt, 60.f);
+  EXPECT_EQ(agent->blockedTime(), 0.f) << "a red light is not a blockage (no horn)";
+  ASSERT_TRUE(RunUntil([&] { return !agent->heldBySignal(); }, TrafficSignals::kCycle));
+  EXPECT_TRUE(TrafficSignals::IsGreen(1, 0.f, Time::time()));
+  EXPECT_TRUE(RunUntil([&] { return agent->target.Get() == Node(4); }, 3.f)) << "through the junction";
+}
+
+}  // namespace
+}  // namespace velmora
