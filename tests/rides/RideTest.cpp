@@ -46,6 +46,8 @@ class RideTest : public FlowFixture {
 
   /// The car at rest on a street with nobody waiting near it.
   void QuietStreet() {
+    // No traffic or people either: a passing car would nudge the taxi off its rest.
+    if (SceneObject* pools = Toolbox::GameplayScript()->pooledGameobject.Get()) pools->SetActive(false);
     PlaceCar(OnRoad(3, 30.f));
     CarController* car = Player()->car();
     ASSERT_TRUE(RunUntil([car] { return car->groundedWheels() == 4 && car->speed() < 0.5f; }, 3.f));
