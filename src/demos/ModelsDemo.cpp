@@ -162,10 +162,10 @@ void BuildModelsDemo(SceneBuild& build) {
         Spawn(PlayerTemplatePath(PlayerType::Vehicle, i), {2.8f, 0.05f, 8.f * float(i)}, 0.f));
   for (int i = 0; i < content::kPlayerCharacterCount; ++i)
     add(std::string("Character ") + std::to_string(i) + ": " + content::PlayerCharacterName(i),
-        Spawn(PlayerTemplatePath(PlayerType::Character, i), {7.2f, 0.2f, 2.5f * float(i)}, -90.f));
+        Spawn(PlayerTemplatePath(PlayerType::Character, i), {7.2f, 0.2f, 2.5f * float(i)}, 90.f));
   for (int i = 0; i < content::kPedestrianLookCount; ++i)
     add(std::string("Pedestrian ") + std::to_string(i) + ": " + content::PedestrianLookName(i),
-        Spawn(content::PedestrianTemplatePath(i), {7.2f, 0.2f, 12.f + 2.f * float(i)}, -90.f));
+        Spawn(content::PedestrianTemplatePath(i), {7.2f, 0.2f, 12.f + 2.f * float(i)}, 90.f));
   float z = 0.f;
   for (int i = 0; i < content::kTrafficModelCount; ++i) {
     SceneObject* v = Spawn(content::TrafficTemplatePath(i), {-2.8f, 0.f, 0.f}, 180.f);

@@ -91,6 +91,8 @@ HumanMeshes MakeMeshes(const HumanLook& look) {
   const Vec3 head = P(0.f, kHeadY, 0.f) * Vec3(0.f, 1.f, 0.f);
   torso.Ellipsoid(head, Vec3(0.095f, 0.115f, 0.105f) * s, look.skin, 8, 6);
   torso.Box(head + Vec3(0.f, -0.01f, 0.1f) * s, Vec3(0.03f, 0.04f, 0.04f) * s, look.skin);
+  for (float x : {-0.036f, 0.036f})  // eyes: the way a person faces reads from across a street
+    torso.Box(head + Vec3(x, 0.022f, 0.088f) * s, Vec3(0.026f, 0.022f, 0.03f) * s, 0x1E1A18FFu);
   const Vec3 hairAt = head + Vec3(0.f, 0.035f, -0.012f) * s;
   switch (look.hairStyle) {
     case HairStyle::Short:
