@@ -34,7 +34,7 @@ const std::vector<DemoInfo>& AllDemos() {
       {"render", "a lit low-poly street under four looks", BuildRenderDemo},
       {"ui", "every widget on one screen", BuildUiDemo},
       {"audio", "every sound of the game, one per key", BuildAudioDemo},
-      {"drive", "the taxi on the street with physics, the camera rig, walking and sounds", BuildDriveDemo},
+      {"drive", "the taxis on the street with physics, the camera rig, walking and sounds; T next taxi", BuildDriveDemo},
       {"city", "the taxi anywhere in the city; 1-4 looks, M map, click it for a route", BuildCityDemo},
       {"models", "every taxi, character, pedestrian and traffic model; arrows step, O line-up", BuildModelsDemo},
   };
