@@ -71,6 +71,11 @@ void PassengerHandler::UpdateAnimator(int _state) {
   if (Animator* a = anim.Get()) a->SetInteger("MoveState", _state);
 }
 
+void PassengerHandler::SetWalking(bool _val) {
+  if (Animator* a = lookAnim.Get())
+    if (a->HasParameter("MoveState")) a->SetInteger("MoveState", _val ? 1 : 0);
+}
+
 void PassengerHandler::DisablePassenger() { sceneObject()->SetActive(false); }
 
 void PassengerHandler::OnEnable() {
@@ -116,6 +121,7 @@ void PassengerHandler::RidePickupAcceptHandling(SceneObject* sitPoint) {
   if (sitPoint) {
     seat_ = sitPoint;
     UpdateAnimator(int(PassengerMove::Walking));
+    SetWalking(true);
     StartRoutine(WalkToSeat(sitPoint));
   }
 }
@@ -158,6 +164,7 @@ Routine PassengerHandler::WalkToSeat(Ref<SceneObject> sitPoint) {
   sceneObject()->SetLocalScale(seatScale_);
   boarding_ = false;
   seated_ = true;
+  SetWalking(false);
   UpdateAnimator(int(PassengerMove::Seated));
 }
 
@@ -194,6 +201,7 @@ void PassengerHandler::LeaveRide() {
     return;
   }
   UpdateAnimator(int(PassengerMove::Walking));
+  SetWalking(true);
   StartRoutine(WalkOff());
 }
 

@@ -35,6 +35,8 @@ class PassengerHandler : public Behaviour {
   Ref<SceneObject> destination;
   Ref<BoxCollider> myCollider;
   Ref<Animator> anim;
+  /// The figure's own gait animator, if its look has one: "MoveState" 1 while walking.
+  Ref<Animator> lookAnim;
   /// Placed at the destination while the ride runs.
   TemplateRef destinationEffect;
   /// Shown above a waiting passenger.
@@ -93,6 +95,7 @@ class PassengerHandler : public Behaviour {
   /// Where one gets in or out: beside the seat, on the kerb's side of the vehicle.
   Vec3 DoorPoint(SceneObject& sitPoint, const Vec3& from) const;
   void FaceTowards(const Vec3& target);
+  void SetWalking(bool _val);
 
   bool isMale = false;
   std::shared_ptr<Descriptions> rideDesc;

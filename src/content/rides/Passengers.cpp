@@ -6,6 +6,7 @@
 #include "content/MeshPart.h"
 #include "content/city/CityBuilder.h"
 #include "content/city/CityLayout.h"
+#include "content/models/HumanModel.h"
 #include "platform/animation/Animator.h"
 #include "platform/kits/minimap/MapMarker.h"
 #include "platform/object/Layers.h"
@@ -29,68 +30,41 @@ namespace {
 
 constexpr const char* kPassengerPath = "Prefabs/Passenger";
 constexpr const char* kDestinationEffectPath = "Prefabs/DestinationEffect";
-/// How many pedestrian looks the models may offer at "Prefabs/Pedestrians/<n>".
-constexpr int kPedestrianLooks = 8;
 constexpr const char* kFareKinds[] = {"ShortHop", "Shopper", "Commuter", "Tourist", "AirportRun", "CrossTown"};
 
-constexpr uint32_t kShirts[] = {0x3F6FC4FFu, 0xC24D3DFFu, 0x3C9A66FFu, 0x8E5BB8FFu,
-                                0xE07B28FFu, 0x2A9BA8FFu, 0xD9C23BFFu, 0x6B6F7AFFu};
-constexpr uint32_t kSkins[] = {0xF1C9A5FFu, 0xE0AC82FFu, 0xB97B52FFu, 0x8A5636FFu, 0x5E3B24FFu};
-constexpr uint32_t kHair[] = {0x2A1C12FFu, 0x5B3A1EFFu, 0xC89B4AFFu, 0x1A1A1AFFu, 0x8C2F1EFFu};
+// Passengers are people of the city too: the shared body plan in looks of their own, so a
+// name and a figure always agree.
+const HumanLook kMaleLooks[] = {
+    {"Commuter", false, 0xF1C9A5FFu, 0x2A1C12FFu, 0x2F4A7AFFu, 0x2B3342FFu, 0x1E1E22FFu, HairStyle::Short, 1.f, 1.f, true, false, 0},
+    {"Traveller", false, 0xB97B52FFu, 0x1A1A1AFFu, 0x8E5BB8FFu, 0x3A3F4AFFu, 0x4A3020FFu, HairStyle::Cap, 1.02f, 1.f, false, false, 0xD9C23BFFu},
+    {"Grandfather", false, 0xE8BE9CFFu, 0xC8C8C4FFu, 0x6B5A3AFFu, 0x8C7F62FFu, 0x3A2A1AFFu, HairStyle::Bald, 0.96f, 1.1f, true, false, 0},
+    {"Student", false, 0x8A5636FFu, 0x141010FFu, 0xE07B28FFu, 0x2E4A6AFFu, 0xEDEDEDFFu, HairStyle::Short, 1.03f, 0.92f, false, false, 0},
+    {"Chef", false, 0xE0AC82FFu, 0x5B3A1EFFu, 0xF2F2EEFFu, 0x2A2A30FFu, 0x1E1E22FFu, HairStyle::Short, 0.98f, 1.08f, true, false, 0},
+    {"Musician", false, 0x5E3B24FFu, 0x1A1410FFu, 0x2A9BA8FFu, 0x22252CFFu, 0x6B3A20FFu, HairStyle::Long, 1.01f, 0.96f, false, false, 0},
+};
+const HumanLook kFemaleLooks[] = {
+    {"Manager", true, 0xF1C9A5FFu, 0x3B2616FFu, 0x6B6F7AFFu, 0x2F3442FFu, 0x1E1E22FFu, HairStyle::Bun, 1.f, 0.95f, true, true, 0},
+    {"Nurse", true, 0xB97B52FFu, 0x1B1310FFu, 0x5FB3C8FFu, 0x5FB3C8FFu, 0xEDEDEDFFu, HairStyle::Bun, 0.97f, 0.96f, false, false, 0},
+    {"Shopper", true, 0xE0AC82FFu, 0xC89B4AFFu, 0xC24D3DFFu, 0x3D5A88FFu, 0x6B3A20FFu, HairStyle::Long, 0.98f, 0.95f, false, false, 0xE8B92FFFu},
+    {"Grandmother", true, 0xE8BE9CFFu, 0xD8D8D4FFu, 0x7A6A9AFFu, 0x4A3A5EFFu, 0x3A2A1AFFu, HairStyle::Bun, 0.94f, 1.05f, true, true, 0},
+    {"Artist", true, 0x8A5636FFu, 0x1A1A1AFFu, 0x3C9A66FFu, 0x2B3342FFu, 0xC8C8C8FFu, HairStyle::Short, 1.f, 0.93f, false, false, 0xD9C23BFFu},
+    {"Tourist", true, 0x5E3B24FFu, 0x141010FFu, 0xF0C23AFFu, 0x6B8F5AFFu, 0xEDEDEDFFu, HairStyle::Long, 0.99f, 0.97f, false, true, 0},
+};
 
-template <size_t N>
-uint32_t Pick(const uint32_t (&table)[N]) {
-  return table[size_t(Random::Range(0, int(N)))];
+/// The figure's own gait animator.
+Animator* AddHumanLook(SceneObject* figure, bool male) {
+  const HumanLook& look = male ? kMaleLooks[size_t(Random::Range(0, int(std::size(kMaleLooks))))]
+                               : kFemaleLooks[size_t(Random::Range(0, int(std::size(kFemaleLooks))))];
+  BuildHuman(*figure, look);
+  return figure->GetBehaviour<Animator>();
 }
 
-// The arms swing from the shoulders: a pivot per arm with the sleeve hanging below it.
-void AddArm(SceneObject* figure, const char* name, float x, const MaterialRef& shirt, const MaterialRef& skin) {
-  SceneObject* pivot = figure->CreateChild(name);
-  pivot->SetLocalPosition({x, 1.38f, 0.f});
-  AddMeshPart(pivot, "Sleeve", primitives::Box({0.14f, 0.5f, 0.16f}), shirt, {0.f, -0.25f, 0.f});
-  AddMeshPart(pivot, "Hand", primitives::Sphere(0.07f, 8, 6), skin, {0.f, -0.54f, 0.f});
-}
-
-void AddLeg(SceneObject* figure, const char* name, float x, const MaterialRef& trousers) {
-  SceneObject* pivot = figure->CreateChild(name);
-  pivot->SetLocalPosition({x, 0.82f, 0.f});
-  AddMeshPart(pivot, "Leg", primitives::Box({0.17f, 0.8f, 0.2f}), trousers, {0.f, -0.41f, 0.f});
-}
-
-// A low-poly figure of the city's people, for when no pedestrian look is there.
-void BuildPlainFigure(SceneObject* figure, bool male) {
-  const MaterialRef shirt = Material::Create("PassengerShirt", Rgba(Pick(kShirts)));
-  const MaterialRef skin = Material::Create("PassengerSkin", Rgba(Pick(kSkins)));
-  const MaterialRef hair = Material::Create("PassengerHair", Rgba(Pick(kHair)));
-  const MaterialRef trousers = Material::Create("PassengerTrousers", Rgba(male ? 0x2B3342FFu : 0x4A3A5EFFu));
-  AddLeg(figure, "LegL", -0.11f, trousers);
-  AddLeg(figure, "LegR", 0.11f, trousers);
-  AddMeshPart(figure, "Torso", primitives::RoundedBox({0.48f, 0.6f, 0.28f}, 0.07f), shirt, {0.f, 1.12f, 0.f});
-  AddArm(figure, "ArmL", -0.31f, shirt, skin);
-  AddArm(figure, "ArmR", 0.31f, shirt, skin);
-  AddMeshPart(figure, "Head", primitives::Sphere(0.16f, 12, 8), skin, {0.f, 1.6f, 0.f});
-  if (male)
-    AddMeshPart(figure, "Hair", primitives::RoundedBox({0.33f, 0.1f, 0.33f}, 0.04f), hair, {0.f, 1.73f, -0.01f});
-  else
-    AddMeshPart(figure, "Hair", primitives::RoundedBox({0.35f, 0.34f, 0.2f}, 0.06f), hair, {0.f, 1.62f, -0.09f});
-}
-
-// A pedestrian look from the models when there is one: only its looks, none of its
-// behaviour (colliders, bodies and agents stay off on a passenger).
-bool AddPedestrianLook(SceneObject* figure) {
-  const std::string path = "Prefabs/Pedestrians/" + std::to_string(Random::Range(0, kPedestrianLooks));
-  if (!Resources::HasTemplate(path)) return false;
-  TemplateRef look = Resources::LoadTemplate(path);
-  SceneObject* o = look ? look->Instantiate(figure) : nullptr;
-  if (!o) return false;
-  for (Collider* c : o->GetBehavioursInChildren<Collider>(true)) c->SetEnabled(false);
-  for (RigidBody* rb : o->GetBehavioursInChildren<RigidBody>(true)) rb->SetEnabled(false);
-  o->tag = "Untagged";
-  return true;
-}
-
-void SetArm(SceneObject& root, const char* arm, float pitch, float roll) {
-  if (SceneObject* a = root.Find(std::string("Figure/") + arm)) a->SetLocalEulerAngles({pitch, 0.f, roll});
+// An arm of the figure, from its rig.
+void SetArm(SceneObject& root, bool right, float pitch, float roll) {
+  SceneObject* a = nullptr;
+  if (HumanRig* rig = root.GetBehaviourInChildren<HumanRig>())
+    a = right ? rig->armR.Get() : rig->armL.Get();
+  if (a) a->SetLocalEulerAngles({pitch, 0.f, roll});
 }
 
 // Waiting, waving, walking and sitting.
@@ -98,29 +72,18 @@ AnimatorControllerPtr PassengerMoves() {
   static AnimatorControllerPtr moves = [] {
     auto c = std::make_shared<AnimatorController>();
     c->AddParameter("MoveState", AnimatorParamType::Int).AddParameter("Hail", AnimatorParamType::Bool);
-    // Weight shifting from foot to foot while waiting.
-    c->AddState("Idle", AnimationClip::Custom(3.f, true, [](SceneObject& o, float t) {
-      if (SceneObject* f = o.Find("Figure")) {
-        const float s = std::sin(t * 2.f * 3.14159f / 3.f);
-        f->SetLocalEulerAngles({0.f, 8.f * s, 1.5f * s});
-      }
-      SetArm(o, "ArmL", 0.f, -4.f);
-      SetArm(o, "ArmR", 0.f, 4.f);
-    }));
+    // Waiting and walking are the figure's own gait; this animator adds the wave and the seat.
+    c->AddState("Idle");
     // The right arm up and waving at the taxi.
     c->AddState("Hail", AnimationClip::Custom(0.8f, true, [](SceneObject& o, float t) {
-      if (SceneObject* f = o.Find("Figure")) f->SetLocalEulerAngles({0.f, 0.f, 0.f});
       const float wave = std::sin(t * 2.f * 3.14159f / 0.8f);
-      SetArm(o, "ArmR", 0.f, 160.f + 20.f * wave);
-      SetArm(o, "ArmL", 0.f, -4.f);
+      SetArm(o, true, 0.f, 160.f + 20.f * wave);
     }));
-    c->AddState("Walk", AnimationClip::LimbSwing({"Figure/LegL", "Figure/LegR", "Figure/ArmR", "Figure/ArmL"},
-                                                 28.f, 1.8f));
+    c->AddState("Walk");
     c->AddState("Sit", AnimationClip::Custom(0.f, false, [](SceneObject& o, float) {
-      SetArm(o, "ArmL", -60.f, 0.f);
-      SetArm(o, "ArmR", -60.f, 0.f);
-      for (const char* leg : {"Figure/LegL", "Figure/LegR"})
-        if (SceneObject* l = o.Find(leg)) l->SetLocalEulerAngles({-90.f, 0.f, 0.f});
+      if (HumanRig* rig = o.GetBehaviourInChildren<HumanRig>())
+        for (SceneObject* limb : {rig->legL.Get(), rig->legR.Get(), rig->armL.Get(), rig->armR.Get()})
+          if (limb) limb->SetLocalEulerAngles({limb == rig->armL.Get() || limb == rig->armR.Get() ? -50.f : -90.f, 0.f, 0.f});
     }));
     c->OnBool("Idle", "Hail", "Hail", true);
     c->OnBool("Hail", "Idle", "Hail", false);
@@ -149,16 +112,16 @@ void BuildPassenger(SceneObject& root) {
   root.layer = kPassengerLayer;
   const bool male = Random::Range(0, 2) == 0;
   SceneObject* figure = root.CreateChild("Figure");
-  if (!AddPedestrianLook(figure)) BuildPlainFigure(figure, male);
+  Animator* lookAnim = AddHumanLook(figure, male);
 
   SceneObject* sign = root.CreateChild("TaxiEffect");
   sign->SetLocalPosition({0.f, 2.35f, 0.f});
   auto signMat = Material::Create("TaxiSign", Vec4(1.f, 0.8f, 0.1f, 1.f));
   signMat->emissive = Vec3(0.9f, 0.65f, 0.05f);
-  AddMeshPart(sign, "Sign", primitives::RoundedBox({0.62f, 0.24f, 0.24f}, 0.05f), signMat, Vec3(0.f));
+  AddMeshPart(sign, "Sign", primitives::RoundedBox({0.8f, 0.3f, 0.3f}, 0.06f), signMat, Vec3(0.f));
   auto glow = Material::Create("TaxiSignGlow", Vec4(1.f, 0.8f, 0.2f, 0.35f), BlendMode::Additive);
   glow->unlit = true;
-  AddMeshPart(sign, "Glow", primitives::Sphere(0.45f, 12, 8), glow, Vec3(0.f));
+  AddMeshPart(sign, "Glow", primitives::Sphere(0.6f, 12, 8), glow, Vec3(0.f));
   sign->AddBehaviour<Animator>()->controller = SignSpin();
 
   auto* box = root.AddBehaviour<BoxCollider>();
@@ -179,6 +142,7 @@ void BuildPassenger(SceneObject& root) {
       p->dataList.push_back(data);
   p->myCollider = box;
   p->anim = anim;
+  p->lookAnim = lookAnim;
   p->taxiEffect = sign;
   p->mapMarker = marker;
   p->mask = LayerMask::Of({kDestinationLayer});
@@ -190,7 +154,7 @@ void BuildPassenger(SceneObject& root) {
 // A column of light over the destination, seen over the roofs, a ring on the kerb where to
 // stop, and the destination's dot on the minimap.
 void BuildDestinationEffect(SceneObject& root) {
-  auto beam = Material::Create("DestinationBeam", Vec4(0.2f, 1.f, 0.45f, 0.35f), BlendMode::Additive);
+  auto beam = Material::Create("DestinationBeam", Vec4(0.2f, 1.f, 0.45f, 0.55f), BlendMode::Additive);
   beam->unlit = true;
   beam->fog = false;
   AddMeshPart(&root, "Beam", primitives::Cylinder(1.4f, 70.f, 14), beam, {0.f, 35.f, 0.f});
@@ -250,9 +214,10 @@ void AddRideParts(SceneObject& vehicle) {
   auto* player = vehicle.GetBehaviour<PlayerHandler>();
   if (!player) return;
   SceneObject* seat = vehicle.CreateChild("PassengerSeat");
-  seat->SetLocalPosition({0.42f, 0.55f, -0.6f});
+  // Low and a little small, so the passenger stays inside the cabin.
+  seat->SetLocalPosition({0.42f, 0.05f, -0.6f});
   player->passengerSitPoint = seat;
-  player->passengerSitScale = Vec3(0.85f);
+  player->passengerSitScale = Vec3(0.75f);
   player->onStopCheckPassengerMask = LayerMask::Of({kPassengerLayer});
   player->onStopMakerMask = LayerMask::Of({kSideMissionLayer});
   vehicle.AddBehaviour<VehicleRideHooks>();
