@@ -114,10 +114,22 @@ ArrowPointerHandler::ArrowPointerHandler() {
   });
 }
 
+void ArrowPointerHandler::DropMarker() {
+  if (TargetIndicator* m = marker_.Get()) Destroy(m);
+  marker_ = nullptr;
+}
+
 void ArrowPointerHandler::SetTarget(SceneObject* _target) {
   target = _target;
   sceneObject()->SetActive(true);
   ClearRoute();
+  DropMarker();
+  if (_target && !_target->GetBehaviour<TargetIndicator>()) {
+    auto* m = _target->AddBehaviour<TargetIndicator>();
+    m->m_targetIconOnScreen = markerOnScreen;
+    m->m_targetIconOffScreen = markerOffScreen;
+    marker_ = m;
+  }
   SceneObject* from = Follower();
   if (_target && from && roadGraph && tracker_.SetGoal(*roadGraph, from->position(), _target->position()))
     if (Minimap* map = minimap.Get()) map->SetRoute(tracker_.points());
@@ -132,6 +144,7 @@ void ArrowPointerHandler::LateUpdate() {
   SceneObject* goal = target.Get();
   if (!goal) {
     ClearRoute();
+    DropMarker();
     sceneObject()->SetActive(false);
     return;
   }

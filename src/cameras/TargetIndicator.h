@@ -74,6 +74,9 @@ class ArrowPointerHandler : public Behaviour {
   /// The roads the minimap route follows, and the map it is drawn on (both optional).
   std::shared_ptr<const nav::RoadGraph> roadGraph;
   Ref<Minimap> minimap;
+  /// The marker put on each target while it is the arrow's (taken off when the target changes).
+  SpriteRef markerOnScreen = Sprites::Get("Ring");
+  SpriteRef markerOffScreen = Sprites::Get("Arrow");
 
   /// Also takes SetTarget as a message with a Ref<SceneObject> (empty: no target).
   ArrowPointerHandler();
@@ -87,8 +90,10 @@ class ArrowPointerHandler : public Behaviour {
 
  private:
   void ClearRoute();
+  void DropMarker();
   SceneObject* Follower() const;
   nav::RouteTracker tracker_;
+  Ref<TargetIndicator> marker_;
 };
 
 }  // namespace velmora

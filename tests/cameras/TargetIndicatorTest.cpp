@@ -136,11 +136,25 @@ TEST_F(NavigationAidsTest, TheArrowFacesTheGoalDrawsTheRouteAndSwitchesOffWithou
   ASSERT_GE(map->route().size(), 3u) << "the route turns at the corner";
   EXPECT_NEAR(map->route().back().x, 150.f, 0.5f);
 
+  ASSERT_NE(goal->GetBehaviour<TargetIndicator>(), nullptr) << "the goal is marked on screen";
+  Frames(1);
+  EXPECT_NE(goal->GetBehaviour<TargetIndicator>()->icon(), nullptr);
+
   // Driven off the route: a new one from where the taxi is.
   taxi->SetPosition(Vec3(100.f, 0.f, 100.f));
   Frames(1);
   EXPECT_TRUE(arrow->route().active());
   EXPECT_LT(glm::length(map->route().front() - Vec3(0.f, 0.f, 100.f)), 110.f);
+
+  // A new goal takes the marker with it.
+  SceneObject* other = world().CreateObject("Other");
+  other->SetPosition(Vec3(0.f, 0.f, 150.f));
+  arrow->SetTarget(other);
+  Frames(1);
+  EXPECT_EQ(goal->GetBehaviour<TargetIndicator>(), nullptr);
+  EXPECT_NE(other->GetBehaviour<TargetIndicator>(), nullptr);
+  arrow->SetTarget(goal);
+  Frames(1);
 
   // The destination gone: the arrow switches off and the route is cleared.
   Destroy(goal);

@@ -2,6 +2,8 @@
 // respawn button puts it back on a lane, and the ride clock counts down, dims stars and runs out.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "platform/input/Input.h"
 #include "platform/kits/navigation/RoadGraph.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/runtime/SdlEvents.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -169,6 +172,62 @@ TEST_F(HudTest, AGamepadDrivesAndPauses) {
   input->SetGamepadButton(pad, GamepadButton::Start, true);
   Frames(2);
   EXPECT_TRUE(log->Contains("\"Menus/Pause\"")) << "the pause menu was asked for";
+}
+
+// A pad the way a windowed run sees one: an SDL virtual controller whose events go through the
+// pump and SDL's game-controller mapping.
+TEST_F(HudTest, AnSdlGameControllerDrivesThroughItsMapping) {
+  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0)
+    GTEST_SKIP() << "no SDL game controller support: " << SDL_GetError();
+  const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                               SDL_CONTROLLER_BUTTON_MAX, 0);
+  ASSERT_GE(device, 0) << SDL_GetError();
+  SDL_Joystick* joy = SDL_JoystickOpen(device);
+  ASSERT_NE(joy, nullptr) << SDL_GetError();
+  const auto pump = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      SDL_PumpEvents();
+      for (SDL_Event e; SDL_PollEvent(&e);) SdlEventPump::Dispatch(*runtime, e);
+      Frames(1);
+    }
+  };
+  // Devices attached before the controller subsystem was up are announced here.
+  SDL_Event added{};
+  added.type = SDL_CONTROLLERDEVICEADDED;
+  added.cdevice.which = device;
+  SdlEventPump::Dispatch(*runtime, added);
+  // A virtual trigger spans the whole axis: released is its minimum.
+  SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_JOYSTICK_AXIS_MIN);
+  SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, SDL_JOYSTICK_AXIS_MIN);
+  pump(2);
+  ASSERT_EQ(Input::gamepadCount(), 1);
+
+  PlaceCar(OnRoad(3, 10.f));
+  const Vec3 start = CarPos();
+  const float heading = Heading();
+  SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+  SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_LEFTX, -26000);
+  pump(150);
+  EXPECT_GT(HUDListner::accelVal, 0.95f);
+  EXPECT_LT(HUDListner::turnVal, -0.7f);
+  EXPECT_GT(glm::length(CarPos() - start), 4.f);
+  EXPECT_LT(Turned(heading, Heading()), -5.f) << "stick left steers left";
+  SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, SDL_JOYSTICK_AXIS_MIN);
+  SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_LEFTX, 0);
+  SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_A, 1);
+  pump(30);
+  EXPECT_EQ(HUDListner::accelVal, 0.f);
+  EXPECT_EQ(HUDListner::turnVal, 0.f);
+  EXPECT_EQ(HUDListner::handBrakeVal, 1.f);
+  SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_A, 0);
+  pump(2);
+  EXPECT_EQ(HUDListner::handBrakeVal, 0.f);
+
+  SDL_JoystickClose(joy);
+  SDL_JoystickDetachVirtual(device);
+  pump(2);
+  EXPECT_EQ(Input::gamepadCount(), 0);
+  SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
 }
 
 TEST_F(HudTest, RespawnPutsTheCarOnTheNearestLaneFacingAlongIt) {
