@@ -20,6 +20,8 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/scene/Resources.h"
 #include "progression/GameplayScript.h"
+#include "cameras/TargetIndicator.h"
+#include "rides/HUDListner.h"
 #include "rides/PassengerHandler.h"
 #include "rides/PassengerSystemManager.h"
 #include "rides/PlayerHandler.h"
@@ -30,8 +32,21 @@ namespace {
 
 constexpr float kDt = 1.f / 60.f;
 
-void BM_RideLogicPerFrame(benchmark::State& state) {
-  const std::string dir = (std::filesystem::temp_directory_path() / "velmora-bench-rides").string();
+// A free-roam city scene with exactly 40 passengers waiting, none within reach of the car.
+struct WaitingCity {
+  std::string dir;
+  std::unique_ptr<Runtime> runtime;
+  PlayerHandler* player = nullptr;
+  std::vector<PassengerHandler*> waiting;
+  ~WaitingCity() {
+    if (runtime) runtime->NotifyQuit();
+    runtime.reset();
+    if (!dir.empty()) std::filesystem::remove_all(dir);
+  }
+};
+
+bool StartWaitingCity(benchmark::State& state, WaitingCity& city) {
+  const std::string& dir = city.dir = (std::filesystem::temp_directory_path() / "velmora-bench-rides").string();
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   Log::SetStderr(false);
@@ -40,7 +55,8 @@ void BM_RideLogicPerFrame(benchmark::State& state) {
   Settings::Load(VELMORA_RESOURCE_DIR, dir);
   RuntimeOptions o;
   o.headless = true;
-  auto runtime = std::make_unique<Runtime>(o);
+  city.runtime = std::make_unique<Runtime>(o);
+  Runtime* runtime = city.runtime.get();
   runtime->AddSystem(std::make_unique<InputSystem>());
   content::RegisterAll();
   runtime->Boot(0);
@@ -56,16 +72,15 @@ void BM_RideLogicPerFrame(benchmark::State& state) {
   for (int i = 0; i < 600 && !ready(); ++i) runtime->Frame(kDt);
   if (!ready()) {
     state.SkipWithError("the city never became playable");
-    return;
+    return false;
   }
   for (int i = 0; i < 120; ++i) runtime->Frame(kDt);
 
   GameplayScript* game = Toolbox::GameplayScript();
-  PlayerHandler* player = game->selectedPlayerHandler.Get();
-  auto* hooks = player->GetBehaviour<VehicleRideHooks>();
+  PlayerHandler* player = city.player = game->selectedPlayerHandler.Get();
   SceneObject* system = game->passengerSystem.Get();
   // Exactly 40 waiting, none within reach of the car.
-  std::vector<PassengerHandler*> waiting;
+  std::vector<PassengerHandler*>& waiting = city.waiting;
   const Vec3 car = player->sceneObject()->position();
   for (const auto& point : system->children()) {
     if (point->childCount() == 0) continue;
@@ -77,8 +92,16 @@ void BM_RideLogicPerFrame(benchmark::State& state) {
   runtime->Frame(kDt);
   if (waiting.size() < 40) {
     state.SkipWithError("fewer than 40 pickup points");
-    return;
+    return false;
   }
+  return true;
+}
+
+void BM_RideLogicPerFrame(benchmark::State& state) {
+  WaitingCity city;
+  if (!StartWaitingCity(state, city)) return;
+  auto* hooks = city.player->GetBehaviour<VehicleRideHooks>();
+  const std::vector<PassengerHandler*>& waiting = city.waiting;
   int frame = 0;
   for (auto _ : state) {
     // A stop every other frame, so each of them runs the search.
@@ -86,11 +109,45 @@ void BM_RideLogicPerFrame(benchmark::State& state) {
     for (PassengerHandler* p : waiting) p->Update();
   }
   state.counters["waiting"] = double(waiting.size());
-  runtime->NotifyQuit();
-  runtime.reset();
-  std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_RideLogicPerFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The HUD and the navigation aids of a ride in progress with the 40 still waiting: the HUD's
+// input merge, steering smoothing and clock, the destination marker and the arrow with its
+// minimap route followed as the taxi drives.
+void BM_HudAndIndicatorPerFrame(benchmark::State& state) {
+  WaitingCity city;
+  if (!StartWaitingCity(state, city)) return;
+  GameplayScript* game = Toolbox::GameplayScript();
+  HUDListner* hud = Toolbox::HUDListner();
+  auto* arrow = game->arrowHandler ? game->arrowHandler->GetBehaviour<ArrowPointerHandler>() : nullptr;
+  if (!hud || !arrow) {
+    state.SkipWithError("the city has no HUD or direction arrow");
+    return;
+  }
+  // The farthest waiting passenger's kerb stands in for a destination across town.
+  SceneObject* destination = city.waiting.back()->sceneObject();
+  arrow->SetTarget(destination);
+  hud->RideStartHandling(1e6f, 10.f);
+  city.runtime->Frame(kDt);
+  auto* marker = destination->GetBehaviour<TargetIndicator>();
+  if (!marker || !arrow->route().active()) {
+    state.SkipWithError("no marker or route to the destination");
+    return;
+  }
+  SceneObject* taxi = city.player->sceneObject();
+  const Vec3 start = taxi->position();
+  int frame = 0;
+  for (auto _ : state) {
+    // The taxi creeps along, so the route is followed every frame.
+    taxi->SetPosition(start + Vec3(0.f, 0.f, 0.05f * float(frame++ % 200)));
+    hud->Update();
+    marker->LateUpdate();
+    arrow->LateUpdate();
+  }
+  state.counters["waiting"] = double(city.waiting.size());
+}
+BENCHMARK(BM_HudAndIndicatorPerFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 }  // namespace velmora

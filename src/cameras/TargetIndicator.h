@@ -8,6 +8,7 @@
 
 #include "platform/kits/navigation/RouteTracker.h"
 #include "platform/object/Behaviour.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Sprites.h"
 
 namespace velmora {
@@ -70,7 +71,7 @@ class ArrowPointerHandler : public Behaviour {
   /// The destination, or empty.
   Ref<SceneObject> target;
   /// Height above the driven object (the camera manager's player).
-  float height = 3.2f;
+  float height = 2.3f;
   /// The roads the minimap route follows, and the map it is drawn on (both optional).
   std::shared_ptr<const nav::RoadGraph> roadGraph;
   Ref<Minimap> minimap;

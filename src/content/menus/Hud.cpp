@@ -139,8 +139,9 @@ HUDListner* BuildHud(Scene& scene) {
   safe->GetBehaviour<RectTransform>()->Stretch();
   safe->AddBehaviour<SafeArea>();
 
-  // Objective: top left, clear of the corner map at every aspect from 4:3 to 21:9.
-  Image* objective = ui::CreateImage(safe, "Objective", {Vec2(0.f, 1.f), Vec2(40.f, -40.f), Vec2(820.f, 96.f), Vec2(0.f, 1.f)},
+  // Objective: top left under the pause and settings buttons, clear of the corner map at every
+  // aspect from 4:3 to 21:9.
+  Image* objective = ui::CreateImage(safe, "Objective", {Vec2(0.f, 1.f), Vec2(40.f, -205.f), Vec2(820.f, 96.f), Vec2(0.f, 1.f)},
                                      Sprites::Get("Panel"), Vec4(0.06f, 0.07f, 0.1f, 0.72f));
   objective->type = Image::Type::Sliced;
   objective->raycastTarget = false;
@@ -154,20 +155,27 @@ HUDListner* BuildHud(Scene& scene) {
   SceneObject* controls = ui::CreateRect(safe, "Controls", {})->sceneObject();
   controls->GetBehaviour<RectTransform>()->Stretch();
   hud->uiParent = controls;
-  // Buttons in a row left of the corner map.
+  // Pause and settings top left, view and radio under the corner map: the top centre stays
+  // free for the ride clock even at 4:3.
   struct Top {
     const char* name;
     const char* sprite;
+    const char* caption;
     void (HUDListner::*press)();
+    Vec2 anchor, position;
   };
-  const Top top[] = {{"Pause", "Pause", &HUDListner::Press_Pause},
-                     {"Settings", "Gear", &HUDListner::Press_Settings},
-                     {"Camera", "Ring", &HUDListner::Press_Camera},
-                     {"Radio", "Play", &HUDListner::OnPress_Radio}};
+  const Top top[] = {{"Pause", "Pause", "PAUSE", &HUDListner::Press_Pause, Vec2(0.f, 1.f), Vec2(40.f, -40.f)},
+                     {"Settings", "Gear", "SETTINGS", &HUDListner::Press_Settings, Vec2(0.f, 1.f), Vec2(205.f, -40.f)},
+                     {"Camera", "Ring", "VIEW", &HUDListner::Press_Camera, Vec2(1.f), Vec2(-205.f, -380.f)},
+                     {"Radio", "Play", "RADIO", &HUDListner::OnPress_Radio, Vec2(1.f), Vec2(-40.f, -380.f)}};
   for (int i = 0; i < 4; ++i) {
-    Button* b = HudButton(controls, top[i].name, {Vec2(1.f), Vec2(-390.f - 165.f * float(i), -40.f), Vec2(145.f), Vec2(1.f)},
-                          "", kButton);
-    ButtonIcon(b, top[i].sprite, 0.f, 84.f);
+    Button* b = HudButton(controls, top[i].name, {top[i].anchor, top[i].position, Vec2(145.f), top[i].anchor}, "", kButton);
+    Image* icon = ui::CreateImage(b->sceneObject(), "Icon", {Vec2(0.5f), Vec2(0.f, 14.f), Vec2(70.f)},
+                                  Sprites::Get(top[i].sprite));
+    icon->raycastTarget = false;
+    Text* caption = ui::CreateText(b->sceneObject(), "Caption", {Vec2(0.5f, 0.f), Vec2(0.f, 22.f), Vec2(140.f, 30.f)},
+                                   top[i].caption, 22, Text::Anchor::MiddleCenter, style::kMuted);
+    caption->raycastTarget = false;
     b->onClick.Add(hud, top[i].press);
   }
   SceneObject* character = ui::CreateRect(controls, "CharacterControls", {})->sceneObject();
@@ -192,8 +200,10 @@ ArrowPointerHandler* BuildDirectionArrow(Scene& scene, Minimap* map) {
   // A chevron along +Z: a shaft and a cone head laid flat, glowing so it reads at night.
   auto mat = Material::Create("DirectionArrow", Vec4(1.f, 0.78f, 0.16f, 1.f));
   mat->unlit = true;
-  AddMeshPart(root, "Shaft", primitives::Box(Vec3(0.35f, 0.18f, 1.3f)), mat, Vec3(0.f, 0.f, -0.35f));
-  MeshRenderer* head = AddMeshPart(root, "Head", primitives::Cone(0.55f, 0.9f, 12), mat, Vec3(0.f, 0.f, 0.65f));
+  // Flat, so from the chase camera it reads as an arrow on the roof, not a ball.
+  AddMeshPart(root, "Shaft", primitives::Box(Vec3(0.3f, 0.12f, 0.9f)), mat, Vec3(0.f, 0.f, -0.3f));
+  MeshRenderer* head = AddMeshPart(root, "Head", primitives::Cone(0.45f, 0.7f, 3), mat, Vec3(0.f, 0.f, 0.45f),
+                                   Vec3(1.f, 1.f, 0.25f));
   head->sceneObject()->SetLocalRotation(math::Euler(90.f, 0.f, 0.f));
   root->SetActive(false);
   return arrow;
