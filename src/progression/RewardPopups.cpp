@@ -13,6 +13,7 @@
 #include "platform/input/Input.h"
 #include "platform/object/World.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/sdk/ads/Ads.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -105,6 +106,8 @@ void CashPopupListner::Start() {
 
 Routine CashPopupListner::CountAfterDelay() {
   co_await Wait(startDelay);
+  // Counted where the player can see it: not under a full-screen ad.
+  co_await WaitUntil([] { return !MobileAds::FullScreenShowing(); });
   Play(&SoundManager::getCoins);
   startNumAnim = true;
 }
@@ -122,7 +125,13 @@ void CashPopupListner::Update() {
   Finish();
 }
 
+void CashPopupListner::OnApplicationQuit() {
+  if (!stored_) Finish();
+}
+
 void CashPopupListner::Finish() {
+  if (stored_) return;
+  stored_ = true;
   startNumAnim = false;
   Prefs* p = Profile();
   // On top of the cash as it is now: another popup may have stored meanwhile.
@@ -176,6 +185,7 @@ void ExpPopupListner::Start() {
 
 Routine ExpPopupListner::CountAfterDelay() {
   co_await Wait(startDelay);
+  co_await WaitUntil([] { return !MobileAds::FullScreenShowing(); });
   Play(&SoundManager::getExp);
   startNumAnim = true;
 }
@@ -203,7 +213,16 @@ void ExpPopupListner::Update() {
   Finish();
 }
 
+void ExpPopupListner::OnApplicationQuit() {
+  if (stored_) return;
+  Finish();
+  // Experience is a plain field: written now, whichever quit hook saved first.
+  if (DB* db = Toolbox::DB()) db->Save_Binary_Prefs();
+}
+
 void ExpPopupListner::Finish() {
+  if (stored_) return;
+  stored_ = true;
   startNumAnim = false;
   Prefs* p = Profile();
   if (p && (p->Experience() != oldVal || p->PlayerLevel() != oldLvl)) {

@@ -5,7 +5,8 @@
 //
 // Overlapping popups do not lose value: each stores its own difference on top of the profile's
 // value at the moment it finishes, not on top of the value it read when it opened. At the
-// highest level there is no next level: experience keeps adding up with the bar full.
+// highest level there is no next level: experience keeps adding up with the bar full. Counting
+// waits while a full-screen ad covers the screen, so the player sees it.
 #include <string>
 
 #include "platform/object/Behaviour.h"
@@ -50,10 +51,13 @@ class CashPopupListner : public Behaviour {
   void Update() override;
   void SetValues(int _oldVal, int _diff, bool _add);
   void UpdateCashValues();
+  /// Quitting before the count ends still stores the coins.
+  void OnApplicationQuit() override;
 
  private:
   Routine CountAfterDelay();
   void Finish();
+  bool stored_ = false;
 };
 
 class ExpPopupListner : public Behaviour {
@@ -83,11 +87,14 @@ class ExpPopupListner : public Behaviour {
   void Update() override;
   void SetValues(int _oldExp, int _oldLvl, int _diff);
   void UpdateCashValues();
+  /// Quitting before the count ends still stores the experience.
+  void OnApplicationQuit() override;
 
  private:
   Routine CountAfterDelay();
   void Show(int exp, int lvl);
   void Finish();
+  bool stored_ = false;
 };
 
 class LevelUpListner : public Behaviour {

@@ -75,6 +75,7 @@ void RidePickupListner::Update() {
 void RidePickupListner::UpdateMsg(const RideOffer& offer) {
   char buf[32];
   SetLabel(valuesTxts, 0, offer.name);
+  if (Text* t = initialTxt.Get()) t->text = offer.name.empty() ? "" : "<b>" + offer.name.substr(0, 1) + "</b>";
   line_ = offer.description.empty() ? std::string() : "\"" + offer.description + "\"";
   typed_ = 0.f;
   SetLabel(valuesTxts, 1, "");

@@ -23,6 +23,8 @@ class RidePickupListner : public Behaviour {
   /// name, description, distance, luggage, cash, experience.
   std::vector<Ref<Text>> valuesTxts;
   std::shared_ptr<PassengerData> data;
+  /// The passenger's initial in the badge.
+  Ref<Text> initialTxt;
   /// Characters a second of the passenger's line.
   float typeSpeed = 45.f;
 

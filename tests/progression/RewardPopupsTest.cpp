@@ -148,6 +148,20 @@ TEST_F(RewardPopupsTest, OverlappingExperiencePopupsKeepBothGains) {
   EXPECT_EQ(Popups<LevelUpListner>().size(), 1u);
 }
 
+TEST_F(RewardPopupsTest, QuittingWhileAPopupCountsStillStoresItsValue) {
+  prefs().SetCash(100);
+  prefs().SetExperience(10);
+  prefs().SetPlayerLevel(0);
+  gm().InstantiatePopup_CashTransition(900, true);
+  gm().InstantiatePopup_ExpTransition(20);
+  Frames(30);  // still waiting to count
+  Restart();
+  Prefs stored;
+  ASSERT_TRUE(ReadStoredProfile(stored));
+  EXPECT_EQ(stored.Cash(), 1000);
+  EXPECT_EQ(stored.Experience(), 30);
+}
+
 TEST(ExpGainTest, NoLevelBeyondTheTables) {
   EXPECT_EQ(ApplyExpGain(0, 7, 1 << 30).finalLvl, 7);
   EXPECT_FALSE(ApplyExpGain(0, 7, 1 << 30).incLevel);

@@ -205,6 +205,12 @@ TEST_F(RidePopupsTest, TheFourthRideOfACityPaysBothPaymentsInTheNextCity) {
   ASSERT_TRUE(RunUntil([&] { return popup->buttonsShown(); }, 3.f));
   ClickOn("Ride-Complete", "Panel/Buttons/Collect");
   ASSERT_TRUE(RunUntilScene(3));
+  // The interstitial of the collect button: the payments count once it is closed.
+  Frames(int(5.5f / frameTime));
+  EXPECT_EQ(prefs().Cash(), cash) << "nothing counted under the ad";
+  auto ads = world().FindObjectsOfType<HouseAdView>();
+  ASSERT_EQ(ads.size(), 1u);
+  ads[0]->OnPress_Close();
   ASSERT_TRUE(RunUntil([&] { return prefs().Experience() != exp; }, 10.f));
   EXPECT_EQ(prefs().Cash(), cash + 630);
   EXPECT_EQ(prefs().Experience(), exp + 84);

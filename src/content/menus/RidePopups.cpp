@@ -56,7 +56,7 @@ void BuildPickup(SceneObject& root) {
   Image* badge = ui::CreateImage(panel, "Badge", {Vec2(0.5f, 1.f), Vec2(-300.f, -170.f), Vec2(110.f, 110.f)},
                                  Sprites::Get("Circle"), style::kBlue);
   badge->raycastTarget = false;
-  ui::CreateText(badge->sceneObject(), "Icon", {Vec2(0.5f), Vec2(0.f), Vec2(100.f, 90.f)}, "<b>?</b>", 64);
+  popup->initialTxt = ui::CreateText(badge->sceneObject(), "Initial", {Vec2(0.5f), Vec2(0.f), Vec2(100.f, 90.f)}, "", 64);
   Text* name = ui::CreateText(panel, "Name", {Vec2(0.5f, 1.f), Vec2(60.f, -170.f), Vec2(600.f, 64.f)}, "", 50,
                               Text::Anchor::MiddleLeft, Vec4(1.f));
   Text* desc = ui::CreateText(panel, "Description", {Vec2(0.5f, 1.f), Vec2(0.f, -285.f), Vec2(800.f, 110.f)}, "", 32,
@@ -81,16 +81,16 @@ void BuildComplete(SceneObject& root) {
   ui::CreateText(panel, "Heading", {Vec2(0.5f, 1.f), Vec2(0.f, -76.f), Vec2(820.f, 90.f)}, "<b>RIDE COMPLETE</b>", 66,
                  Text::Anchor::MiddleCenter, style::kAccent);
   for (int i = 0; i < kStarSlots; ++i) {
-    const Vec2 at(-170.f + 170.f * float(i), i == 1 ? -220.f : -205.f);
+    const Vec2 at(-190.f + 190.f * float(i), i == 1 ? -220.f : -205.f);
     const float size = i == 1 ? 150.f : 128.f;
     Image* slot = ui::CreateImage(panel, "Slot" + std::to_string(i), {Vec2(0.5f, 1.f), at, Vec2(size)},
                                   Sprites::Get("Star"), kSlot);
     slot->raycastTarget = false;
-    Image* glow = ui::CreateImage(panel, "Glow" + std::to_string(i), {Vec2(0.5f, 1.f), at, Vec2(size * 1.45f)},
+    Image* glow = ui::CreateImage(panel, "Glow" + std::to_string(i), {Vec2(0.5f, 1.f), at, Vec2(size * 1.18f)},
                                   Sprites::Get("Ring"), Vec4(1.f, 0.86f, 0.4f, 0.55f));
     glow->raycastTarget = false;
     glow->sceneObject()->SetActive(false);
-    Image* flare = ui::CreateImage(panel, "Flare" + std::to_string(i), {Vec2(0.5f, 1.f), at, Vec2(size * 1.15f)},
+    Image* flare = ui::CreateImage(panel, "Flare" + std::to_string(i), {Vec2(0.5f, 1.f), at, Vec2(size * 1.05f)},
                                    Sprites::Get("Circle"), Vec4(1.f, 0.95f, 0.7f, 0.22f));
     flare->raycastTarget = false;
     flare->sceneObject()->SetActive(false);
@@ -112,8 +112,11 @@ void BuildComplete(SceneObject& root) {
   PopupButton(buttons, "Collect", Vec2(0.5f), -205.f, 0.f, "COLLECT", style::kPlay, 380.f)
       ->onClick.Add(popup, &RideCompleteListner::Press_Complete);
   Button* doubleBtn = PopupButton(buttons, "Double", Vec2(0.5f), 205.f, 0.f, "DOUBLE  x2", kAd, 380.f);
+  // Room on the left for the ad's play mark.
+  if (SceneObject* l = doubleBtn->sceneObject()->Find("Label"))
+    if (auto* rt = l->GetBehaviour<RectTransform>()) rt->anchoredPosition.x += 24.f;
   doubleBtn->onClick.Add(popup, &RideCompleteListner::Press_Reward);
-  Image* play = ui::CreateImage(doubleBtn->sceneObject(), "AdIcon", {Vec2(0.f, 0.5f), Vec2(46.f, 0.f), Vec2(44.f, 44.f)},
+  Image* play = ui::CreateImage(doubleBtn->sceneObject(), "AdIcon", {Vec2(0.f, 0.5f), Vec2(40.f, 0.f), Vec2(40.f, 40.f)},
                                 Sprites::Get("Play"), Vec4(1.f));
   play->raycastTarget = false;
   popup->rewardBtn = doubleBtn;

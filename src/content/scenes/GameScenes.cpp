@@ -1,4 +1,5 @@
 #include "content/scenes/GameScenes.h"
+#include "content/scenes/RideDebugKeys.h"
 
 #include "content/menus/Hud.h"
 #include "content/menus/Screens.h"
@@ -82,6 +83,7 @@ void ComposeCity(Scene& scene) {
   SceneObject* controller = scene.CreateObject("GameplayController");
   auto* game = controller->AddBehaviour<GameplayScript>();
 
+  scene.CreateObject("RideDebugKeys")->AddBehaviour<RideDebugKeys>();
   SceneObject* levelsObj = scene.CreateObject("LevelsManager");
   auto* levels = levelsObj->AddBehaviour<LevelsManager>();
   SceneObject* spawns = scene.CreateObject("FreeRoamSpawnPoints");

@@ -43,7 +43,8 @@ std::string HelpText() {
          "  --level N               start level N of the level mode\n"
          "  --help                  this text\n"
          "Keys: F1 screenshot (Screenshots_N.png in the data folder), F2 frame-time overlay,\n"
-         "  F3/F4 time scale 1/4, F11 fullscreen.\n"
+         "  F3/F4 time scale 1/4, F6/F7 (a city) the taxi beside the nearest passenger / at the\n"
+         "  ride's destination, F11 fullscreen.\n"
          "Exit status: 0 done, 2 a bad flag or demo name, 3 no display or no window (try --headless).\n";
 }
 

@@ -111,6 +111,8 @@ class MobileAds {
                                       BannerPosition position = BannerPosition::Top);
   /// Ads on screen now (full-screen and banners).
   static int ShowingCount();
+  /// An interstitial, rewarded or app-open ad covers the screen now.
+  static bool FullScreenShowing();
   /// Stops the worker (joined) and takes every ad off screen; pending loads and the pending
   /// initialisation are dropped. main() calls it before returning; the next use starts again.
   static void Shutdown();

@@ -329,6 +329,12 @@ int MobileAds::ShowingCount() {
   return n;
 }
 
+bool MobileAds::FullScreenShowing() {
+  for (const auto& w : State().ads)
+    if (auto a = w.lock(); a && a->IsShowing() && a->format() != AdFormat::Banner) return true;
+  return false;
+}
+
 void MobileAds::Shutdown() {
   SdkState& s = State();
   s.worker.Stop();
