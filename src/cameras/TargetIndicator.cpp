@@ -13,8 +13,12 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UiBuilder.h"
 
 namespace velmora {
+namespace {
+constexpr const char* kIndicatorCanvas = "TargetIndicators";
+}
 
 IndicatorPlacement PlaceIndicator(const Vec3& viewport, const Vec3& local, float width, float height,
                                   float edgeBuffer) {
@@ -43,9 +47,10 @@ IndicatorPlacement PlaceIndicator(const Vec3& viewport, const Vec3& local, float
 void TargetIndicator::Start() {
   if (!mainCamera) mainCamera = Camera::main();
   if (!mainCanvas) {
-    // The lowest of the screen's canvases: the marker stays under the HUD and every popup.
-    const auto canvases = Canvas::ActiveCanvases();
-    if (!canvases.empty()) mainCanvas = canvases.back();
+    // A canvas of their own under every other, so markers pass beneath the map, the HUD and
+    // the popups.
+    SceneObject* shared = CurrentWorld().Find(kIndicatorCanvas);
+    mainCanvas = shared ? shared->GetBehaviour<Canvas>() : ui::CreateCanvas(kIndicatorCanvas, -10);
   }
   Canvas* canvas = mainCanvas.Get();
   if (!canvas) return;

@@ -205,6 +205,7 @@ ArrowPointerHandler* BuildDirectionArrow(Scene& scene, Minimap* map) {
   MeshRenderer* head = AddMeshPart(root, "Head", primitives::Cone(0.45f, 0.7f, 3), mat, Vec3(0.f, 0.f, 0.45f),
                                    Vec3(1.f, 1.f, 0.25f));
   head->sceneObject()->SetLocalRotation(math::Euler(90.f, 0.f, 0.f));
+  root->SetLocalScale(Vec3(1.6f));
   root->SetActive(false);
   return arrow;
 }
