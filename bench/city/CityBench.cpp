@@ -6,13 +6,16 @@
 //   BM_CityFrame/V:    whole frames of the running city at 1280x720 in variant V (2 Day,
 //                      3 Night, 4 Autumn, 5 Snow) from its busiest spot: the crossing of the two
 //                      avenues below the towers, looking up the boulevard into downtown with the
-//                      weather falling. Counters: fps, draw calls, triangles, and the process's
-//                      peak resident memory (VmHWM) once the city has run.
+//                      weather falling. Counters: fps, draw calls, triangles, the process's
+//                      CPU time per frame with the driver's raster threads (cpuMs: steadier
+//                      than fps on a busy machine), and its peak resident memory (VmHWM) once
+//                      the city has run.
 #include <benchmark/benchmark.h>
 
 #include "OffscreenRuntime.h"
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +44,13 @@ double PeakRssMb() {
   while (std::getline(status, line))
     if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
   return 0.0;
+}
+
+// CPU time of every thread of the process (the GL driver rasterises on its own threads).
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
 
 std::shared_ptr<const city::CityLayout> Layout() {
@@ -168,6 +178,7 @@ void BM_CityFrame(benchmark::State& state) {
   }
   c.Variant(CitySceneType(state.range(0)));
   double cull = 0.0, submit = 0.0;
+  const double cpu0 = ProcessCpuMs();
   for (auto _ : state) {
     c.runtime->Frame(1.f / 60.f);
     c.render->Finish();
@@ -177,6 +188,7 @@ void BM_CityFrame(benchmark::State& state) {
   // The renderer's own split of the main thread's part of a frame.
   state.counters["cullMs"] = cull / double(state.iterations());
   state.counters["glMs"] = submit / double(state.iterations());
+  state.counters["cpuMs"] = (ProcessCpuMs() - cpu0) / double(state.iterations());
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["drawCalls"] = c.render->stats().drawCalls;
   state.counters["triangles"] = double(c.render->stats().triangles);

@@ -754,6 +754,7 @@ void CityBuildJob::BuildChunk(int chunk) {
       if (src.indices.empty()) continue;
       auto mesh = std::make_shared<Mesh>(std::move(src));
       mesh->name = std::string(CitySurfaceName(CitySurface(i))) + " " + obj->name.substr(6);
+      mesh->gpuOnly = true;  // colliders keep their own triangles
       mesh->MarkDirty();
       p.triangles += mesh->triangleCount();
       p.bySurface[size_t(i)] += mesh->triangleCount();

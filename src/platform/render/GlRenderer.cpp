@@ -150,7 +150,7 @@ void GlRenderer::SetFrameUniforms(const Camera& cam) {
 
 void GlRenderer::DrawInstances(const MeshRef& mesh, const RenderInstance* instances, size_t count,
                                RenderStats& stats) {
-  if (!count || mesh->indices.empty()) return;
+  if (!count || mesh->indexCount() == 0) return;
   GpuCache::GpuMesh& g = cache_.Upload(mesh);
   if (!g.valid) return;
   glBindVertexArray(g.vao);
@@ -179,14 +179,15 @@ void GlRenderer::DrawSky(const Camera& cam) {
   glUniform3fv(programs_.skyU.top, 1, &rs->skyTop[0]);
   glUniform3fv(programs_.skyU.horizon, 1, &rs->skyHorizon[0]);
   glUniform3fv(programs_.skyU.ground, 1, &ground[0]);
-  glDisable(GL_DEPTH_TEST);
+  // Drawn at the far plane behind the opaque pass: only uncovered pixels pass the depth test.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
   glDisable(GL_BLEND);
-  // The last frame may have ended with back faces culled; the sky's triangle is not wound for it.
+  // Back faces may be culled from the pass before; the sky's triangle is not wound for it.
   glDisable(GL_CULL_FACE);
   glDepthMask(GL_FALSE);
   glBindVertexArray(skyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
-  glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
 }
 
@@ -201,8 +202,7 @@ void GlRenderer::RenderCamera(Camera& cam, RenderStats& stats) {
   glDepthMask(GL_TRUE);
   switch (cam.clearFlags) {
     case CameraClear::Sky:
-      glClear(GL_DEPTH_BUFFER_BIT);
-      DrawSky(cam);
+      glClear(GL_DEPTH_BUFFER_BIT);  // the sky fills what the opaque pass leaves
       break;
     case CameraClear::SolidColor:
       glClearColor(cam.backgroundColor.r, cam.backgroundColor.g, cam.backgroundColor.b, 1.f);
@@ -231,10 +231,15 @@ void GlRenderer::RenderCamera(Camera& cam, RenderStats& stats) {
   glDepthFunc(GL_LEQUAL);
   glFrontFace(GL_CW);  // left-handed: front faces wind clockwise
   glCullFace(GL_BACK);
-  for (const auto& b : queue_.buckets()) {
-    if (b.instances.empty()) continue;
+  for (size_t i : queue_.opaqueOrder()) {
+    const RenderQueue::Bucket& b = queue_.buckets()[i];
     SetMaterial(*b.material);
     DrawInstances(b.mesh, b.instances.data(), b.instances.size(), stats);
+  }
+  if (cam.clearFlags == CameraClear::Sky) {
+    // After the opaque pass the depth test keeps the sky off every covered pixel.
+    DrawSky(cam);
+    glUseProgram(programs_.lit);
   }
   // Blob shadows lie on the ground, under every other transparent thing.
   if (const RenderQueue::QuadBatch* shadows = queue_.shadows()) {

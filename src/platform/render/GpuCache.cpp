@@ -56,6 +56,15 @@ GpuCache::GpuMesh& GpuCache::Upload(const MeshRef& mesh) {
       glVertexAttribDivisor(GLuint(4 + i), 1);
     }
   }
+  if ((!sameOwner || g.version != mesh->version()) && mesh->released()) {
+    // Freed after an upload to buffers that are gone (a new context): nothing left to send.
+    Log::Error("Renderer: mesh '", mesh->name, "' was freed after upload; not drawn");
+    g.valid = false;
+    g.indexCount = 0;
+    g.version = mesh->version();
+    g.owner = mesh;
+    return g;
+  }
   if (!sameOwner || g.version != mesh->version()) {
     // An index past the vertices would make the GPU read outside the buffer.
     const size_t nv = mesh->vertices.size();
@@ -65,6 +74,7 @@ GpuCache::GpuMesh& GpuCache::Upload(const MeshRef& mesh) {
       Log::Error("Renderer: mesh '", mesh->name, "' has indices past its ", nv,
                  " vertices; not drawn");
     glBindVertexArray(g.vao);
+    const GLenum usage = mesh->gpuOnly ? GL_STATIC_DRAW : GL_DYNAMIC_DRAW;
     const size_t vb = mesh->vertices.size() * sizeof(MeshVertex),
                  ib = mesh->indices.size() * sizeof(uint32_t);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
@@ -72,17 +82,18 @@ GpuCache::GpuMesh& GpuCache::Upload(const MeshRef& mesh) {
     if (vb == g.vboBytes && vb > 0)
       glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vb), mesh->vertices.data());
     else
-      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vb), mesh->vertices.data(), GL_DYNAMIC_DRAW);
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vb), mesh->vertices.data(), usage);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
     if (ib == g.eboBytes && ib > 0)
       glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(ib), mesh->indices.data());
     else
-      glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(ib), mesh->indices.data(), GL_DYNAMIC_DRAW);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(ib), mesh->indices.data(), usage);
     g.vboBytes = vb;
     g.eboBytes = ib;
     g.indexCount = GLsizei(mesh->indices.size());
     g.version = mesh->version();
     g.owner = mesh;
+    if (mesh->gpuOnly && g.valid) mesh->ReleaseCpuCopy();
   }
   return g;
 }

@@ -33,12 +33,21 @@ uint32_t MultiplyRgba(uint32_t a, uint32_t b) {
 
 void Mesh::MarkDirty() {
   ++version_;
+  released_ = false;
   if (vertices.empty()) {
     bounds_ = {};
     return;
   }
   bounds_ = {vertices[0].position, vertices[0].position};
   for (auto& v : vertices) bounds_.Encapsulate(v.position);
+}
+
+void Mesh::ReleaseCpuCopy() {
+  if (released_) return;
+  releasedIndices_ = indices.size();
+  released_ = true;
+  std::vector<MeshVertex>().swap(vertices);
+  std::vector<uint32_t>().swap(indices);
 }
 
 void Mesh::Append(const Mesh& src, const Mat4& m, uint32_t tint) {

@@ -46,12 +46,21 @@ class Mesh {
   std::string name;
   std::vector<MeshVertex> vertices;
   std::vector<uint32_t> indices;  // triangles, clockwise seen from the front (left-handed)
+  /// Static geometry nobody reads back: the renderer frees vertices and indices once they are
+  /// on the GPU (the driver holds its own copy), keeping bounds and counts. Refilling the
+  /// vectors and calling MarkDirty makes the mesh whole again.
+  bool gpuOnly = false;
 
   /// Call after changing vertices or indices: refreshes bounds and the GPU copy.
   void MarkDirty();
   uint64_t version() const { return version_; }
   const Bounds& bounds() const { return bounds_; }
-  size_t triangleCount() const { return indices.size() / 3; }
+  size_t indexCount() const { return released_ ? releasedIndices_ : indices.size(); }
+  size_t triangleCount() const { return indexCount() / 3; }
+  /// True once the renderer has freed the CPU copy of a gpuOnly mesh.
+  bool released() const { return released_; }
+  /// Frees vertices and indices, keeping bounds, counts and version.
+  void ReleaseCpuCopy();
 
   /// Appends src carried by m (normals by m's rotation and scale), tinted by tint.
   void Append(const Mesh& src, const Mat4& m = Mat4(1.f), uint32_t tint = 0xFFFFFFFFu);
@@ -63,6 +72,8 @@ class Mesh {
  private:
   Bounds bounds_;
   uint64_t version_ = 1;
+  bool released_ = false;
+  size_t releasedIndices_ = 0;
 };
 
 using MeshRef = std::shared_ptr<Mesh>;

@@ -34,7 +34,7 @@ const Bounds& MeshRenderer::bounds() const {
 }
 
 bool MeshRenderer::isVisible() const {
-  if (!isActiveAndEnabled() || !mesh || mesh->indices.empty()) return false;
+  if (!isActiveAndEnabled() || !mesh || mesh->indexCount() == 0) return false;
   const Bounds& b = bounds();
   for (Camera* cam : Camera::enabledCameras())
     if (cam->SeesLayer(sceneObject()->layer) && cam->Sees(b)) return true;

@@ -59,7 +59,7 @@ void RenderQueue::Build(const Camera& cam) {
   transparent_.clear();
 
   for (MeshRenderer* mr : MeshRenderer::All()) {
-    if (!mr->mesh || mr->mesh->indices.empty() || !cam.SeesLayer(mr->sceneObject()->layer))
+    if (!mr->mesh || mr->mesh->indexCount() == 0 || !cam.SeesLayer(mr->sceneObject()->layer))
       continue;
     const Bounds& bb = mr->bounds();
     if (!frustum.Intersects(bb)) {
@@ -85,8 +85,18 @@ void RenderQueue::Build(const Camera& cam) {
     } else {
       bi = it->second;
     }
-    buckets_[bi].instances.push_back(ToInstance(model, Vec4(1.f)));
+    Bucket& bucket = buckets_[bi];
+    const Vec3 closest = glm::clamp(camPos, bb.min, bb.max);
+    const float d = math::SqrMagnitude(closest - camPos);
+    bucket.nearest = bucket.instances.empty() ? d : std::min(bucket.nearest, d);
+    bucket.instances.push_back(ToInstance(model, Vec4(1.f)));
   }
+  opaqueOrder_.clear();
+  for (size_t i = 0; i < buckets_.size(); ++i)
+    if (!buckets_[i].instances.empty()) opaqueOrder_.push_back(i);
+  std::stable_sort(opaqueOrder_.begin(), opaqueOrder_.end(), [this](size_t a, size_t b) {
+    return buckets_[a].nearest < buckets_[b].nearest;
+  });
 
   for (SpriteRenderer* s : SpriteRenderer::All()) {
     SceneObject* o = s->sceneObject();
@@ -155,7 +165,7 @@ void RenderQueue::Build(const Camera& cam) {
   // What submitting it costs.
   auto add = [this](const MeshRef& mesh, size_t count) {
     ++drawCalls_;
-    triangles_ += int64_t(mesh->indices.size() / 3) * int64_t(count);
+    triangles_ += int64_t(mesh->triangleCount()) * int64_t(count);
   };
   for (const Bucket& b : buckets_)
     if (!b.instances.empty()) add(b.mesh, b.instances.size());
@@ -174,6 +184,7 @@ void RenderQueue::Prune() {
                                 }),
                  buckets_.end());
   bucketIndex_.clear();
+  opaqueOrder_.clear();
   for (size_t i = 0; i < buckets_.size(); ++i)
     bucketIndex_[BucketKey(buckets_[i].material, buckets_[i].mesh.get())] = i;
 }

@@ -29,6 +29,7 @@ class RenderQueue {
     MaterialRef materialRef;
     MeshRef mesh;
     std::vector<RenderInstance> instances;  // empty: nothing of this pair is seen this frame
+    float nearest = 0.f;  // squared distance from the camera to its nearest instance's bounds
   };
   struct Transparent {
     float distance;  // squared, from the camera
@@ -50,6 +51,9 @@ class RenderQueue {
 
   /// Opaque buckets, kept between frames; draw the ones with instances.
   const std::vector<Bucket>& buckets() const { return buckets_; }
+  /// The buckets seen this frame, nearest first: drawing opaque things front to back lets the
+  /// depth test throw away hidden pixels before they are shaded.
+  const std::vector<size_t>& opaqueOrder() const { return opaqueOrder_; }
   /// Transparent meshes and sprites, farthest first.
   const std::vector<Transparent>& transparent() const { return transparent_; }
   /// The blob shadows, drawn after opaque geometry; nullptr when no shadow is seen.
@@ -70,6 +74,7 @@ class RenderQueue {
  private:
   std::vector<Bucket> buckets_;
   std::unordered_map<uint64_t, size_t> bucketIndex_;
+  std::vector<size_t> opaqueOrder_;
   std::vector<Transparent> transparent_;
   QuadBatch shadows_;
   std::vector<QuadBatch> effects_;
