@@ -8,6 +8,7 @@
 
 #include "../flow/FlowFixture.h"
 #include "content/scenes/CityPlaces.h"
+#include "core/Constants.h"
 #include "rides/RidePopups.h"
 #include "platform/physics/Collision.h"
 #include "platform/physics/RigidBody.h"
@@ -302,6 +303,75 @@ TEST_F(RideTest, TimeRunningOutFailsTheRideAndPaysNothing) {
   EXPECT_EQ(prefs().Experience(), exp);
   const auto events = AnalyticsEvents();
   EXPECT_NE(std::find(events.begin(), events.end(), "progression fail Ride_0"), events.end());
+}
+
+// The destination is the farthest of the layout's destinations within the fare's range,
+// and a range that holds none keeps the one chosen before.
+TEST_F(RideTest, APassengerGoesToTheFarthestDestinationWithinTheFaresRange) {
+  auto layout = content::SharedCityLayout();
+  PassengerHandler* p = Manager()->sceneObject()->GetChild(0)->GetChild(0)->GetBehaviour<PassengerHandler>();
+  ASSERT_NE(p, nullptr);
+  const Vec3 here = p->sceneObject()->position();
+  auto farthestWithin = [&](float range) {
+    const city::Destination* best = nullptr;
+    float bestDistance = 0.f;
+    for (const city::Destination& d : layout->destinations) {
+      const float dist = math::Distance(here, d.position);
+      if (dist < range && dist > bestDistance) {
+        bestDistance = dist;
+        best = &d;
+      }
+    }
+    return best;
+  };
+  // The search reaches a spot's collider, a few units round its point: no spot that close to
+  // the edge of a range, so which side it falls on is plain.
+  auto clearRange = [&](int range) {
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (const city::Destination& d : layout->destinations)
+        if (std::fabs(math::Distance(here, d.position) - float(range)) < 4.f) {
+          range += 9;
+          moved = true;
+        }
+    }
+    return range;
+  };
+  auto data = std::make_shared<PassengerData>();
+  p->myData = data;
+  for (int wanted : {250, 500, 900, 1200}) {
+    const int range = clearRange(wanted);
+    SCOPED_TRACE(range);
+    data->maxDestinationDistance = range;
+    p->GetDestination();
+    const city::Destination* expected = farthestWithin(float(range));
+    ASSERT_NE(expected, nullptr);
+    ASSERT_NE(p->destination.Get(), nullptr);
+    EXPECT_NEAR(math::Distance(p->destination->position(), expected->position), 0.f, 0.01f);
+    EXPECT_NEAR(p->destinationDistance, math::Distance(here, expected->position), 0.01f);
+    EXPECT_NEAR(p->GetDestinationDistance(float(range)), p->destinationDistance, 0.01f);
+  }
+  SceneObject* kept = p->destination.Get();
+  data->maxDestinationDistance = 1;
+  p->GetDestination();
+  EXPECT_EQ(p->destination.Get(), kept) << "nothing in range keeps the last destination";
+  EXPECT_EQ(p->GetDestinationDistance(1.f), 0.f);
+}
+
+// Setting the gender draws the name from that gender's table and a fare kind from the list.
+TEST_F(RideTest, TheGenderPicksTheNameTableAndAFareKind) {
+  PassengerHandler* p = Manager()->sceneObject()->GetChild(0)->GetChild(0)->GetBehaviour<PassengerHandler>();
+  ASSERT_NE(p, nullptr);
+  ASSERT_GE(p->dataList.size(), 6u);
+  for (bool male : {true, false, true}) {
+    for (int i = 0; i < 20; ++i) {
+      p->SetIsMale(male);
+      const auto& names = male ? std::vector<std::string_view>(Constants::maleNames.begin(), Constants::maleNames.end())
+                               : std::vector<std::string_view>(Constants::femaleNames.begin(), Constants::femaleNames.end());
+      EXPECT_NE(std::find(names.begin(), names.end(), p->myName), names.end()) << p->myName;
+      EXPECT_NE(std::find(p->dataList.begin(), p->dataList.end(), p->myData), p->dataList.end());
+    }
+  }
 }
 
 // A nearest point of an edge's centre line to p.
