@@ -105,9 +105,9 @@ void CashPopupListner::Start() {
 }
 
 Routine CashPopupListner::CountAfterDelay() {
-  co_await Wait(startDelay);
-  // Counted where the player can see it: not under a full-screen ad.
+  // Counted where the player can see it: not under a full-screen ad, and a moment after one.
   co_await WaitUntil([] { return !MobileAds::FullScreenShowing(); });
+  co_await Wait(startDelay);
   Play(&SoundManager::getCoins);
   startNumAnim = true;
 }
@@ -184,8 +184,8 @@ void ExpPopupListner::Start() {
 }
 
 Routine ExpPopupListner::CountAfterDelay() {
-  co_await Wait(startDelay);
   co_await WaitUntil([] { return !MobileAds::FullScreenShowing(); });
+  co_await Wait(startDelay);
   Play(&SoundManager::getExp);
   startNumAnim = true;
 }
