@@ -4,22 +4,11 @@
 // waiting passenger's look-out for the taxi.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <memory>
+#include <vector>
 
-#include "content/Content.h"
-#include "core/DB.h"
-#include "core/Toolbox.h"
-#include "flow/GameManager.h"
-#include "platform/app/Application.h"
-#include "platform/app/Settings.h"
-#include "platform/input/InputSystem.h"
-#include "platform/kits/sceneloader/SceneLoader.h"
+#include "HeadlessGame.h"
 #include "platform/kits/vehicle/CarController.h"
-#include "platform/object/Log.h"
-#include "platform/runtime/Runtime.h"
-#include "platform/scene/Resources.h"
-#include "progression/GameplayScript.h"
 #include "cameras/TargetIndicator.h"
 #include "rides/HUDListner.h"
 #include "rides/PassengerHandler.h"
@@ -30,52 +19,22 @@
 namespace velmora {
 namespace {
 
-constexpr float kDt = 1.f / 60.f;
+constexpr float kDt = bench::HeadlessGame::kDt;
 
 // A free-roam city scene with exactly 40 passengers waiting, none within reach of the car.
 struct WaitingCity {
-  std::string dir;
-  std::unique_ptr<Runtime> runtime;
+  bench::HeadlessGame game{"velmora-bench-rides"};
+  std::unique_ptr<Runtime>& runtime = game.runtime;
   PlayerHandler* player = nullptr;
   std::vector<PassengerHandler*> waiting;
-  ~WaitingCity() {
-    if (runtime) runtime->NotifyQuit();
-    runtime.reset();
-    if (!dir.empty()) std::filesystem::remove_all(dir);
-  }
 };
 
 bool StartWaitingCity(benchmark::State& state, WaitingCity& city) {
-  const std::string& dir = city.dir = (std::filesystem::temp_directory_path() / "velmora-bench-rides").string();
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  Log::SetStderr(false);
-  Application::Init({dir, true});
-  Resources::SetRoot(VELMORA_RESOURCE_DIR);
-  Settings::Load(VELMORA_RESOURCE_DIR, dir);
-  RuntimeOptions o;
-  o.headless = true;
-  city.runtime = std::make_unique<Runtime>(o);
-  Runtime* runtime = city.runtime.get();
-  runtime->AddSystem(std::make_unique<InputSystem>());
-  content::RegisterAll();
-  runtime->Boot(0);
-  Toolbox::DB()->prefs.SetFirstRun(false);
-  Toolbox::DB()->prefs.SetLastSelectedMode(Mode::CITY_ROAM);
-  runtime->scenes().LoadSceneImmediate(1);
-  for (int i = 0; i < 3; ++i) runtime->Frame(kDt);
-  Toolbox::GameManager()->LoadScene(2, true, 0.f);
-  auto ready = [] {
-    GameplayScript* game = Toolbox::GameplayScript();
-    return game && game->selectedPlayerHandler && !SceneLoader::Instance()->isLoading();
-  };
-  for (int i = 0; i < 600 && !ready(); ++i) runtime->Frame(kDt);
-  if (!ready()) {
+  if (!city.game.EnterCity()) {
     state.SkipWithError("the city never became playable");
     return false;
   }
-  for (int i = 0; i < 120; ++i) runtime->Frame(kDt);
-
+  Runtime* runtime = city.runtime.get();
   GameplayScript* game = Toolbox::GameplayScript();
   PlayerHandler* player = city.player = game->selectedPlayerHandler.Get();
   SceneObject* system = game->passengerSystem.Get();
