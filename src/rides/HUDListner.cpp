@@ -99,7 +99,7 @@ void HUDListner::Update() {
     ReadPad();
     Combine();
   }
-  HookDrivenCar();
+  HookDrivenPlayer();
   // 3. The ride clock.
   RideTimeHandling();
 }
@@ -169,7 +169,12 @@ CarController* HUDListner::DrivenCar() const {
   return player ? player->car() : nullptr;
 }
 
-void HUDListner::HookDrivenCar() {
+void HUDListner::HookDrivenPlayer() {
+  // A walker jumps on the HUD's flag, whichever way control reached it.
+  GameplayScript* game = Toolbox::GameplayScript();
+  PlayerHandler* player = game ? game->selectedPlayerHandler.Get() : nullptr;
+  if (ThirdPersonCharacter* ch = player ? player->character() : nullptr)
+    if (!ch->jumpFlag || ch->jumpFlag.get() != &jump) ch->jumpFlag = JumpFlag();
   CarController* car = DrivenCar();
   if (!car || car == hookedCar_.Get()) return;
   hookedCar_ = car;
@@ -221,7 +226,7 @@ void HUDListner::OnRelease_Handbrake() {
 void HUDListner::OnPress_Respawn() {
   CarController* car = DrivenCar();
   if (!car) return;
-  HookDrivenCar();
+  HookDrivenPlayer();
   car->ResetCar();
 }
 
@@ -351,9 +356,8 @@ void HUDListner::SetControlType(PlayerType playerType) {
     touch_ = keys_ = Pedals{};
     tempTurnVal_ = 0.f;
     Combine();
+    HookDrivenPlayer();
     GameplayScript* game = Toolbox::GameplayScript();
-    PlayerHandler* player = game ? game->selectedPlayerHandler.Get() : nullptr;
-    if (ThirdPersonCharacter* ch = player ? player->character() : nullptr) ch->jumpFlag = JumpFlag();
     LevelsManager* levels = game ? game->levelsManager.Get() : nullptr;
     LevelHandler* level = levels ? levels->curLevelHandler.Get() : nullptr;
     Show(enterVehicleBtn, level != nullptr);

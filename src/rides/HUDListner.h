@@ -143,8 +143,8 @@ class HUDListner : public Behaviour {
   void ReadKeys();
   void ReadPad();
   void Combine();
-  /// Gives the driven car the HUD's input and the lane reset.
-  void HookDrivenCar();
+  /// Gives the driven car the HUD's input and the lane reset, a walker the jump flag.
+  void HookDrivenPlayer();
   CarController* DrivenCar() const;
 
   static inline float tempTurnVal_ = 0.f;

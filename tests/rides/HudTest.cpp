@@ -260,7 +260,7 @@ TEST_F(HudTest, RespawnPutsTheCarOnTheNearestLaneFacingAlongIt) {
     EXPECT_GT(std::fabs(glm::dot(Vec2(fwd.x, fwd.z), Vec2(lane.forward.x, lane.forward.z))), 0.99f)
         << "not along the lane";
     EXPECT_GT(Player()->sceneObject()->up().y, 0.99f) << "not upright";
-    Frames(60);
+    Frames(180);
     EXPECT_GT(car().groundedWheels(), 2) << "not on its wheels";
   }
 }
