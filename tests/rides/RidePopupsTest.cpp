@@ -37,14 +37,10 @@ class RidePopupsTest : public FlowFixture {
     FlowFixture::SetUp();
     ASSERT_TRUE(WaitFor([] { return AdsManager::instance() && AdsManager::instance()->adsInitialized(); }));
   }
+  /// The SDK's worker runs on the wall clock.
   template <class P>
   bool WaitFor(P pred, int frames = 600) {
-    for (int i = 0; i < frames; ++i) {
-      if (pred()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      Frames(1);
-    }
-    return pred();
+    return RunUntilWallClock(pred, frames);
   }
   SceneObject* Spawn(const char* path) {
     TemplateRef t = Resources::LoadTemplate(path);

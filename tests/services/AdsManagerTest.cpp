@@ -35,15 +35,10 @@ class AdsTest : public test::GameFixture {
   virtual void ConfigureAds() { MobileAds::Configure(config); }
   GameManager& gm() { return *Toolbox::GameManager(); }
 
-  /// Frames with a little real time each: the SDK's worker runs on the wall clock.
+  /// The SDK's worker runs on the wall clock.
   template <class P>
   bool WaitFor(P pred, int frames = 600) {
-    for (int i = 0; i < frames; ++i) {
-      if (pred()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      Frames(1);
-    }
-    return pred();
+    return RunUntilWallClock(pred, frames);
   }
   AdsManager& ads() { return *AdsManager::instance(); }
   Ad* Rewarded() { return ads().rewardedAdView().get(); }

@@ -3,11 +3,13 @@
 // log capture. Booting a registered scene is up to the test.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/object/Log.h"
@@ -50,6 +52,18 @@ class RuntimeFixture : public ::testing::Test {
   bool RunUntil(P pred, float maxSeconds = 10.f) {
     for (float t = 0.f; t <= maxSeconds; t += frameTime) {
       if (pred()) return true;
+      Frames(1);
+    }
+    return pred();
+  }
+
+  /// Frames with a millisecond of wall-clock time each, for workers that run on the real clock
+  /// (the ads SDK); true if the predicate held within `frames`.
+  template <class P>
+  bool RunUntilWallClock(P pred, int frames = 600) {
+    for (int i = 0; i < frames; ++i) {
+      if (pred()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
       Frames(1);
     }
     return pred();
