@@ -154,6 +154,51 @@ TEST_F(GlRenderTest, ABrokenMeshIsReportedAndSkipped) {
   EXPECT_EQ(Pixel(50, 45), 0x0000FFFFu);  // mended, drawn again
 }
 
+// Static meshes marked gpuOnly give back their CPU copy once uploaded and go on being drawn
+// (and culled by their kept bounds); refilled and marked dirty they upload the new data.
+TEST_F(GlRenderTest, AGpuOnlyMeshIsFreedAfterUploadAndStillDrawn) {
+  MeshRenderer* r = Box({0, 0, 5}, Unlit(0xFFFFFFFFu));
+  r->mesh->SetColor(0x00FF00FFu);
+  r->mesh->gpuOnly = true;
+  r->mesh->MarkDirty();
+  const Bounds before = r->mesh->bounds();
+  const size_t triangles = r->mesh->triangleCount();
+  Frames(1);
+  EXPECT_TRUE(r->mesh->released());
+  EXPECT_TRUE(r->mesh->vertices.empty());
+  EXPECT_EQ(r->mesh->triangleCount(), triangles);
+  EXPECT_EQ(r->mesh->bounds().max, before.max);
+  Frames(2);
+  EXPECT_EQ(Pixel(80, 45), 0x00FF00FFu);
+  EXPECT_EQ(render->stats().triangles, int64_t(triangles));
+  // Turned away, it is culled by the bounds it kept; turned back, drawn from the GPU copy.
+  camObj->SetEulerAngles({0.f, 180.f, 0.f});
+  Frames(1);
+  EXPECT_EQ(Pixel(80, 45), 0xFF0000FFu);
+  camObj->SetEulerAngles({0.f, 0.f, 0.f});
+  Frames(1);
+  EXPECT_EQ(Pixel(80, 45), 0x00FF00FFu);
+  *r->mesh = *primitives::Box(Vec3(1.f), 0x0000FFFFu);
+  r->mesh->gpuOnly = true;
+  r->mesh->MarkDirty();
+  Frames(1);
+  EXPECT_EQ(Pixel(80, 45), 0x0000FFFFu);
+  EXPECT_EQ(log->Count("freed after upload"), 0);
+}
+
+// The sky is drawn after the opaque pass and shows only where nothing else is.
+TEST_F(GlRenderTest, SkyFillsOnlyWhatGeometryLeaves) {
+  RenderSettings& rs = runtime->world().activeScene()->Extension<RenderSettings>();
+  rs.skyTop = rs.skyHorizon = Vec3(0.f, 0.f, 1.f);
+  rs.ambientGround = Vec3(0.f, 0.f, 1.f);
+  cam->clearFlags = CameraClear::Sky;
+  Box({0, 0, 5}, Unlit(0x00FF00FFu));
+  Frames(2);
+  EXPECT_EQ(Pixel(80, 45), 0x00FF00FFu);
+  EXPECT_EQ(G(Pixel(2, 2)), 0);
+  EXPECT_GT(B(Pixel(2, 2)), 200);
+}
+
 TEST_F(GlRenderTest, SpritesAreColouredWorldQuads) {
   SceneObject* o = CreateObject("Bar");
   o->SetPosition({0, 0, 5});

@@ -98,6 +98,24 @@ TEST_F(RenderQueueTest, OpaqueRenderersShareABucketPerMaterialAndMesh) {
   EXPECT_EQ(ballBuckets(box.get()), 3) << "grey, red and default boxes are still drawn";
 }
 
+// Opaque buckets go nearest first so the depth test rejects hidden pixels before shading; a
+// bucket counts by its nearest instance, and a big mesh the camera stands in is nearest of all.
+TEST_F(RenderQueueTest, OpaqueBucketsDrawNearestFirst) {
+  MaterialRef blue = Material::Create("Blue", Vec4(0.f, 0.f, 1.f, 1.f));
+  Add({0.f, 0.f, 40.f}, box, grey);
+  Add({1.f, 0.f, 12.f}, box, red);
+  Add({-1.f, 0.f, 80.f}, box, red);  // far, but the red bucket's nearest is at 12
+  Add({0.f, -1.f, 30.f}, primitives::Box(Vec3(100.f, 1.f, 100.f)), blue);  // under the camera
+  queue.Build(*cam);
+  std::vector<const Material*> order;
+  for (size_t i : queue.opaqueOrder()) order.push_back(queue.buckets()[i].material);
+  EXPECT_EQ(order, (std::vector<const Material*>{blue.get(), red.get(), grey.get()}));
+  // Buckets nobody sees this frame are left out.
+  cam->sceneObject()->SetPosition({0.f, 0.f, 200.f});
+  queue.Build(*cam);
+  EXPECT_TRUE(queue.opaqueOrder().empty());
+}
+
 TEST_F(RenderQueueTest, TransparentMeshesAndSpritesDrawFarthestFirst) {
   for (float z : {5.f, 40.f, 12.f}) Add({0.f, 0.f, z}, box, glass);
   Add({1.f, 0.f, 20.f}, box, grey);
