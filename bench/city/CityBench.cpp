@@ -9,7 +9,8 @@
 //                      weather falling. Counters: fps, draw calls, triangles, the process's
 //                      CPU time per frame with the driver's raster threads (cpuMs: steadier
 //                      than fps on a busy machine), and its peak resident memory (VmHWM) once
-//                      the city has run.
+//                      the city has run, with the resident memory now, with only the GL
+//                      context up (rssGlMB) and with the city built but not yet drawn.
 #include <benchmark/benchmark.h>
 
 #include "OffscreenRuntime.h"
@@ -38,13 +39,16 @@ namespace {
 using content::CityBuildDef;
 using content::CityBuildJob;
 
-double PeakRssMb() {
+double StatusMb(const char* field) {
   std::ifstream status("/proc/self/status");
   std::string line;
+  const size_t n = std::string(field).size();
   while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    if (line.rfind(field, 0) == 0) return std::atof(line.c_str() + n) / 1024.0;
   return 0.0;
 }
+double PeakRssMb() { return StatusMb("VmHWM:"); }
+double RssMb() { return StatusMb("VmRSS:"); }
 
 // CPU time of every thread of the process (the GL driver rasterises on its own threads).
 double ProcessCpuMs() {
@@ -134,11 +138,14 @@ struct RunningCity {
   std::unique_ptr<Runtime> runtime;
   RenderSystem* render = nullptr;
   Ref<content::CityLook> look;
+  // Resident memory with the GL context up, and once the city is built (before any upload).
+  double rssGl = 0.0, rssBuilt = 0.0;
 
   RunningCity() {
     bench::OffscreenRuntime r = bench::MakeOffscreenRuntime("velmora-city-bench");
     runtime = std::move(r.runtime);
     render = r.render;
+    rssGl = RssMb();
     Scene* scene = runtime->world().CreateScene("City", 2);
     auto layout = Layout();
     if (!layout) return;
@@ -146,6 +153,7 @@ struct RunningCity {
     if (getenv("CITY_CHUNK")) def.chunkSize = float(atof(getenv("CITY_CHUNK")));
     SceneObject* city = content::BuildCityNow(*scene, def, layout);
     look = city->GetBehaviour<content::CityLook>();
+    rssBuilt = RssMb();
     // Where the chase camera sits behind a taxi stopped at the avenues' crossing.
     SceneObject* cam = scene->CreateObject("Main Camera");
     cam->tag = "MainCamera";
@@ -193,6 +201,9 @@ void BM_CityFrame(benchmark::State& state) {
   state.counters["drawCalls"] = c.render->stats().drawCalls;
   state.counters["triangles"] = double(c.render->stats().triangles);
   state.counters["peakRssMB"] = PeakRssMb();
+  state.counters["rssMB"] = RssMb();
+  state.counters["rssGlMB"] = c.rssGl;
+  state.counters["rssBuiltMB"] = c.rssBuilt;
 }
 BENCHMARK(BM_CityFrame)
     ->Arg(int(CitySceneType::Day))

@@ -78,6 +78,7 @@ void GlRenderer::SetMaterial(const Material& m) {
   glUniform4fv(programs_.litU.color, 1, &m.color[0]);
   glUniform3fv(programs_.litU.emissive, 1, &m.emissive[0]);
   glUniform1i(programs_.litU.unlit, m.unlit ? 1 : 0);
+  glUniform1i(programs_.litU.textured, m.texture ? 1 : 0);
   RenderSettings* rs = RenderSettings::Active();
   glUniform1i(programs_.litU.fogOn, (m.fog && rs && rs->fog) ? 1 : 0);
   glActiveTexture(GL_TEXTURE0);

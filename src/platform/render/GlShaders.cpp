@@ -39,6 +39,7 @@ uniform vec4 u_color;
 uniform vec3 u_emissive;
 uniform sampler2D u_tex;
 uniform int u_unlit;
+uniform int u_textured;
 uniform int u_fogOn;
 uniform vec3 u_sunDir;
 uniform vec3 u_sunColor;
@@ -53,7 +54,9 @@ uniform vec4 u_lightColor[8];
 uniform vec4 u_lightDir[8];
 out vec4 o_color;
 void main() {
-  vec4 base = u_color * v_color * texture(u_tex, v_uv);
+  // Most of the city has no texture: a software rasteriser saves the fetch on every pixel.
+  vec4 base = u_color * v_color;
+  if (u_textured == 1) base *= texture(u_tex, v_uv);
   vec3 c;
   if (u_unlit == 1) {
     c = base.rgb + u_emissive;
@@ -195,7 +198,7 @@ bool GlPrograms::Create(std::string& error) {
   litU = {L("u_viewProj"),   L("u_color"),    L("u_emissive"), L("u_tex"),        L("u_unlit"),
           L("u_fogOn"),      L("u_sunDir"),   L("u_sunColor"), L("u_ambSky"),     L("u_ambGround"),
           L("u_fogColor"),   L("u_fogRange"), L("u_camPos"),   L("u_lightCount"), L("u_lightPos"),
-          L("u_lightColor"), L("u_lightDir")};
+          L("u_lightColor"), L("u_lightDir"),   L("u_textured")};
   skyU = {glGetUniformLocation(sky, "u_invViewProj"), glGetUniformLocation(sky, "u_top"),
           glGetUniformLocation(sky, "u_horizon"), glGetUniformLocation(sky, "u_ground")};
   uiU = {glGetUniformLocation(ui, "u_screen"), glGetUniformLocation(ui, "u_tex")};

@@ -20,7 +20,7 @@ class GlPrograms {
   GLuint lit = 0, sky = 0, ui = 0;
   struct {
     GLint viewProj, color, emissive, tex, unlit, fogOn, sunDir, sunColor, ambSky, ambGround,
-        fogColor, fogRange, camPos, lightCount, lightPos, lightColor, lightDir;
+        fogColor, fogRange, camPos, lightCount, lightPos, lightColor, lightDir, textured;
   } litU{};
   struct {
     GLint invViewProj, top, horizon, ground;
