@@ -5,7 +5,9 @@
 #include "platform/object/World.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "progression/RewardPopups.h"
+#include "progression/CashPopupListner.h"
+#include "progression/ExpPopupListner.h"
+#include "progression/LevelUpListner.h"
 #include "support/GameFixture.h"
 
 namespace velmora {

@@ -14,7 +14,9 @@
 #include "platform/ui/Widgets.h"
 #include "progression/GameplayScript.h"
 #include "rides/PassengerData.h"
-#include "rides/RidePopups.h"
+#include "rides/RideCompleteListner.h"
+#include "rides/RideFailListner.h"
+#include "rides/RidePickupListner.h"
 #include "services/AdsManager.h"
 
 namespace velmora::test {

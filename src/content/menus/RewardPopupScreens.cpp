@@ -6,7 +6,9 @@
 #include "platform/scene/Resources.h"
 #include "platform/ui/Sprites.h"
 #include "platform/ui/UiBuilder.h"
-#include "progression/RewardPopups.h"
+#include "progression/CashPopupListner.h"
+#include "progression/ExpPopupListner.h"
+#include "progression/LevelUpListner.h"
 
 namespace velmora::content {
 namespace {

@@ -7,7 +7,9 @@
 #include "platform/scene/Resources.h"
 #include "platform/ui/Sprites.h"
 #include "platform/ui/UiBuilder.h"
-#include "rides/RidePopups.h"
+#include "rides/RideCompleteListner.h"
+#include "rides/RideFailListner.h"
+#include "rides/RidePickupListner.h"
 
 namespace velmora::content {
 namespace {
