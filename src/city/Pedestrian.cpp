@@ -34,8 +34,18 @@ void Pedestrian::Update() {
   if (dt <= 0.f) return;
   PedestrianMovement(dt);
   CheckTarget();
+}
+
+void Pedestrian::LateUpdate() {
+  if (sensedFrame_ != Time::frameCount()) Sense();
+}
+
+void Pedestrian::Sense() {
+  sensedFrame_ = Time::frameCount();
+  const float dt = Time::deltaTime();
+  if (dt <= 0.f) return;
   FrontDetection(dt);
-  CheckDistanceHandling(dt);
+  if (sceneObject()->activeSelf()) CheckDistanceHandling(dt);
 }
 
 void Pedestrian::PedestrianMovement(float dt) {

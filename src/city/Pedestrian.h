@@ -3,6 +3,7 @@
 // fixed speed, turns smoothly toward its target waypoint, takes the next target on reaching
 // the target's volume, stands while its obstacle rays hit something (or its junction shows
 // red), and returns itself to its pool once it is far from the player.
+#include <cstdint>
 #include <vector>
 
 #include "platform/object/Behaviour.h"
@@ -33,8 +34,15 @@ class Pedestrian : public Behaviour {
 
   /// start: the default movement is the authored one.
   void Start() override;
-  /// every frame: movement, obstacle test, distance test.
+  /// every frame: movement and the hand-over to the next waypoint.
   void Update() override;
+  /// after every frame: the obstacle test, then the distance test (unless the manager ran
+  /// them already this frame).
+  void LateUpdate() override;
+  /// The obstacle and distance tests of this frame. The manager runs them for its whole pool
+  /// in one pass, before any animator moves a bone, so all the rays of a frame see one settled
+  /// street and the physics world syncs once for them instead of once per agent.
+  void Sense();
 
   void SetMovement(MovementType type);
   /// Back to the front of the pool, inactive; the manager's count drops by one.
@@ -66,6 +74,7 @@ class Pedestrian : public Behaviour {
   bool rayBlocked_ = false;
   bool heldBySignal_ = false;
   bool started_ = false;
+  int64_t sensedFrame_ = -1;
 };
 
 }  // namespace velmora

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "city/Pedestrian.h"
 #include "city/PedestrianSpawnerNew.h"
 #include "city/Waypoint.h"
 #include "platform/object/Log.h"
@@ -29,6 +30,18 @@ void PedestrianSystemManager::Update() {
     s->SpawnPedestrian();
   }
   time = timeDelay;
+}
+
+void PedestrianSystemManager::LateUpdate() {
+  SceneObject* pool = pooledPediParent.Get();
+  if (!pool || !pool->activeInHierarchy()) return;
+  // Active members stand at the end; a release during the pass reorders the children, so
+  // the pass works on its own list.
+  sensing_.clear();
+  const auto& kids = pool->children();
+  for (auto it = kids.rbegin(); it != kids.rend() && (*it)->activeSelf(); ++it)
+    if (Pedestrian* agent = (*it)->GetBehaviour<Pedestrian>()) sensing_.push_back(agent);
+  for (Pedestrian* agent : sensing_) agent->Sense();
 }
 
 void PedestrianSystemManager::OnAgentReleased() {

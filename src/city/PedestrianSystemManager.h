@@ -14,6 +14,7 @@
 
 namespace velmora {
 
+class Pedestrian;
 class PedestrianSpawnerNew;
 
 class PedestrianSystemManager : public Behaviour {
@@ -39,6 +40,8 @@ class PedestrianSystemManager : public Behaviour {
   void Start() override;
   /// every frame: one spawn attempt per timeDelay while the pool has a free member.
   void Update() override;
+  /// after every frame: the obstacle and distance tests of every agent out in the city.
+  void LateUpdate() override;
 
   void ResetTime() { time = timeDelay; }
   TemplateRef Get_Pedestrian() const;
@@ -65,6 +68,7 @@ class PedestrianSystemManager : public Behaviour {
 
   float time = 0.f;
   int totalPooledPedi = 0;
+  std::vector<Pedestrian*> sensing_;
 };
 
 }  // namespace velmora

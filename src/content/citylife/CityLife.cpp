@@ -170,6 +170,10 @@ void DefineCityLifeLayers() {
   Physics::IgnoreLayerCollision(kPedestrianLayer, kPedestrianLayer);
   Physics::IgnoreLayerCollision(kPedestrianLayer, kTrafficLayer);
   Physics::IgnoreLayerCollision(kTrafficLayer, kTrafficLayer);
+  // They are placed by code, not held up by the ground: no contact pairs with the streets
+  // and buildings either (thousands of them every step otherwise).
+  Physics::IgnoreLayerCollision(kPedestrianLayer, Layers::Default);
+  Physics::IgnoreLayerCollision(kTrafficLayer, Layers::Default);
 }
 
 void RegisterCityLifeTemplates() {

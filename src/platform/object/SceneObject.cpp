@@ -257,4 +257,6 @@ void SceneObject::BroadcastMessage(const std::string& message, const std::any& a
   for (size_t i = 0; i < children_.size(); ++i) children_[i]->BroadcastMessage(message, arg);
 }
 
+uint64_t SceneObject::LatestTransformStamp() { return g_stamp; }
+
 }  // namespace velmora

@@ -86,6 +86,8 @@ class SceneObject final : public Object {
   void LookAt(const Vec3& target, const Vec3& worldUp = Vec3(0, 1, 0));
   /// Changes whenever this object's world pose may have changed (own or an ancestor's move).
   uint64_t transformStamp() const { return stamp_; }
+  /// The newest stamp any object's transform has taken: unchanged means nothing moved.
+  static uint64_t LatestTransformStamp();
 
   // --- behaviours ---
   template <class T, class... A>

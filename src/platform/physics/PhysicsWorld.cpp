@@ -324,9 +324,14 @@ void PhysicsWorld::QuerySync() {
   // Each fixed step and the frame phase after the steps count apart.
   const double fixed = w ? w->time.fixedTime + (w->time.inFixedStep ? 0.0 : 0.5) : 0.0;
   const bool full = frame != syncFrame_ || fixed != syncFixedTime_;
+  // Many queries in a row with nothing moved in between (agents casting their rays one after
+  // another) cost one sync, not one each.
+  const uint64_t stamp = SceneObject::LatestTransformStamp();
+  if (!full && stamp == syncStamp_) return;
   syncFrame_ = frame;
   syncFixedTime_ = fixed;
   SyncTransforms(full);
+  syncStamp_ = stamp;
 }
 
 void PhysicsWorld::SyncTransforms(bool full) {
