@@ -1,8 +1,8 @@
 // The in-game HUD: objective top left, buttons beside the corner map, the ride clock at the
 // top centre, steering bottom left and pedals bottom right (touch, two thumbs at once). All
 // inside the safe area; the canvas scales with the short side, so a 1080-unit-high screen of
-// any width from 16:9 to 21:9 keeps the same thumb reach. A thumb button of 170 units is
-// 10.6 mm on a phone whose short side is 67 mm (9 mm needs 145).
+// any width from 16:9 to 21:9 keeps the same thumb reach. The smallest button, 155 units, is
+// 9.3 mm on a 6.5" 21:9 phone (a 65 mm short side); 9 mm needs 150.
 #include "content/menus/Hud.h"
 
 #include "cameras/TargetIndicator.h"
@@ -61,7 +61,7 @@ void BuildVehicleControls(SceneObject* panel, HUDListner* hud) {
              kGas, hud, &HUDListner::OnPress_Forward, &HUDListner::OnRelease_Forward);
   HoldButton(panel, "Brake", {Vec2(1.f, 0.f), Vec2(-260.f, 40.f), Vec2(190.f, 210.f), Vec2(1.f, 0.f)}, "BRAKE",
              kBrake, hud, &HUDListner::OnPress_Reverse, &HUDListner::OnRelease_Reverse);
-  HoldButton(panel, "Handbrake", {Vec2(1.f, 0.f), Vec2(-260.f, 280.f), Vec2(190.f, 150.f), Vec2(1.f, 0.f)}, "HAND",
+  HoldButton(panel, "Handbrake", {Vec2(1.f, 0.f), Vec2(-260.f, 280.f), Vec2(190.f, 160.f), Vec2(1.f, 0.f)}, "HAND",
              kButton, hud, &HUDListner::OnPress_HandBrake, &HUDListner::OnRelease_Handbrake);
   Button* respawn = HudButton(panel, "Respawn", {Vec2(0.f), Vec2(40.f, 290.f), Vec2(210.f, 150.f), Vec2(0.f)},
                               "RESET", style::kBlue);
@@ -141,7 +141,7 @@ HUDListner* BuildHud(Scene& scene) {
 
   // Objective: top left under the pause and settings buttons, clear of the corner map at every
   // aspect from 4:3 to 21:9.
-  Image* objective = ui::CreateImage(safe, "Objective", {Vec2(0.f, 1.f), Vec2(40.f, -205.f), Vec2(820.f, 96.f), Vec2(0.f, 1.f)},
+  Image* objective = ui::CreateImage(safe, "Objective", {Vec2(0.f, 1.f), Vec2(40.f, -215.f), Vec2(820.f, 96.f), Vec2(0.f, 1.f)},
                                      Sprites::Get("Panel"), Vec4(0.06f, 0.07f, 0.1f, 0.72f));
   objective->type = Image::Type::Sliced;
   objective->raycastTarget = false;
@@ -165,11 +165,11 @@ HUDListner* BuildHud(Scene& scene) {
     Vec2 anchor, position;
   };
   const Top top[] = {{"Pause", "Pause", "PAUSE", &HUDListner::Press_Pause, Vec2(0.f, 1.f), Vec2(40.f, -40.f)},
-                     {"Settings", "Gear", "SETTINGS", &HUDListner::Press_Settings, Vec2(0.f, 1.f), Vec2(205.f, -40.f)},
-                     {"Camera", "Ring", "VIEW", &HUDListner::Press_Camera, Vec2(1.f), Vec2(-205.f, -380.f)},
+                     {"Settings", "Gear", "SETTINGS", &HUDListner::Press_Settings, Vec2(0.f, 1.f), Vec2(215.f, -40.f)},
+                     {"Camera", "Ring", "VIEW", &HUDListner::Press_Camera, Vec2(1.f), Vec2(-215.f, -380.f)},
                      {"Radio", "Play", "RADIO", &HUDListner::OnPress_Radio, Vec2(1.f), Vec2(-40.f, -380.f)}};
   for (int i = 0; i < 4; ++i) {
-    Button* b = HudButton(controls, top[i].name, {top[i].anchor, top[i].position, Vec2(145.f), top[i].anchor}, "", kButton);
+    Button* b = HudButton(controls, top[i].name, {top[i].anchor, top[i].position, Vec2(155.f), top[i].anchor}, "", kButton);
     Image* icon = ui::CreateImage(b->sceneObject(), "Icon", {Vec2(0.5f), Vec2(0.f, 14.f), Vec2(70.f)},
                                   Sprites::Get(top[i].sprite));
     icon->raycastTarget = false;
