@@ -41,6 +41,9 @@ void Pedestrian::LateUpdate() {
 }
 
 void Pedestrian::Sense() {
+  // Placed this frame: its start (which takes the authored movement as the default) comes
+  // first, next frame.
+  if (!started_) return;
   sensedFrame_ = Time::frameCount();
   const float dt = Time::deltaTime();
   if (dt <= 0.f) return;

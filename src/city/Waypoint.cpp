@@ -19,8 +19,19 @@ SceneObject* Waypoint::GetNextWaypoint() const {
 bool Waypoint::IsSeen() const {
   const Vec3 p = sceneObject()->position() + Vec3(0.f, agentSize * 0.5f, 0.f);
   const Bounds b{p - Vec3(agentSize * 0.5f), p + Vec3(agentSize * 0.5f)};
-  for (Camera* cam : Camera::enabledCameras())
-    if (cam->Sees(b)) return true;
+  for (Camera* cam : Camera::enabledCameras()) {
+    if (!cam->Sees(b)) continue;
+    if (!occluders.value) return true;
+    // In the frustum: seen unless the buildings hide every corner of the agent's box.
+    const Vec3 eye = cam->sceneObject()->position();
+    const float h = agentSize * 0.5f;
+    for (const Vec3& corner : {p + Vec3(h, h, h), p + Vec3(-h, h, -h), p + Vec3(h, -h * 0.8f, -h),
+                               p + Vec3(-h, -h * 0.8f, h), p}) {
+      const Vec3 to = corner - eye;
+      const float d = math::Magnitude(to);
+      if (d < 1e-3f || !Physics::Raycast(eye, to, d, occluders, QueryTriggerInteraction::Ignore)) return true;
+    }
+  }
   return false;
 }
 

@@ -2,6 +2,7 @@
 // A node of a closed waypoint chain, and the only place an agent enters the city: it places a
 // free member of its manager's pool on itself, facing the next node, when nothing stands near.
 #include "platform/object/Behaviour.h"
+#include "platform/object/Layers.h"
 #include "platform/object/Math.h"
 
 namespace velmora {
@@ -21,6 +22,8 @@ class Waypoint : public Behaviour {
   float clearRadius = 7.f;
   /// A junction entry: -1 none, else the signal group (TrafficSignals) its approach belongs to.
   int signalGroup = -1;
+  /// What hides a waypoint from a camera (the city's buildings); nothing: the frustum decides.
+  LayerMask occluders = LayerMask::Nothing();
   /// The junction's offset into the signal cycle, seconds.
   float signalOffset = 0.f;
 
@@ -30,7 +33,8 @@ class Waypoint : public Behaviour {
   /// Places a new instance of a random template of `manager` (authored events only).
   SceneObject* Instatiate_Pedestrian();
   SceneObject* GetNextWaypoint() const;
-  /// Inside the view of an enabled camera (a frustum test of the agent-sized box).
+  /// Inside the view of an enabled camera: the agent-sized box is in its frustum and not
+  /// hidden behind the occluders.
   bool IsSeen() const;
   /// A player, pedestrian or traffic collider reaches within clearRadius.
   bool CheckIfOtherPediExist() const;

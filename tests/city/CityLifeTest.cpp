@@ -14,8 +14,10 @@
 #include "city/Waypoint.h"
 #include "content/citylife/CityLife.h"
 #include "content/models/GameLayers.h"
+#include "content/rides/Passengers.h"
 #include "flow/FlowFixture.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Mesh.h"
@@ -27,10 +29,16 @@ using content::CityLifeDef;
 
 float Flat(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
+// Seen: in a camera's frustum with nothing of the city between the camera and its middle.
 bool InView(const Vec3& p) {
   const Bounds b{p + Vec3(-0.5f, 0.5f, -0.5f), p + Vec3(0.5f, 1.5f, 0.5f)};
-  for (Camera* cam : Camera::enabledCameras())
-    if (cam->Sees(b)) return true;
+  for (Camera* cam : Camera::enabledCameras()) {
+    if (!cam->Sees(b)) continue;
+    const Vec3 eye = cam->sceneObject()->position(), to = b.center() - eye;
+    if (!Physics::Raycast(eye, to, math::Magnitude(to), LayerMask::Of({Layers::Default}),
+                          QueryTriggerInteraction::Ignore))
+      return true;
+  }
   return false;
 }
 
@@ -73,6 +81,9 @@ TEST_F(CityLifeSceneTest, PoolsHoldForTenThousandFramesWhileTheTaxiDrivesALoop) 
   float worstBlocked = 0.f;
   std::map<const Pedestrian*, std::pair<const Waypoint*, float>> progress;
   float worstNoProgress = 0.f;
+  // How far the agents out in the city went, all together: a street of statues fails.
+  std::map<const SceneObject*, Vec3> lastSeen;
+  float walked = 0.f, driven = 0.f;
   for (int frame = 0; frame < 10000; ++frame) {
     float step = 12.f * frameTime;
     while (step > 0.f) {
@@ -116,6 +127,14 @@ TEST_F(CityLifeSceneTest, PoolsHoldForTenThousandFramesWhileTheTaxiDrivesALoop) 
       }
       ASSERT_EQ(activeCount, p.manager->curPedestiansSpawned) << "frame " << frame;
     }
+    for (PoolCheck& p : pools)
+      for (auto& c : p.manager->pooledPediParent->children()) {
+        auto it = lastSeen.find(c.get());
+        if (c->activeSelf() && it != lastSeen.end())
+          (p.manager == cars ? driven : walked) += Flat(it->second, c->position());
+        if (c->activeSelf()) lastSeen[c.get()] = c->position();
+        else lastSeen.erase(c.get());
+      }
     for (auto& c : cars->pooledPediParent->children()) {
       auto* agent = c->GetBehaviour<Pedestrian>();
       if (!c->activeSelf()) {
@@ -134,6 +153,8 @@ TEST_F(CityLifeSceneTest, PoolsHoldForTenThousandFramesWhileTheTaxiDrivesALoop) 
     }
   }
   EXPECT_GT(placements, 60);
+  EXPECT_GT(walked, 300.f);
+  EXPECT_GT(driven, 1000.f);
   EXPECT_LT(worstBlocked, 20.f);
   EXPECT_LT(worstNoProgress, 20.f) << "a car went 20 s without reaching its next waypoint";
 }
@@ -257,6 +278,17 @@ TEST_F(StreetTest, PlacementNeedsAClearUnseenWaypointAndAFreeMember) {
   Frames(1);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(spawner->SpawnPedestrian(), nullptr);
   EXPECT_EQ(spawner->SpawnAllPedestrian(manager), 0) << "the start-up fill keeps out of view too";
+  // A building across the view hides the street behind it.
+  for (int i = 0; i < 8; ++i) Node(i)->occluders = LayerMask::Of({Layers::Default});
+  SceneObject* wall = world().CreateObject("Wall");
+  wall->AddBehaviour<BoxCollider>()->SetSize({1.f, 30.f, 60.f});
+  wall->SetPosition({50.f, 10.f, 0.f});
+  Frames(1);
+  SceneObject* behindWall = spawner->SpawnPedestrian();
+  ASSERT_NE(behindWall, nullptr);
+  EXPECT_GT(behindWall->position().x, 50.f);
+  behindWall->GetBehaviour<Pedestrian>()->DisablePedestrian();
+  Destroy(wall);
   camObj->SetRotation(math::LookRotation({-1.f, 0.f, 0.f}));
   Frames(1);
   EXPECT_NE(spawner->SpawnPedestrian(), nullptr);
@@ -296,6 +328,25 @@ TEST_F(StreetTest, ACarWaitsAtARedJunctionEntryAndGoesOnGreen) {
   ASSERT_TRUE(RunUntil([&] { return !agent->heldBySignal(); }, TrafficSignals::kCycle));
   EXPECT_TRUE(TrafficSignals::IsGreen(1, 0.f, Time::time()));
   EXPECT_TRUE(RunUntil([&] { return agent->target.Get() == Node(4); }, 3.f)) << "through the junction";
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST(CityLifeLayersTest, EveryLayerTheGameNamesIsItsOwn) {
+  // Rays and overlaps pick things by layer: two roles on one layer make agents stop for
+  // kerb-side destinations, or pass through the taxi.
+  const int layers[] = {content::kPlayerLayer,          content::kPedestrianLayer,
+                        content::kTrafficLayer,         content::kPedestrianWaypointLayer,
+                        content::kTrafficWaypointLayer, content::kPassengerLayer,
+                        content::kDestinationLayer,     content::kSideMissionLayer};
+  for (size_t i = 0; i < std::size(layers); ++i) {
+    EXPECT_GT(layers[i], Layers::Default);
+    for (size_t j = i + 1; j < std::size(layers); ++j) EXPECT_NE(layers[i], layers[j]) << i << " and " << j;
+  }
 }
 
 }  // namespace

@@ -265,6 +265,7 @@ void BuildWaypointChain(PedestrianSystemManager& manager, const std::vector<Vec3
     w->manager = &manager;
     w->radius = traffic ? 3.f : 1.2f;
     w->agentSize = traffic ? 5.f : 2.f;
+    w->occluders = LayerMask::Of({Layers::Default});
     auto* sphere = o->AddBehaviour<SphereCollider>();
     sphere->SetRadius(w->radius);
     sphere->SetIsTrigger(true);

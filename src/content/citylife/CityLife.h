@@ -22,8 +22,8 @@ struct CityLayout;
 
 namespace velmora::content {
 
-inline constexpr int kPedestrianWaypointLayer = 13;
-inline constexpr int kTrafficWaypointLayer = 14;
+inline constexpr int kPedestrianWaypointLayer = 14;
+inline constexpr int kTrafficWaypointLayer = 15;
 inline constexpr const char* kHealthBarPath = "Prefabs/World/HealthBar";
 std::string RagdollTemplatePath(int look);
 
