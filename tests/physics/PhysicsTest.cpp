@@ -162,6 +162,35 @@ TEST_F(PhysicsTest, OverlapSphereOrderAndTouchingEdge) {
   EXPECT_TRUE(Physics::OverlapSphere(Vec3(0, 50, 0), 1.f).empty());
 }
 
+// A mesh collider's triangles are read in place from its own arrays: a new mesh while in the
+// world, a scale and a scale back each give the surface they describe, never the old one.
+TEST_F(PhysicsTest, MeshColliderFollowsNewTrianglesAndScale) {
+  SceneObject* road = world().CreateObject("Road");
+  auto* mesh = road->AddBehaviour<MeshCollider>();
+  auto flat = [](float y) {
+    return std::vector<Vec3>{{-50, y, -50}, {50, y, -50}, {0, y, 50}};
+  };
+  mesh->SetMesh(flat(0.f), {0, 1, 2});
+  auto groundAt = [&] {
+    RaycastHit hit;
+    return Physics::Raycast(Vec3(0, 20, 0), Vec3(0, -1, 0), hit) ? hit.point.y : -1.f;
+  };
+  Frames(1);
+  EXPECT_NEAR(groundAt(), 0.f, 1e-3f);
+  mesh->SetMesh(flat(2.f), {0, 1, 2});
+  Frames(1);
+  EXPECT_NEAR(groundAt(), 2.f, 1e-3f);
+  road->SetLocalScale(Vec3(1.f, 3.f, 1.f));
+  Frames(1);
+  EXPECT_NEAR(groundAt(), 6.f, 1e-3f);
+  road->SetLocalScale(Vec3(1.f));
+  Frames(1);
+  EXPECT_NEAR(groundAt(), 2.f, 1e-3f);
+  mesh->SetMesh({}, {});
+  Frames(1);
+  EXPECT_EQ(groundAt(), -1.f);
+}
+
 TEST_F(PhysicsTest, KinematicBodyKeepsItsPoseWhenHit) {
   SceneObject* post = Box("Post", Vec3(0, 0, 0), Vec3(1, 4, 1));
   post->AddBehaviour<RigidBody>()->SetIsKinematic(true);

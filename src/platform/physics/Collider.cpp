@@ -209,24 +209,45 @@ void MeshCollider::SetMesh(std::vector<Vec3> vertices, std::vector<uint32_t> ind
       indices.clear();
       break;
     }
+  oldVertices_ = std::move(vertices_);
+  oldIndices_ = std::move(indices_);
   vertices_ = std::move(vertices);
   indices_ = std::move(indices);
   ShapeChanged();
+  // The shape over the old arrays is gone now.
+  std::vector<Vec3>().swap(oldVertices_);
+  std::vector<uint32_t>().swap(oldIndices_);
 }
 
 std::unique_ptr<btCollisionShape> MeshCollider::BuildShape(const Vec3& scale) {
   // The shape being replaced still refers to the old mesh until it is released.
   oldMesh_ = std::move(mesh_);
-  mesh_ = std::make_unique<btTriangleMesh>(true, false);
-  const Vec3 s = scale;
-  for (size_t i = 0; i + 2 < indices_.size(); i += 3)
-    mesh_->addTriangle(bt::ToBt(vertices_[indices_[i]] * s),
-                       bt::ToBt(vertices_[indices_[i + 1]] * s),
-                       bt::ToBt(vertices_[indices_[i + 2]] * s), false);
-  if (mesh_->getNumTriangles() == 0) {
+  oldScaled_.swap(scaled_);
+  const size_t triangles = indices_.size() / 3;
+  if (triangles == 0 || vertices_.empty()) {
     // Bullet cannot build a tree over nothing; an empty mesh collides with nothing.
     return std::make_unique<btEmptyShape>();
   }
+  const std::vector<Vec3>* corners = &vertices_;
+  if (scale != Vec3(1.f)) {
+    scaled_.resize(vertices_.size());
+    for (size_t i = 0; i < vertices_.size(); ++i) scaled_[i] = vertices_[i] * scale;
+    corners = &scaled_;
+  } else {
+    std::vector<Vec3>().swap(scaled_);
+  }
+  static_assert(sizeof(Vec3) == 3 * sizeof(float), "Bullet reads the corners as packed floats");
+  btIndexedMesh part;
+  part.m_numTriangles = int(triangles);
+  part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(indices_.data());
+  part.m_triangleIndexStride = int(3 * sizeof(uint32_t));
+  part.m_indexType = PHY_INTEGER;
+  part.m_numVertices = int(corners->size());
+  part.m_vertexBase = reinterpret_cast<const unsigned char*>(corners->data());
+  part.m_vertexStride = int(sizeof(Vec3));
+  part.m_vertexType = PHY_FLOAT;
+  mesh_ = std::make_unique<btTriangleIndexVertexArray>();
+  mesh_->addIndexedMesh(part, PHY_INTEGER);
   return std::make_unique<btBvhTriangleMeshShape>(mesh_.get(), true);
 }
 

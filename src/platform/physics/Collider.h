@@ -11,7 +11,7 @@
 
 class btCollisionShape;
 class btCollisionObject;
-class btTriangleMesh;
+class btTriangleIndexVertexArray;
 
 namespace velmora {
 
@@ -138,10 +138,16 @@ class MeshCollider : public Collider {
   bool CanBeDynamic() const override { return false; }
 
  private:
+  // Bullet reads the triangles straight from these (or from scaled_ under a non-unit scale)
+  // instead of holding a second, unshared copy of every corner.
   std::vector<Vec3> vertices_;
   std::vector<uint32_t> indices_;
-  std::unique_ptr<btTriangleMesh> mesh_;
-  std::unique_ptr<btTriangleMesh> oldMesh_;
+  std::vector<Vec3> scaled_, oldScaled_;
+  std::unique_ptr<btTriangleIndexVertexArray> mesh_;
+  // The shape being replaced still refers to the old arrays until it is released.
+  std::unique_ptr<btTriangleIndexVertexArray> oldMesh_;
+  std::vector<Vec3> oldVertices_;
+  std::vector<uint32_t> oldIndices_;
 };
 
 }  // namespace velmora
