@@ -8,12 +8,12 @@
 //                    the first allocations counted.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <new>
-#include <unistd.h>
 
 #include "city/Pedestrian.h"
 #include "city/PedestrianSpawnerNew.h"
@@ -47,8 +47,12 @@ void* operator new(std::size_t n) {
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace velmora {
 namespace {
@@ -100,8 +104,10 @@ struct Street {
         content::BuildWaypointChain(*cars, drive, true);
       }
     for (int i = 0; i < agents; ++i) {
-      if (i % 2 == 0) content::MakePedestrianAgent(peds->pooledPediParent.Get(), i);
-      else content::MakeTrafficAgent(cars->pooledPediParent.Get(), i);
+      if (i % 2 == 0)
+        content::MakePedestrianAgent(peds->pooledPediParent.Get(), i);
+      else
+        content::MakeTrafficAgent(cars->pooledPediParent.Get(), i);
     }
     runtime->Frame(1.f / 60.f);
     // Every agent onto its own spot of a loop, spread so few block each other.
@@ -111,7 +117,8 @@ struct Street {
         auto* w0 = m->waypointObjects[node % m->waypointObjects.size()]->GetBehaviour<Waypoint>();
         auto* next = w0->nextWaypoint.Get();
         const float t = float(node / m->waypointObjects.size()) * 0.17f + 0.05f;
-        const Vec3 at = math::Lerp(w0->sceneObject()->position(), next->sceneObject()->position(), math::Clamp01(t));
+        const Vec3 at = math::Lerp(w0->sceneObject()->position(), next->sceneObject()->position(),
+                                   math::Clamp01(t));
         free->SetPosition(at);
         free->LookAt(next->sceneObject()->position());
         auto* agent = free->GetBehaviour<Pedestrian>();
@@ -137,10 +144,17 @@ void BM_AgentFrame(benchmark::State& state) {
     counting = false;
     ++frames;
   }
-  state.counters["active"] = double(street.peds->curPedestiansSpawned + street.cars->curPedestiansSpawned);
+  state.counters["active"] =
+      double(street.peds->curPedestiansSpawned + street.cars->curPedestiansSpawned);
   state.counters["allocsPerFrame"] = frames ? double(allocations.load()) / double(frames) : 0.0;
 }
-BENCHMARK(BM_AgentFrame)->Arg(0)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AgentFrame)
+    ->Arg(0)
+    ->Arg(300)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 }  // namespace velmora

@@ -18,6 +18,7 @@
 #include "content/Content.h"
 #include "content/city/CityBuilder.h"
 #include "content/city/CityLayout.h"
+#include "content/citylife/CityLife.h"
 #include "core/Toolbox.h"
 #include "flow/GameManager.h"
 #include "platform/app/Application.h"
@@ -47,7 +48,8 @@ double RssMb() {
 int main(int argc, char** argv) {
   const double minutes = argc > 1 ? std::atof(argv[1]) : 30.0;
   const uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
-  const auto dir = std::filesystem::temp_directory_path() / ("velmora-soak-" + std::to_string(seed));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("velmora-soak-" + std::to_string(seed));
   std::filesystem::create_directories(dir);
   Application::Init({dir.string(), true});
   Resources::SetRoot(VELMORA_RESOURCE_DIR);
@@ -83,8 +85,7 @@ int main(int argc, char** argv) {
   for (const auto& l : layout->laneLoops)
     if (l.points.size() > ring->points.size()) ring = &l;
   const std::vector<Vec3>& route = ring->points;
-  size_t leg = 0;
-  Vec3 at = route[0];
+  content::LoopDriver autopilot(route);
 
   const size_t pedPool = peds->pooledPediParent->children().size();
   const size_t carPool = cars->pooledPediParent->children().size();
@@ -96,21 +97,9 @@ int main(int argc, char** argv) {
   bool ok = true;
   const long frames = long(minutes * 60.0 * 60.0);
   for (long f = 0; f < frames; ++f) {
-    float step = 14.f * dt;
-    while (step > 0.f) {
-      const Vec3 next = route[(leg + 1) % route.size()];
-      const float d = math::Distance(at, next);
-      if (d <= step) {
-        at = next;
-        step -= d;
-        leg = (leg + 1) % route.size();
-      } else {
-        at += (next - at) * (step / d);
-        step = 0.f;
-      }
-    }
-    const Vec3 ahead = route[(leg + 1) % route.size()];
-    taxi->SetPositionAndRotation(at + Vec3(0.f, 0.05f, 0.f), math::LookRotation(ahead - at));
+    autopilot.Advance(14.f * dt);
+    taxi->SetPositionAndRotation(autopilot.at + Vec3(0.f, 0.05f, 0.f),
+                                 math::LookRotation(autopilot.Ahead() - autopilot.at));
     runtime.Frame(dt);
 
     for (auto* m : {peds, cars}) {
@@ -126,7 +115,8 @@ int main(int argc, char** argv) {
       }
       if (active != m->curPedestiansSpawned) ok = false;
     }
-    if (peds->pooledPediParent->children().size() != pedPool || cars->pooledPediParent->children().size() != carPool)
+    if (peds->pooledPediParent->children().size() != pedPool ||
+        cars->pooledPediParent->children().size() != carPool)
       ok = false;
     for (auto& c : cars->pooledPediParent->children()) {
       auto* agent = c->GetBehaviour<Pedestrian>();
@@ -148,16 +138,21 @@ int main(int argc, char** argv) {
       const double rss = RssMb();
       if ((f + 1) / 3600 == 2) rssStart = rss;  // after the first minutes' warm-up
       if ((f + 1) / 3600 >= 2) rssMax = std::max(rssMax, rss);
-      std::printf("min %3ld  rss %.1f MB  out %d+%d  placed %ld  worst blocked %.1f s  no progress %.1f s  pools %s\n",
-                  (f + 1) / 3600, rss, peds->curPedestiansSpawned, cars->curPedestiansSpawned, placements,
-                  worstBlocked, worstNoProgress, ok ? "ok" : "BROKEN");
+      std::printf(
+          "min %3ld  rss %.1f MB  out %d+%d  placed %ld  worst blocked %.1f s  no progress %.1f s  "
+          "pools %s\n",
+          (f + 1) / 3600, rss, peds->curPedestiansSpawned, cars->curPedestiansSpawned, placements,
+          worstBlocked, worstNoProgress, ok ? "ok" : "BROKEN");
       std::fflush(stdout);
     }
   }
   const double growth = rssStart > 0.0 ? (rssMax - rssStart) / rssStart * 100.0 : 0.0;
-  std::printf("soak: %.0f simulated minutes, %ld placements, worst blocked %.1f s, worst no progress %.1f s, "
-              "RSS %.1f -> max %.1f MB (%+.1f %%), pools %s\n",
-              minutes, placements, worstBlocked, worstNoProgress, rssStart, rssMax, growth, ok ? "held" : "BROKEN");
+  std::printf(
+      "soak: %.0f simulated minutes, %ld placements, worst blocked %.1f s, worst no progress %.1f "
+      "s, "
+      "RSS %.1f -> max %.1f MB (%+.1f %%), pools %s\n",
+      minutes, placements, worstBlocked, worstNoProgress, rssStart, rssMax, growth,
+      ok ? "held" : "BROKEN");
   runtime.NotifyQuit();
   return ok && worstBlocked < 20.f && worstNoProgress < 20.f && growth < 5.0 ? 0 : 1;
 }

@@ -13,7 +13,9 @@
 
 namespace velmora {
 namespace {
-float FlatDistance(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+float FlatDistance(const Vec3& a, const Vec3& b) {
+  return std::hypot(a.x - b.x, a.z - b.z);
+}
 }  // namespace
 
 void Pedestrian::Start() {
@@ -83,7 +85,8 @@ void Pedestrian::HandleRotation(float dt) {
 void Pedestrian::CheckTarget() {
   Waypoint* t = target.Get();
   if (!t) return;
-  if (FlatDistance(sceneObject()->position(), t->sceneObject()->position()) <= t->radius) target = t->nextWaypoint;
+  if (FlatDistance(sceneObject()->position(), t->sceneObject()->position()) <= t->radius)
+    target = t->nextWaypoint;
 }
 
 bool Pedestrian::SignalHolds() {
@@ -131,7 +134,8 @@ void Pedestrian::CheckDistanceHandling(float dt) {
   PedestrianSystemManager* m = manager.Get();
   PedestrianSpawnerNew* s = m ? m->spawner.Get() : nullptr;
   if (!s) return;
-  if (math::Distance(sceneObject()->position(), s->sceneObject()->position()) >= disableDistance_) DisablePedestrian();
+  if (math::Distance(sceneObject()->position(), s->sceneObject()->position()) >= disableDistance_)
+    DisablePedestrian();
 }
 
 void Pedestrian::DisablePedestrian() {

@@ -24,8 +24,10 @@ void PedestrianSpawner::OnTriggerExit(Collider& other) {
   if (o->tag == "Waypoint") {
     Waypoint* w = o->GetBehaviour<Waypoint>();
     std::erase_if(inTriggerWaypoints, [w](const Ref<Waypoint>& r) { return !r || r.Get() == w; });
-  } else if ((o->tag == "Pedestrian" || o->tag == "Traffic") && destroyPediOnExit && afterKillSpawnPedi) {
-    Invoke("InstantiatePediOnRandomInTriggerWaypoint", 1.f, [this] { InstantiatePediOnRandomInTriggerWaypoint(); });
+  } else if ((o->tag == "Pedestrian" || o->tag == "Traffic") && destroyPediOnExit &&
+             afterKillSpawnPedi) {
+    Invoke("InstantiatePediOnRandomInTriggerWaypoint", 1.f,
+           [this] { InstantiatePediOnRandomInTriggerWaypoint(); });
   }
 }
 

@@ -9,12 +9,14 @@
 namespace velmora {
 
 void PedestrianSpawnerNew::WaypointsInRange() {
-  found_ = Physics::OverlapSphere(sceneObject()->position(), range, mask, QueryTriggerInteraction::Collide);
+  found_ = Physics::OverlapSphere(sceneObject()->position(), range, mask,
+                                  QueryTriggerInteraction::Collide);
 }
 
 bool PedestrianSpawnerNew::Qualifies(const Waypoint& w) const {
   if (!w.IsSeen()) return true;
-  return math::Distance(w.sceneObject()->position(), sceneObject()->position()) > inCameraFarSpawnRange;
+  return math::Distance(w.sceneObject()->position(), sceneObject()->position()) >
+         inCameraFarSpawnRange;
 }
 
 SceneObject* PedestrianSpawnerNew::SpawnPedestrian() {

@@ -17,7 +17,9 @@ float StreetSounds::Attenuation(float distance, float range) {
   return k * k;
 }
 
-void StreetSounds::Start() { agent_ = GetBehaviour<Pedestrian>(); }
+void StreetSounds::Start() {
+  agent_ = GetBehaviour<Pedestrian>();
+}
 
 void StreetSounds::OnDisable() {
   SetAudible(false, 0.f);
@@ -54,7 +56,8 @@ void StreetSounds::Update() {
   PedestrianSystemManager* m = a->manager.Get();
   PedestrianSpawnerNew* s = m ? m->spawner.Get() : nullptr;
   if (!s) return;
-  const float k = Attenuation(math::Distance(sceneObject()->position(), s->sceneObject()->position()), audibleRange);
+  const float k = Attenuation(
+      math::Distance(sceneObject()->position(), s->sceneObject()->position()), audibleRange);
   const bool moving = a->movementType != Pedestrian::MovementType::IDLE;
   // An idling engine still hums, quieter; people standing make no steps.
   const bool on = k > 0.f && (kind == Kind::Engine || moving);

@@ -11,6 +11,8 @@ bool TrafficSignals::IsGreen(int group, float offset, float t) {
   return phase >= start && phase < start + kGreen;
 }
 
-int TrafficSignals::GroupOf(float dirX, float dirZ) { return std::fabs(dirX) > std::fabs(dirZ) ? 1 : 0; }
+int TrafficSignals::GroupOf(float dirX, float dirZ) {
+  return std::fabs(dirX) > std::fabs(dirZ) ? 1 : 0;
+}
 
 }  // namespace velmora

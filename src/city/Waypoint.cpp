@@ -2,11 +2,11 @@
 
 #include "city/Pedestrian.h"
 #include "city/PedestrianSystemManager.h"
+#include "platform/object/SceneObject.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Mesh.h"
-#include "platform/object/SceneObject.h"
 #include "platform/scene/Resources.h"
 
 namespace velmora {
@@ -29,15 +29,17 @@ bool Waypoint::IsSeen() const {
                                p + Vec3(-h, -h * 0.8f, h), p}) {
       const Vec3 to = corner - eye;
       const float d = math::Magnitude(to);
-      if (d < 1e-3f || !Physics::Raycast(eye, to, d, occluders, QueryTriggerInteraction::Ignore)) return true;
+      if (d < 1e-3f || !Physics::Raycast(eye, to, d, occluders, QueryTriggerInteraction::Ignore))
+        return true;
     }
   }
   return false;
 }
 
 bool Waypoint::CheckIfOtherPediExist() const {
-  for (Collider* c : Physics::OverlapSphere(sceneObject()->position(), clearRadius, LayerMask::Everything(),
-                                            QueryTriggerInteraction::Collide)) {
+  for (Collider* c :
+       Physics::OverlapSphere(sceneObject()->position(), clearRadius, LayerMask::Everything(),
+                              QueryTriggerInteraction::Collide)) {
     const std::string& tag = c->sceneObject()->tag;
     if (tag == "Pedestrian" || tag == "Traffic" || tag == "Player") return true;
   }

@@ -15,16 +15,20 @@ namespace velmora {
 
 void Health::Awake() {
   RegisterMessage("ApplyDamage", [this](const std::any& arg) {
-    if (const float* f = std::any_cast<float>(&arg)) ApplyDamage(*f);
-    else if (const double* d = std::any_cast<double>(&arg)) ApplyDamage(float(*d));
-    else if (const auto* list = std::any_cast<std::vector<std::any>>(&arg)) ApplyDamage(*list);
+    if (const float* f = std::any_cast<float>(&arg))
+      ApplyDamage(*f);
+    else if (const double* d = std::any_cast<double>(&arg))
+      ApplyDamage(float(*d));
+    else if (const auto* list = std::any_cast<std::vector<std::any>>(&arg))
+      ApplyDamage(*list);
   });
 }
 
 void Health::Start() {
   if (!healthBarTemplate) return;
   SceneObject* self = sceneObject();
-  SceneObject* bar = healthBarTemplate->Instantiate(self->position() + barPos, math::Euler(50.f, -90.f, 0.f), self);
+  SceneObject* bar = healthBarTemplate->Instantiate(self->position() + barPos,
+                                                    math::Euler(50.f, -90.f, 0.f), self);
   if (!bar) return;
   healthBar = bar;
   if (!bar->children().empty()) {
@@ -35,7 +39,9 @@ void Health::Start() {
   bar->SetActive(false);
 }
 
-void Health::OnEnable() { curHealth = totalHealth; }
+void Health::OnEnable() {
+  curHealth = totalHealth;
+}
 
 void Health::OnTriggerEnter(Collider& other) {
   SceneObject* o = other.sceneObject();
@@ -44,7 +50,9 @@ void Health::OnTriggerEnter(Collider& other) {
   ApplyDamage(100.f);
 }
 
-void Health::ApplyDamage(float damage) { Damage(damage); }
+void Health::ApplyDamage(float damage) {
+  Damage(damage);
+}
 void Health::ApplyDamage(float damage, SceneObject* attacker) {
   (void)attacker;
   Damage(damage);
@@ -55,7 +63,8 @@ void Health::ApplyDamage(const std::vector<std::any>& arr) {
   const float* damage = std::any_cast<float>(&arr[0]);
   if (!damage || curHealth <= 0.f) return;
   if (hitEffect && arr.size() > 1)
-    if (const Vec3* at = std::any_cast<Vec3>(&arr[1])) hitEffect->Instantiate(*at, math::Identity());
+    if (const Vec3* at = std::any_cast<Vec3>(&arr[1]))
+      hitEffect->Instantiate(*at, math::Identity());
   Damage(*damage);
 }
 
@@ -70,8 +79,8 @@ void Health::Damage(float damage) {
   if (!healthBarTemplate) return;
   if (SceneObject* bar = healthBar.Get()) bar->SetActive(true);
   if (SpriteRenderer* fill = fillHealthBar.Get())
-    fill->sceneObject()->SetLocalScale({fillhealthStartScale.x * curHealth / totalHealth, fillhealthStartScale.y,
-                                        fillhealthStartScale.z});
+    fill->sceneObject()->SetLocalScale({fillhealthStartScale.x * curHealth / totalHealth,
+                                        fillhealthStartScale.y, fillhealthStartScale.z});
 }
 
 void Health::Die() {
@@ -101,7 +110,8 @@ Routine Health::DeathRoutine() {
   co_await Wait(destroyDelay);
   SceneObject* self = sceneObject();
   if (destroyEffect) destroyEffect->Instantiate(self->position(), math::Identity());
-  if (SoundManager* sound = Toolbox::Soundmanager(); sound && deathSound) sound->PlaySound(deathSound);
+  if (SoundManager* sound = Toolbox::Soundmanager(); sound && deathSound)
+    sound->PlaySound(deathSound);
   if (destroyOnZeroHealth) Destroy(self);
 }
 

@@ -10,7 +10,9 @@
 
 namespace velmora {
 
-void RagdollScript::Start() { SetKinematic(true); }
+void RagdollScript::Start() {
+  SetKinematic(true);
+}
 
 void RagdollScript::SetKinematic(bool on) {
   for (RigidBody* rb : sceneObject()->GetBehavioursInChildren<RigidBody>()) rb->SetIsKinematic(on);
@@ -20,7 +22,8 @@ void RagdollScript::Update() {
   if (Input::GetKeyDown(Key::Space)) {
     SetKinematic(false);
     if (Animator* a = GetBehaviour<Animator>()) a->SetEnabled(false);
-    if (RigidBody* rb = GetBehaviour<RigidBody>()) rb->AddForce({0.f, 0.f, -80.f}, ForceMode::Impulse);
+    if (RigidBody* rb = GetBehaviour<RigidBody>())
+      rb->AddForce({0.f, 0.f, -80.f}, ForceMode::Impulse);
   } else if (Input::GetKeyDown(Key::S)) {
     SetKinematic(true);
     if (Animator* a = GetBehaviour<Animator>()) a->SetEnabled(true);
@@ -37,7 +40,8 @@ void RagdollSettle::Update() {
       break;
     }
   settledFor_ = resting ? settledFor_ + dt : 0.f;
-  if ((settledFor_ >= lieTime || age_ >= maxLife) && !sceneObject()->IsDestroyPending()) Destroy(sceneObject());
+  if ((settledFor_ >= lieTime || age_ >= maxLife) && !sceneObject()->IsDestroyPending())
+    Destroy(sceneObject());
 }
 
 }  // namespace velmora

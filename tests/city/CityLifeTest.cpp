@@ -27,7 +27,9 @@ namespace {
 
 using content::CityLifeDef;
 
-float Flat(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+float Flat(const Vec3& a, const Vec3& b) {
+  return std::hypot(a.x - b.x, a.z - b.z);
+}
 
 // Seen: in a camera's frustum with nothing of the city between the camera and its middle.
 bool InView(const Vec3& p) {
@@ -74,8 +76,7 @@ TEST_F(CityLifeSceneTest, PoolsHoldForTenThousandFramesWhileTheTaxiDrivesALoop) 
   SceneObject* taxi = Player()->sceneObject();
   if (auto* rb = taxi->GetBehaviour<RigidBody>()) rb->SetIsKinematic(true);
   const std::vector<Vec3>& route = layout->laneLoops[0].points;
-  size_t leg = 0;
-  Vec3 at = route[0];
+  content::LoopDriver autopilot(route);
 
   int placements = 0;
   float worstBlocked = 0.f;
@@ -85,21 +86,9 @@ TEST_F(CityLifeSceneTest, PoolsHoldForTenThousandFramesWhileTheTaxiDrivesALoop) 
   std::map<const SceneObject*, Vec3> lastSeen;
   float walked = 0.f, driven = 0.f;
   for (int frame = 0; frame < 10000; ++frame) {
-    float step = 12.f * frameTime;
-    while (step > 0.f) {
-      const Vec3 next = route[(leg + 1) % route.size()];
-      const float d = math::Distance(at, next);
-      if (d <= step) {
-        at = next;
-        step -= d;
-        leg = (leg + 1) % route.size();
-      } else {
-        at += (next - at) * (step / d);
-        step = 0.f;
-      }
-    }
-    const Vec3 ahead = route[(leg + 1) % route.size()];
-    taxi->SetPositionAndRotation(at + Vec3(0.f, 0.05f, 0.f), math::LookRotation(ahead - at));
+    autopilot.Advance(12.f * frameTime);
+    taxi->SetPositionAndRotation(autopilot.at + Vec3(0.f, 0.05f, 0.f),
+                                 math::LookRotation(autopilot.Ahead() - autopilot.at));
     Frames(1);
 
     std::vector<const SceneObject*> active;
@@ -121,7 +110,8 @@ TEST_F(CityLifeSceneTest, PoolsHoldForTenThousandFramesWhileTheTaxiDrivesALoop) 
           EXPECT_FALSE(InView(c->position())) << c->name << " appeared in view, frame " << frame;
           for (const SceneObject* other : active)
             if (other != c.get())
-              EXPECT_GE(Flat(other->position(), c->position()), 5.f) << c->name << " placed on " << other->name;
+              EXPECT_GE(Flat(other->position(), c->position()), 5.f)
+                  << c->name << " placed on " << other->name;
         }
         p.wasActive[c.get()] = on;
       }
@@ -132,8 +122,10 @@ TEST_F(CityLifeSceneTest, PoolsHoldForTenThousandFramesWhileTheTaxiDrivesALoop) 
         auto it = lastSeen.find(c.get());
         if (c->activeSelf() && it != lastSeen.end())
           (p.manager == cars ? driven : walked) += Flat(it->second, c->position());
-        if (c->activeSelf()) lastSeen[c.get()] = c->position();
-        else lastSeen.erase(c.get());
+        if (c->activeSelf())
+          lastSeen[c.get()] = c->position();
+        else
+          lastSeen.erase(c.get());
       }
     for (auto& c : cars->pooledPediParent->children()) {
       auto* agent = c->GetBehaviour<Pedestrian>();
@@ -171,7 +163,8 @@ class StreetTest : public test::RuntimeFixture {
     ground->SetPosition({0.f, -0.5f, 0.f});
     SceneObject* spawnerObj = world().CreateObject("Spawner");
     spawner = spawnerObj->AddBehaviour<PedestrianSpawnerNew>();
-    spawner->mask = LayerMask::Of({content::kTrafficWaypointLayer, content::kPedestrianWaypointLayer});
+    spawner->mask =
+        LayerMask::Of({content::kTrafficWaypointLayer, content::kPedestrianWaypointLayer});
     manager = world().CreateObject("System")->AddBehaviour<PedestrianSystemManager>();
     manager->spawner = spawner;
     manager->spawnAllAvailableInStart = false;
@@ -236,7 +229,8 @@ TEST_F(StreetTest, AnAgentLeavesAtSeventyFiveUnitsFromThePlayer) {
     float distance;
     bool stays;
   };
-  for (const Case c : {Case{74.9f, true}, Case{75.f, false}, Case{120.f, false}, Case{10.f, true}}) {
+  for (const Case c :
+       {Case{74.9f, true}, Case{75.f, false}, Case{120.f, false}, Case{10.f, true}}) {
     SceneObject* o = content::MakePedestrianAgent(manager->pooledPediParent.Get(), 0);
     auto* agent = o->GetBehaviour<Pedestrian>();
     agent->movementType = Pedestrian::MovementType::IDLE;  // stands where it was put
@@ -269,7 +263,8 @@ TEST_F(StreetTest, PlacementNeedsAClearUnseenWaypointAndAFreeMember) {
   EXPECT_EQ(manager->curPedestiansSpawned, 2);
 
   // A camera looking down the street: the spawner passes over every node it sees.
-  for (auto& c : manager->pooledPediParent->children()) c->GetBehaviour<Pedestrian>()->DisablePedestrian();
+  for (auto& c : manager->pooledPediParent->children())
+    c->GetBehaviour<Pedestrian>()->DisablePedestrian();
   SceneObject* camObj = world().CreateObject("Camera");
   camObj->AddBehaviour<Camera>();
   camObj->SetPositionAndRotation({-5.f, 3.f, 0.f}, math::LookRotation({1.f, 0.f, 0.f}));
@@ -297,15 +292,17 @@ TEST_F(StreetTest, PlacementNeedsAClearUnseenWaypointAndAFreeMember) {
 TEST(TrafficSignalsTest, CrossingApproachesAreNeverGreenTogether) {
   for (float offset : {0.f, 5.3f, 17.f})
     for (float t = 0.f; t < 3.f * TrafficSignals::kCycle; t += 0.05f)
-      EXPECT_FALSE(TrafficSignals::IsGreen(0, offset, t) && TrafficSignals::IsGreen(1, offset, t)) << t;
+      EXPECT_FALSE(TrafficSignals::IsGreen(0, offset, t) && TrafficSignals::IsGreen(1, offset, t))
+          << t;
   struct Case {
     float t;
     bool ns, ew;
   };
   const float g = TrafficSignals::kGreen, r = TrafficSignals::kAllRed;
-  for (const Case c : {Case{0.f, true, false}, Case{g - 0.01f, true, false}, Case{g + 0.5f * r, false, false},
-                       Case{g + r + 0.01f, false, true}, Case{2.f * g + 1.5f * r, false, false},
-                       Case{TrafficSignals::kCycle + 1.f, true, false}}) {
+  for (const Case c :
+       {Case{0.f, true, false}, Case{g - 0.01f, true, false}, Case{g + 0.5f * r, false, false},
+        Case{g + r + 0.01f, false, true}, Case{2.f * g + 1.5f * r, false, false},
+        Case{TrafficSignals::kCycle + 1.f, true, false}}) {
     EXPECT_EQ(TrafficSignals::IsGreen(0, 0.f, c.t), c.ns) << c.t;
     EXPECT_EQ(TrafficSignals::IsGreen(1, 0.f, c.t), c.ew) << c.t;
   }
@@ -327,7 +324,8 @@ TEST_F(StreetTest, ACarWaitsAtARedJunctionEntryAndGoesOnGreen) {
   EXPECT_EQ(agent->blockedTime(), 0.f) << "a red light is not a blockage (no horn)";
   ASSERT_TRUE(RunUntil([&] { return !agent->heldBySignal(); }, TrafficSignals::kCycle));
   EXPECT_TRUE(TrafficSignals::IsGreen(1, 0.f, Time::time()));
-  EXPECT_TRUE(RunUntil([&] { return agent->target.Get() == Node(4); }, 3.f)) << "through the junction";
+  EXPECT_TRUE(RunUntil([&] { return agent->target.Get() == Node(4); }, 3.f))
+      << "through the junction";
 }
 
 }  // namespace
@@ -345,7 +343,8 @@ TEST(CityLifeLayersTest, EveryLayerTheGameNamesIsItsOwn) {
                         content::kDestinationLayer,     content::kSideMissionLayer};
   for (size_t i = 0; i < std::size(layers); ++i) {
     EXPECT_GT(layers[i], Layers::Default);
-    for (size_t j = i + 1; j < std::size(layers); ++j) EXPECT_NE(layers[i], layers[j]) << i << " and " << j;
+    for (size_t j = i + 1; j < std::size(layers); ++j)
+      EXPECT_NE(layers[i], layers[j]) << i << " and " << j;
   }
 }
 

@@ -37,8 +37,9 @@ TEST_F(WorldTest, DamageKillsOnceAtZeroAndCountsOnePersonInjured) {
     float left;
     int injured;
   };
-  for (const Case& c : {Case{{100.f}, 0.f, 1}, Case{{99.9f}, 0.1f, 0}, Case{{60.f, 60.f, 60.f}, 0.f, 1},
-                        Case{{100.f, 100.f}, 0.f, 1}, Case{{0.f}, 100.f, 0}}) {
+  for (const Case& c :
+       {Case{{100.f}, 0.f, 1}, Case{{99.9f}, 0.1f, 0}, Case{{60.f, 60.f, 60.f}, 0.f, 1},
+        Case{{100.f, 100.f}, 0.f, 1}, Case{{0.f}, 100.f, 0}}) {
     const int before = prefs().analytic_PeopleInjured;
     SceneObject* o = world().CreateObject("Target");
     auto* h = o->AddBehaviour<Health>();
@@ -62,7 +63,8 @@ TEST_F(WorldTest, APedestrianHitByTheTaxiDiesRagdollsAndIsBackInItsPool) {
   content::BuildWaypointChain(*manager, {{0.f, 0.f, 10.f}, {0.f, 0.f, 40.f}}, false);
   for (int i = 0; i < 3; ++i) content::MakePedestrianAgent(manager->pooledPediParent.Get(), i);
   Frames(1);
-  SceneObject* person = manager->waypointObjects[0]->GetBehaviour<Waypoint>()->InitPooled_Pedestrian();
+  SceneObject* person =
+      manager->waypointObjects[0]->GetBehaviour<Waypoint>()->InitPooled_Pedestrian();
   ASSERT_NE(person, nullptr);
   auto* health = person->GetBehaviour<Health>();
   Frames(2);
@@ -91,17 +93,21 @@ TEST_F(WorldTest, APedestrianHitByTheTaxiDiesRagdollsAndIsBackInItsPool) {
   ASSERT_NE(joints, nullptr);
   EXPECT_EQ(joints->made(), 4) << "arms and legs hang from the torso";
   float fastest = 0.f;
-  for (RigidBody* part : ragdoll->GetBehavioursInChildren<RigidBody>()) fastest = std::max(fastest, part->speed());
+  for (RigidBody* part : ragdoll->GetBehavioursInChildren<RigidBody>())
+    fastest = std::max(fastest, part->speed());
   EXPECT_GT(fastest, 3.f) << "the body flies on with the hit";
 
   // The taxi brakes and leaves; the body lies down within a few seconds, then clears away.
   rb->SetVelocity(Vec3(0.f));
   taxi->SetPosition({50.f, 0.8f, 0.f});
-  ASSERT_TRUE(RunUntil([&] { return !health->lastRagdoll() || ragdoll->GetBehaviour<RagdollSettle>()->settled(); }, 6.f));
+  ASSERT_TRUE(RunUntil(
+      [&] { return !health->lastRagdoll() || ragdoll->GetBehaviour<RagdollSettle>()->settled(); },
+      6.f));
   ASSERT_TRUE(RunUntil([&] { return health->lastRagdoll() == nullptr; }, 10.f));
 
   // Placed again, the same person is whole.
-  SceneObject* again = manager->waypointObjects[0]->GetBehaviour<Waypoint>()->InitPooled_Pedestrian();
+  SceneObject* again =
+      manager->waypointObjects[0]->GetBehaviour<Waypoint>()->InitPooled_Pedestrian();
   ASSERT_NE(again, nullptr);
   Frames(1);
   EXPECT_FLOAT_EQ(again->GetBehaviour<Health>()->curHealth, 100.f);

@@ -56,8 +56,8 @@ float Steps(float t) {
 // A low idle: firing pulses at 32 Hz over a 64 Hz hum; one second loops seamlessly.
 float Engine(float t) {
   const float w = 2.f * 3.14159f;
-  return 0.35f * std::sin(w * 64.f * t) + 0.2f * std::sin(w * 32.f * t) + 0.08f * std::sin(w * 128.f * t) +
-         0.05f * Noise(t);
+  return 0.35f * std::sin(w * 64.f * t) + 0.2f * std::sin(w * 32.f * t) +
+         0.08f * std::sin(w * 128.f * t) + 0.05f * Noise(t);
 }
 // Two-tone car horn.
 float Horn(float t) {
@@ -68,15 +68,17 @@ float Horn(float t) {
 }
 // A dull thud.
 float Thud(float t) {
-  return 0.8f * std::exp(-t * 14.f) * (std::sin(2.f * 3.14159f * (70.f - 30.f * t) * t) + 0.3f * Noise(t));
+  return 0.8f * std::exp(-t * 14.f) *
+         (std::sin(2.f * 3.14159f * (70.f - 30.f * t) * t) + 0.3f * Noise(t));
 }
 
 struct StreetClips {
   AudioClipPtr steps, engine, horn, hit;
 };
 const StreetClips& Clips() {
-  static const StreetClips clips{Synth("streetSteps", 1.f, Steps), Synth("trafficEngine", 1.f, Engine),
-                                 Synth("trafficHorn", 0.45f, Horn), Synth("pedestrianHit", 0.6f, Thud)};
+  static const StreetClips clips{
+      Synth("streetSteps", 1.f, Steps), Synth("trafficEngine", 1.f, Engine),
+      Synth("trafficHorn", 0.45f, Horn), Synth("pedestrianHit", 0.6f, Thud)};
   return clips;
 }
 
@@ -121,7 +123,8 @@ void BuildRagdoll(SceneObject& root, int look) {
   for (size_t i = 0; i < body->parts.size(); ++i) {
     const int parent = body->parts[i].parent;
     if (parent < 0 || !bodies[i] || !bodies[size_t(parent)]) continue;
-    joints->links.push_back({bodies[size_t(parent)], bodies[i], std::max(body->parts[i].swingLimit, 10.f)});
+    joints->links.push_back(
+        {bodies[size_t(parent)], bodies[i], std::max(body->parts[i].swingLimit, 10.f)});
   }
   root.AddBehaviour<RagdollSettle>();
 }
@@ -156,7 +159,9 @@ SceneObject* FindRoot(Scene& scene, const char* name) {
 
 }  // namespace
 
-std::string RagdollTemplatePath(int look) { return "Prefabs/Ragdolls/" + std::to_string(look); }
+std::string RagdollTemplatePath(int look) {
+  return "Prefabs/Ragdolls/" + std::to_string(look);
+}
 
 void DefineCityLifeLayers() {
   DefineGameLayers();
@@ -179,10 +184,12 @@ void DefineCityLifeLayers() {
 void RegisterCityLifeTemplates() {
   RegisterAgents();
   DefineCityLifeLayers();
-  if (!Resources::HasTemplate(kHealthBarPath)) Resources::RegisterTemplate(kHealthBarPath, BuildHealthBar);
+  if (!Resources::HasTemplate(kHealthBarPath))
+    Resources::RegisterTemplate(kHealthBarPath, BuildHealthBar);
   for (int i = 0; i < kPedestrianLookCount; ++i)
     if (!Resources::HasTemplate(RagdollTemplatePath(i)))
-      Resources::RegisterTemplate(RagdollTemplatePath(i), [i](SceneObject& root) { BuildRagdoll(root, i); });
+      Resources::RegisterTemplate(RagdollTemplatePath(i),
+                                  [i](SceneObject& root) { BuildRagdoll(root, i); });
 }
 
 SceneObject* MakePedestrianAgent(SceneObject* pool, int look, const CityLifeDef& def) {
@@ -248,8 +255,8 @@ std::vector<Vec3> Junctions(const city::CityLayout& layout) {
   return out;
 }
 
-void BuildWaypointChain(PedestrianSystemManager& manager, const std::vector<Vec3>& points, bool traffic,
-                        const std::vector<Vec3>& junctions) {
+void BuildWaypointChain(PedestrianSystemManager& manager, const std::vector<Vec3>& points,
+                        bool traffic, const std::vector<Vec3>& junctions) {
   if (points.size() < 2) return;
   SceneObject* parent = manager.sceneObject();
   const size_t first = manager.waypointObjects.size();
@@ -280,10 +287,30 @@ void BuildWaypointChain(PedestrianSystemManager& manager, const std::vector<Vec3
     const Vec3& n = points[(i + 1) % points.size()];
     for (size_t j = 0; j < junctions.size(); ++j) {
       const Vec3& c = junctions[j];
-      if (std::hypot(p.x - c.x, p.z - c.z) > 13.f || std::hypot(n.x - c.x, n.z - c.z) > 13.f) continue;
+      if (std::hypot(p.x - c.x, p.z - c.z) > 13.f || std::hypot(n.x - c.x, n.z - c.z) > 13.f)
+        continue;
       made[i]->signalGroup = TrafficSignals::GroupOf(c.x - p.x, c.z - p.z);
       made[i]->signalOffset = std::fmod(float(j) * 5.3f, TrafficSignals::kCycle);
       break;
+    }
+  }
+}
+
+LoopDriver::LoopDriver(std::vector<Vec3> points) : route(std::move(points)) {
+  if (!route.empty()) at = route[0];
+}
+
+void LoopDriver::Advance(float metres) {
+  while (metres > 0.f && route.size() > 1) {
+    const Vec3 next = Ahead();
+    const float d = math::Distance(at, next);
+    if (d <= metres) {
+      at = next;
+      metres -= d;
+      leg = (leg + 1) % route.size();
+    } else {
+      at += (next - at) * (metres / d);
+      metres = 0.f;
     }
   }
 }
@@ -323,11 +350,13 @@ void AddCityLifeSteps(SceneBuild& build, const CityLifeDef& def) {
     cars->timeDelay = 3.f;
     for (const auto& loop : layout->sidewalkLoops) BuildWaypointChain(*peds, loop.points, false);
     const std::vector<Vec3> junctions = Junctions(*layout);
-    for (const auto& loop : layout->laneLoops) BuildWaypointChain(*cars, loop.points, true, junctions);
+    for (const auto& loop : layout->laneLoops)
+      BuildWaypointChain(*cars, loop.points, true, junctions);
     state->pedestrians = peds;
     state->traffic = cars;
   });
-  const int steps = (def.pedestrians + def.traffic + def.agentsPerStep - 1) / std::max(def.agentsPerStep, 1);
+  const int steps =
+      (def.pedestrians + def.traffic + def.agentsPerStep - 1) / std::max(def.agentsPerStep, 1);
   for (int s = 0; s < steps; ++s) {
     build.Step([state, def](Scene&) {
       PedestrianSystemManager* peds = state->pedestrians.Get();

@@ -34,8 +34,8 @@ struct CityLifeDef {
   int agentsPerStep = 10;
   float walkSpeed = 1.4f;
   float driveSpeed = 9.f;
-  float pedestrianRange = 45.f;
-  float trafficRange = 60.f;
+  float pedestrianRange = 60.f;
+  float trafficRange = 70.f;
 };
 
 /// Names the waypoint layers and keeps agents and waypoints out of each other's collisions
@@ -52,10 +52,22 @@ SceneObject* MakeTrafficAgent(SceneObject* pool, int model, const CityLifeDef& d
 /// A chain of waypoints under the manager's object from a closed loop of points. Junction
 /// entries (a point whose next point is in the same junction) get the junction's signal when
 /// junctions are given (positions of the nodes where three or more roads meet).
-void BuildWaypointChain(PedestrianSystemManager& manager, const std::vector<Vec3>& points, bool traffic,
-                        const std::vector<Vec3>& junctions = {});
+void BuildWaypointChain(PedestrianSystemManager& manager, const std::vector<Vec3>& points,
+                        bool traffic, const std::vector<Vec3>& junctions = {});
 /// Junction centres of a layout.
 std::vector<Vec3> Junctions(const city::CityLayout& layout);
+
+/// A point driven round a closed loop of points: the taxi's autopilot in soaks and tests.
+struct LoopDriver {
+  std::vector<Vec3> route;
+  size_t leg = 0;
+  Vec3 at{0.f};
+  explicit LoopDriver(std::vector<Vec3> points);
+  /// Moves `metres` on along the loop, round its corners.
+  void Advance(float metres);
+  /// The loop point being driven to.
+  Vec3 Ahead() const { return route.empty() ? at : route[(leg + 1) % route.size()]; }
+};
 
 /// The pedestrian and traffic systems of a composed city scene, on its "PedestrianSystem",
 /// "TrafficSystem", "PooledObjects" and "PedestrianSpawner" objects: the chains and the
