@@ -33,7 +33,7 @@ class AgentModelsTest : public PhysicsFixture {
   }
 };
 
-// The part's box (in its bone's space) holds the mesh its bone draws, give or take 2 cm, and is
+// Each limb's box (in its bone's space) holds the mesh its bone draws, give or take 2 cm, and is
 // not much bigger: a ragdoll body built from it fits the limb the player sees.
 void ExpectPartFitsItsMesh(const RagdollPart& part) {
   SCOPED_TRACE(part.name);

@@ -30,7 +30,7 @@ struct HumanLook {
 };
 
 /// One rigid part for a ragdoll: its bone (the joint pivot), its box in the bone's space, its
-/// share of the mass and the part it hangs from (-1 for the root part).
+/// share of the mass and the limb it hangs from (-1 for the root limb).
 struct RagdollPart {
   std::string name;
   Ref<SceneObject> bone;
@@ -38,11 +38,11 @@ struct RagdollPart {
   Vec3 boxSize{0.f};
   float mass = 0.f;
   int parent = -1;
-  /// Cone the part may swing in around its rest direction, degrees.
+  /// Cone the limb may swing in around its rest direction, degrees.
   float swingLimit = 0.f;
 };
 
-/// The jointed body of a person: the parts a ragdoll builds its bodies and joints from.
+/// The jointed body of a person: the limbs a ragdoll builds its bodies and joints from.
 class RagdollBody : public Behaviour {
  public:
   std::vector<RagdollPart> parts;

@@ -15,7 +15,7 @@ class Screen {
   static int width();
   static int height();
   static bool fullScreen();
-  /// The part of the screen that no notch, rounded corner or system bar covers (the whole
+  /// The screen area that no notch, rounded corner or system bar covers (the whole
   /// screen on a desktop).
   static ScreenRect safeArea();
   /// Asks the window to enter or leave fullscreen (ignored headless).

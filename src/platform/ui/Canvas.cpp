@@ -115,7 +115,7 @@ void Canvas::LayoutChildren(SceneObject& obj, const UiRect& parentRect, const gl
       continue;
     }
     if (auto* safe = child->GetBehaviour<SafeArea>(); safe && safe->enabled() && &obj == sceneObject()) {
-      // Covers the part of the screen nothing (a notch, rounded corners, a bar) hides.
+      // Covers the screen area nothing (a notch, rounded corners, a bar) hides.
       const ScreenRect area = Screen::safeArea();
       const float w = float(Screen::width()), h = float(Screen::height());
       if (w > 0.f && h > 0.f) {

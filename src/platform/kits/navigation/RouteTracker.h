@@ -1,5 +1,5 @@
 #pragma once
-// Follows a driver along a route: the part already driven falls away, and leaving the route
+// Follows a driver along a route: what is already driven falls away, and leaving the route
 // finds a new one from where the driver is. Feeds the minimap's route line and the way ahead.
 // The graph is handed in on every call; the tracker keeps no link to it.
 #include <vector>

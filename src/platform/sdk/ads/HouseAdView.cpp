@@ -28,16 +28,16 @@ Image* Badge(SceneObject* parent, const ui::Place& place) {
   return badge;
 }
 
-void BuildBanner(SceneObject* root, const HouseAdView::Spec& spec) {
-  const float y = spec.bannerAtBottom ? 0.f : 1.f;
+void BuildBanner(SceneObject* root, const HouseAdView::Def& def) {
+  const float y = def.bannerAtBottom ? 0.f : 1.f;
   Image* strip = ui::CreateImage(root, "Strip", {}, nullptr, kCard);
-  strip->rectTransform()->StretchAcross(y, spec.bannerAtBottom ? 50.f : -50.f, 100.f);
+  strip->rectTransform()->StretchAcross(y, def.bannerAtBottom ? 50.f : -50.f, 100.f);
   Badge(strip->sceneObject(), {Vec2(0.f, 0.5f), Vec2(70.f, 0.f), Vec2(80.f, 48.f)});
   ui::CreateText(strip->sceneObject(), "Title", {Vec2(0.5f), Vec2(0.f), Vec2(1500.f, 80.f)},
-                 "<b>" + spec.title + "</b>  " + spec.body, 34, Text::Anchor::MiddleCenter);
+                 "<b>" + def.title + "</b>  " + def.body, 34, Text::Anchor::MiddleCenter);
 }
 
-void BuildFullScreen(SceneObject* root, HouseAdView& view, const HouseAdView::Spec& spec) {
+void BuildFullScreen(SceneObject* root, HouseAdView& view, const HouseAdView::Def& def) {
   Image* shade = ui::CreateImage(root, "Backdrop", {}, nullptr, kBackdrop);
   shade->rectTransform()->Stretch();
   Image* card = ui::CreateImage(root, "Card", {Vec2(0.5f), Vec2(0.f, -10.f), Vec2(1240.f, 760.f)},
@@ -45,8 +45,8 @@ void BuildFullScreen(SceneObject* root, HouseAdView& view, const HouseAdView::Sp
   card->type = Image::Type::Sliced;
   SceneObject* c = card->sceneObject();
   Badge(c, {Vec2(0.f, 1.f), Vec2(90.f, -60.f), Vec2(110.f, 60.f)});
-  const char* kind = spec.format == AdFormat::Rewarded ? "REWARDED VIDEO"
-                     : spec.format == AdFormat::AppOpen ? "WELCOME BACK"
+  const char* kind = def.format == AdFormat::Rewarded ? "REWARDED VIDEO"
+                     : def.format == AdFormat::AppOpen ? "WELCOME BACK"
                                                         : "SPONSORED";
   ui::CreateText(c, "Kind", {Vec2(0.5f, 1.f), Vec2(0.f, -60.f), Vec2(700.f, 60.f)}, kind, 34,
                  Text::Anchor::MiddleCenter, kGrey);
@@ -57,9 +57,9 @@ void BuildFullScreen(SceneObject* root, HouseAdView& view, const HouseAdView::Sp
   Image* road = ui::CreateImage(c, "Road", {Vec2(0.5f), Vec2(0.f, 30.f), Vec2(900.f, 26.f)}, nullptr,
                                 Vec4(0.2f, 0.22f, 0.28f, 1.f));
   road->raycastTarget = false;
-  ui::CreateText(c, "Title", {Vec2(0.5f), Vec2(0.f, -60.f), Vec2(1100.f, 100.f)}, "<b>" + spec.title + "</b>",
+  ui::CreateText(c, "Title", {Vec2(0.5f), Vec2(0.f, -60.f), Vec2(1100.f, 100.f)}, "<b>" + def.title + "</b>",
                  74, Text::Anchor::MiddleCenter, kGold);
-  ui::CreateText(c, "Body", {Vec2(0.5f), Vec2(0.f, -150.f), Vec2(1100.f, 80.f)}, spec.body, 38,
+  ui::CreateText(c, "Body", {Vec2(0.5f), Vec2(0.f, -150.f), Vec2(1100.f, 80.f)}, def.body, 38,
                  Text::Anchor::MiddleCenter);
   // Countdown bottom centre; close top right.
   view.countdownTxt = ui::CreateText(c, "Countdown", {Vec2(0.5f, 0.f), Vec2(0.f, 70.f), Vec2(1000.f, 70.f)}, "",
@@ -68,38 +68,38 @@ void BuildFullScreen(SceneObject* root, HouseAdView& view, const HouseAdView::Sp
                                    Vec4(0.85f, 0.25f, 0.25f, 1.f));
   close->onClick.Add(&view, &HouseAdView::OnPress_Close);
   view.closeBtn = close->sceneObject();
-  close->sceneObject()->SetActive(spec.closeAfterSeconds <= 0.f);
+  close->sceneObject()->SetActive(def.closeAfterSeconds <= 0.f);
 }
 
 }  // namespace
 
-SceneObject* HouseAdView::Create(Spec spec) {
-  const bool banner = spec.format == AdFormat::Banner;
-  Canvas* canvas = ui::CreateCanvas(std::string("HouseAd-") + AdFormatName(spec.format),
+SceneObject* HouseAdView::Create(Def def) {
+  const bool banner = def.format == AdFormat::Banner;
+  Canvas* canvas = ui::CreateCanvas(std::string("HouseAd-") + AdFormatName(def.format),
                                     kAdSortOrder + (banner ? 0 : 10));
   SceneObject* root = canvas->sceneObject();
   DontDestroyOnLoad(root);
-  if (spec.title.empty()) spec.title = "YOUR AD HERE";
+  if (def.title.empty()) def.title = "YOUR AD HERE";
   auto* view = root->AddBehaviour<HouseAdView>();
   if (banner) {
-    BuildBanner(root, spec);
+    BuildBanner(root, def);
   } else {
-    BuildFullScreen(root, *view, spec);
+    BuildFullScreen(root, *view, def);
   }
-  view->spec_ = std::move(spec);
+  view->def_ = std::move(def);
   view->Update();
   return root;
 }
 
 void HouseAdView::Update() {
-  if (closed_ || spec_.format == AdFormat::Banner) return;
+  if (closed_ || def_.format == AdFormat::Banner) return;
   elapsed_ += Time::unscaledDeltaTime();
   Text* count = countdownTxt.Get();
-  if (spec_.format == AdFormat::Rewarded) {
-    const float left = spec_.rewardedSeconds - elapsed_;
+  if (def_.format == AdFormat::Rewarded) {
+    const float left = def_.rewardedSeconds - elapsed_;
     if (!earned_ && left <= 0.f) {
       earned_ = true;
-      if (spec_.onEarned) spec_.onEarned();
+      if (def_.onEarned) def_.onEarned();
     }
     if (count)
       count->text = earned_ ? "<color=#3DDC84>Reward earned!</color> Close the ad to collect it."
@@ -108,7 +108,7 @@ void HouseAdView::Update() {
     // Closable at any time; the reward needs the whole ad.
     if (SceneObject* b = closeBtn.Get(); b && !b->activeSelf() && elapsed_ >= 1.f) b->SetActive(true);
   } else {
-    const float left = spec_.closeAfterSeconds - elapsed_;
+    const float left = def_.closeAfterSeconds - elapsed_;
     if (SceneObject* b = closeBtn.Get(); b && !b->activeSelf() && left <= 0.f) b->SetActive(true);
     if (count) count->text = left > 0.f ? "Close in " + std::to_string(int(std::ceil(left))) : "";
   }
@@ -120,7 +120,7 @@ void HouseAdView::OnPress_Close() {
   if (closed_) return;
   closed_ = true;
   ::velmora::Destroy(sceneObject());
-  auto done = spec_.onClose;
+  auto done = def_.onClose;
   if (done) done();
 }
 

@@ -15,7 +15,7 @@ class Text;
 
 class HouseAdView : public Behaviour {
  public:
-  struct Spec {
+  struct Def {
     AdFormat format = AdFormat::Interstitial;
     bool bannerAtBottom = false;
     float rewardedSeconds = 10.f;
@@ -25,7 +25,7 @@ class HouseAdView : public Behaviour {
     std::function<void()> onEarned;
   };
   /// Builds the ad's screen, kept across scene loads.
-  static SceneObject* Create(Spec spec);
+  static SceneObject* Create(Def def);
 
   /// every frame: countdown and close button, in real time.
   void Update() override;
@@ -39,7 +39,7 @@ class HouseAdView : public Behaviour {
   Ref<SceneObject> closeBtn;
 
  private:
-  Spec spec_;
+  Def def_;
   float elapsed_ = 0.f;
   bool earned_ = false;
   bool closed_ = false;

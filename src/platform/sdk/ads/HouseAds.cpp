@@ -242,20 +242,20 @@ class HouseAd : public Ad, public std::enable_shared_from_this<HouseAd> {
     loaded_ = false;  // each ad is shown once
     showing_ = true;
     auto self = std::static_pointer_cast<HouseAd>(shared_from_this());
-    HouseAdView::Spec spec;
-    spec.format = format_;
-    spec.bannerAtBottom = position_ == BannerPosition::Bottom;
-    spec.rewardedSeconds = float(c.rewardedSeconds);
-    spec.title = c.houseAdTitle;
-    spec.body = c.houseAdText;
-    spec.closeAfterSeconds =
+    HouseAdView::Def def;
+    def.format = format_;
+    def.bannerAtBottom = position_ == BannerPosition::Bottom;
+    def.rewardedSeconds = float(c.rewardedSeconds);
+    def.title = c.houseAdTitle;
+    def.body = c.houseAdText;
+    def.closeAfterSeconds =
         float(format_ == AdFormat::Interstitial ? c.interstitialCloseSeconds
                                                : format_ == AdFormat::AppOpen ? c.appOpenCloseSeconds : 0.0);
     // The view holds its ad: a caller that moves on to a new ad of the kind does not take the
     // one being watched off screen.
-    spec.onClose = [self] { self->ViewClosed(); };
-    spec.onEarned = [self] { self->ViewEarned(); };
-    view_ = HouseAdView::Create(spec);
+    def.onClose = [self] { self->ViewClosed(); };
+    def.onEarned = [self] { self->ViewEarned(); };
+    view_ = HouseAdView::Create(def);
     auto keep = shared_from_this();
     Raise(events.opening);
     Raise(events.impression);
