@@ -9,6 +9,7 @@
 #include "../flow/FlowFixture.h"
 #include "content/scenes/CityPlaces.h"
 #include "core/Constants.h"
+#include "platform/sdk/ads/Ads.h"
 #include "rides/RideCompleteListner.h"
 #include "rides/RideFailListner.h"
 #include "rides/RidePickupListner.h"
@@ -25,6 +26,11 @@ namespace {
 class RideTest : public FlowFixture {
  protected:
   void SetUp() override {
+    // No ad ever fills: how soon the SDK's wall-clock worker has an interstitial ready depends on
+    // the machine, and a full-screen ad holds the counting popups back.
+    AdsConfig noFill;
+    noFill.fillRate = 0.0;
+    MobileAds::Configure(noFill);
     FlowFixture::SetUp();
     StartAsReturningPlayer();
     ASSERT_TRUE(RunUntilScene(1));
