@@ -75,12 +75,20 @@ void GlRenderer::Resize(int w, int h) {
 }
 
 void GlRenderer::SetMaterial(const Material& m) {
-  glUniform4fv(programs_.litU.color, 1, &m.color[0]);
-  glUniform3fv(programs_.litU.emissive, 1, &m.emissive[0]);
-  glUniform1i(programs_.litU.unlit, m.unlit ? 1 : 0);
-  glUniform1i(programs_.litU.textured, m.texture ? 1 : 0);
-  RenderSettings* rs = RenderSettings::Active();
-  glUniform1i(programs_.litU.fogOn, (m.fog && rs && rs->fog) ? 1 : 0);
+  const int key = GlPrograms::LitKey(bool(m.texture), m.unlit, m.fog && frameLit_.fog,
+                                     frameLit_.lightCount > 0);
+  const GlPrograms::LitVariant& v = programs_.lits[key];
+  if (currentLit_ != key) {
+    glUseProgram(v.program);
+    currentLit_ = key;
+  }
+  if (litStamp_[key] != cameraStamp_) {
+    UploadFrameUniforms(v.u);
+    for (int k = 0; k < GlPrograms::kLitVariants; ++k)
+      if (programs_.lits[k].program == v.program) litStamp_[k] = cameraStamp_;
+  }
+  glUniform4fv(v.u.color, 1, &m.color[0]);
+  glUniform3fv(v.u.emissive, 1, &m.emissive[0]);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, cache_.TextureHandle(m.texture));
   if (m.doubleSided)
@@ -100,53 +108,65 @@ void GlRenderer::SetMaterial(const Material& m) {
   }
 }
 
-void GlRenderer::SetFrameUniforms(const Camera& cam) {
-  const Mat4 vp = cam.viewProjectionMatrix();
-  glUniformMatrix4fv(programs_.litU.viewProj, 1, GL_FALSE, &vp[0][0]);
-  glUniform1i(programs_.litU.tex, 0);
-  const Vec3 camPos = cam.sceneObject()->position();
-  glUniform3fv(programs_.litU.camPos, 1, &camPos[0]);
-  const RenderSettings& defaults = *RenderSettings::Active();
-  glUniform3fv(programs_.litU.ambSky, 1, &defaults.ambientSky[0]);
-  glUniform3fv(programs_.litU.ambGround, 1, &defaults.ambientGround[0]);
-  glUniform3fv(programs_.litU.fogColor, 1, &defaults.fogColor[0]);
-  const Vec2 fogRange(defaults.fogStart, defaults.fogEnd);
-  glUniform2fv(programs_.litU.fogRange, 1, &fogRange[0]);
+void GlRenderer::UploadFrameUniforms(const GlPrograms::LitUniforms& u) const {
+  const FrameLit& f = frameLit_;
+  glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &f.viewProj[0][0]);
+  glUniform1i(u.tex, 0);
+  glUniform3fv(u.camPos, 1, &f.camPos[0]);
+  glUniform3fv(u.ambSky, 1, &f.ambSky[0]);
+  glUniform3fv(u.ambGround, 1, &f.ambGround[0]);
+  glUniform3fv(u.fogColor, 1, &f.fogColor[0]);
+  glUniform2fv(u.fogRange, 1, &f.fogRange[0]);
+  glUniform3fv(u.sunDir, 1, &f.sunDir[0]);
+  glUniform3fv(u.sunColor, 1, &f.sunColor[0]);
+  glUniform1i(u.lightCount, f.lightCount);
+  if (f.lightCount > 0) {
+    glUniform4fv(u.lightPos, f.lightCount, &f.lightPos[0][0]);
+    glUniform4fv(u.lightColor, f.lightCount, &f.lightColor[0][0]);
+    glUniform4fv(u.lightDir, f.lightCount, &f.lightDir[0][0]);
+  }
+}
 
-  Vec3 sunDir(0.f, -1.f, 0.f), sunColor(0.f);
+void GlRenderer::SetFrameUniforms(const Camera& cam) {
+  FrameLit& f = frameLit_;
+  f.viewProj = cam.viewProjectionMatrix();
+  const Vec3 camPos = cam.sceneObject()->position();
+  f.camPos = camPos;
+  const RenderSettings& defaults = *RenderSettings::Active();
+  f.ambSky = defaults.ambientSky;
+  f.ambGround = defaults.ambientGround;
+  f.fogColor = defaults.fogColor;
+  f.fogRange = Vec2(defaults.fogStart, defaults.fogEnd);
+  f.fog = defaults.fog;
+
+  f.sunDir = Vec3(0.f, -1.f, 0.f);
+  f.sunColor = Vec3(0.f);
   std::vector<std::pair<float, const Light*>> locals;
   bool haveSun = false;
   for (const Light* l : Light::All()) {
     if (l->type == LightType::Directional) {
       if (!haveSun) {
         haveSun = true;
-        sunDir = l->sceneObject()->forward();
-        sunColor = l->color * l->intensity;
+        f.sunDir = l->sceneObject()->forward();
+        f.sunColor = l->color * l->intensity;
       }
     } else if (l->intensity > 0.f && l->range > 0.f) {
       // Nearest to the camera win, counting the light's reach.
       locals.emplace_back(math::Distance(l->sceneObject()->position(), camPos) - l->range, l);
     }
   }
-  glUniform3fv(programs_.litU.sunDir, 1, &sunDir[0]);
-  glUniform3fv(programs_.litU.sunColor, 1, &sunColor[0]);
   std::stable_sort(locals.begin(), locals.end(),
                    [](auto& a, auto& b) { return a.first < b.first; });
   const int n = std::min<int>(int(locals.size()), Light::kMaxLocalLights);
-  Vec4 pos[Light::kMaxLocalLights], col[Light::kMaxLocalLights], dir[Light::kMaxLocalLights];
   for (int i = 0; i < n; ++i) {
     const Light& l = *locals[size_t(i)].second;
-    pos[i] = Vec4(l.sceneObject()->position(), l.range);
-    col[i] = Vec4(l.color * l.intensity, l.type == LightType::Spot ? 1.f : 0.f);
-    dir[i] = Vec4(l.sceneObject()->forward(),
-                  std::cos(0.5f * std::clamp(l.spotAngle, 1.f, 179.f) * math::kDeg2Rad));
+    f.lightPos[i] = Vec4(l.sceneObject()->position(), l.range);
+    f.lightColor[i] = Vec4(l.color * l.intensity, l.type == LightType::Spot ? 1.f : 0.f);
+    f.lightDir[i] = Vec4(l.sceneObject()->forward(),
+                         std::cos(0.5f * std::clamp(l.spotAngle, 1.f, 179.f) * math::kDeg2Rad));
   }
-  glUniform1i(programs_.litU.lightCount, n);
-  if (n > 0) {
-    glUniform4fv(programs_.litU.lightPos, n, &pos[0][0]);
-    glUniform4fv(programs_.litU.lightColor, n, &col[0][0]);
-    glUniform4fv(programs_.litU.lightDir, n, &dir[0][0]);
-  }
+  f.lightCount = n;
+  ++cameraStamp_;  // every lit program takes this camera's values at its first draw
 }
 
 void GlRenderer::DrawInstances(const MeshRef& mesh, const RenderInstance* instances, size_t count,
@@ -226,8 +246,8 @@ void GlRenderer::RenderCamera(Camera& cam, RenderStats& stats) {
   const auto cullEnd = Clock::now();
   stats.cullMs += std::chrono::duration<double, std::milli>(cullEnd - cullStart).count();
 
-  glUseProgram(programs_.lit);
   SetFrameUniforms(cam);
+  currentLit_ = -1;
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glFrontFace(GL_CW);  // left-handed: front faces wind clockwise
@@ -240,7 +260,7 @@ void GlRenderer::RenderCamera(Camera& cam, RenderStats& stats) {
   if (cam.clearFlags == CameraClear::Sky) {
     // After the opaque pass the depth test keeps the sky off every covered pixel.
     DrawSky(cam);
-    glUseProgram(programs_.lit);
+    currentLit_ = -1;
   }
   // Blob shadows lie on the ground, under every other transparent thing.
   if (const RenderQueue::QuadBatch* shadows = queue_.shadows()) {

@@ -10,6 +10,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/GlShadersInternal.h"
 #include "platform/render/GpuCacheInternal.h"
+#include "platform/render/Light.h"
 #include "platform/render/RenderQueue.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/UiDrawList.h"
@@ -32,6 +33,7 @@ class GlRenderer {
   void DrawSky(const Camera& cam);
   void SetMaterial(const Material& m);
   void SetFrameUniforms(const Camera& cam);
+  void UploadFrameUniforms(const GlPrograms::LitUniforms& u) const;
   void DrawInstances(const MeshRef& mesh, const RenderInstance* instances, size_t count,
                      RenderStats& stats);
   void DrawQuadBatch(const RenderQueue::QuadBatch& batch, RenderStats& stats);
@@ -49,6 +51,21 @@ class GlRenderer {
   TextureRef softDisc_;
   UiDrawList ui_;
   int64_t frames_ = 0;
+  // What every lit program of this camera gets, kept so a program used first mid-pass is
+  // given it then; stamps say which programs already have the current camera's.
+  struct FrameLit {
+    Mat4 viewProj{1.f};
+    Vec3 camPos{0.f}, ambSky{0.f}, ambGround{0.f}, fogColor{0.f}, sunDir{0.f, -1.f, 0.f},
+        sunColor{0.f};
+    Vec2 fogRange{0.f};
+    bool fog = false;
+    int lightCount = 0;
+    Vec4 lightPos[Light::kMaxLocalLights], lightColor[Light::kMaxLocalLights],
+        lightDir[Light::kMaxLocalLights];
+  } frameLit_;
+  int64_t cameraStamp_ = 0;
+  int64_t litStamp_[GlPrograms::kLitVariants] = {};
+  int currentLit_ = -1;
 };
 
 }  // namespace velmora

@@ -29,7 +29,10 @@ void main() {
 }
 )";
 
-const char* kLitFs = R"(#version 300 es
+// Built once per feature set (see LitVariant): llvmpipe runs both sides of a branch on every
+// pixel, so a texture fetch, the light loop or fog that a draw does not need is left out of
+// its program rather than skipped by a uniform.
+const char* kLitFs = R"(
 precision highp float;
 in vec3 v_world;
 in vec3 v_normal;
@@ -38,9 +41,6 @@ in vec2 v_uv;
 uniform vec4 u_color;
 uniform vec3 u_emissive;
 uniform sampler2D u_tex;
-uniform int u_unlit;
-uniform int u_textured;
-uniform int u_fogOn;
 uniform vec3 u_sunDir;
 uniform vec3 u_sunColor;
 uniform vec3 u_ambSky;
@@ -54,36 +54,38 @@ uniform vec4 u_lightColor[8];
 uniform vec4 u_lightDir[8];
 out vec4 o_color;
 void main() {
-  // Most of the city has no texture: a software rasteriser saves the fetch on every pixel.
   vec4 base = u_color * v_color;
-  if (u_textured == 1) base *= texture(u_tex, v_uv);
-  vec3 c;
-  if (u_unlit == 1) {
-    c = base.rgb + u_emissive;
-  } else {
-    vec3 n = normalize(v_normal);
-    if (!gl_FrontFacing) n = -n;
-    vec3 light = mix(u_ambGround, u_ambSky, n.y * 0.5 + 0.5);
-    light += u_sunColor * max(dot(n, -u_sunDir), 0.0);
-    for (int i = 0; i < 8; ++i) {
-      if (i >= u_lightCount) break;
-      vec3 d = u_lightPos[i].xyz - v_world;
-      float dist = length(d);
-      vec3 l = d / max(dist, 1e-4);
-      float att = clamp(1.0 - dist / u_lightPos[i].w, 0.0, 1.0);
-      att *= att;
-      if (u_lightColor[i].w > 0.5) {
-        float cosOuter = u_lightDir[i].w;
-        att *= smoothstep(cosOuter, mix(cosOuter, 1.0, 0.25), dot(-l, u_lightDir[i].xyz));
-      }
-      light += u_lightColor[i].rgb * att * max(dot(n, l), 0.0);
+#ifdef TEXTURED
+  base *= texture(u_tex, v_uv);
+#endif
+#ifdef UNLIT
+  vec3 c = base.rgb + u_emissive;
+#else
+  vec3 n = normalize(v_normal);
+  if (!gl_FrontFacing) n = -n;
+  vec3 light = mix(u_ambGround, u_ambSky, n.y * 0.5 + 0.5);
+  light += u_sunColor * max(dot(n, -u_sunDir), 0.0);
+#ifdef LIGHTS
+  for (int i = 0; i < 8; ++i) {
+    if (i >= u_lightCount) break;
+    vec3 d = u_lightPos[i].xyz - v_world;
+    float dist = length(d);
+    vec3 l = d / max(dist, 1e-4);
+    float att = clamp(1.0 - dist / u_lightPos[i].w, 0.0, 1.0);
+    att *= att;
+    if (u_lightColor[i].w > 0.5) {
+      float cosOuter = u_lightDir[i].w;
+      att *= smoothstep(cosOuter, mix(cosOuter, 1.0, 0.25), dot(-l, u_lightDir[i].xyz));
     }
-    c = base.rgb * light + u_emissive;
+    light += u_lightColor[i].rgb * att * max(dot(n, l), 0.0);
   }
-  if (u_fogOn == 1) {
-    float f = clamp((length(v_world - u_camPos) - u_fogRange.x) / max(u_fogRange.y - u_fogRange.x, 1e-3), 0.0, 1.0);
-    c = mix(c, u_fogColor, f);
-  }
+#endif
+  vec3 c = base.rgb * light + u_emissive;
+#endif
+#ifdef FOG
+  float f = clamp((length(v_world - u_camPos) - u_fogRange.x) / max(u_fogRange.y - u_fogRange.x, 1e-3), 0.0, 1.0);
+  c = mix(c, u_fogColor, f);
+#endif
   o_color = vec4(c, base.a);
 }
 )";
@@ -182,23 +184,41 @@ GLuint Link(const char* vs, const char* fs, std::string& error) {
 }  // namespace
 
 GlPrograms::~GlPrograms() {
-  glDeleteProgram(lit);
+  for (int k = 0; k < kLitVariants; ++k)
+    if (LitKey(k) == k) glDeleteProgram(lits[k].program);
   glDeleteProgram(sky);
   glDeleteProgram(ui);
 }
 
+int GlPrograms::LitKey(bool textured, bool unlit, bool fog, bool lights) {
+  return (textured ? kTextured : 0) | (unlit ? kUnlit : 0) | (fog ? kFog : 0) |
+         (lights && !unlit ? kLights : 0);
+}
+
 bool GlPrograms::Create(std::string& error) {
-  lit = Link(kLitVs, kLitFs, error);
-  if (!lit) return false;
+  for (int k = 0; k < kLitVariants; ++k) {
+    if (LitKey(k) != k) continue;  // unlit ignores lights: shares the program without them
+    std::string fs = "#version 300 es\n";
+    if (k & kTextured) fs += "#define TEXTURED\n";
+    if (k & kUnlit) fs += "#define UNLIT\n";
+    if (k & kFog) fs += "#define FOG\n";
+    if (k & kLights) fs += "#define LIGHTS\n";
+    fs += kLitFs;
+    const GLuint p = Link(kLitVs, fs.c_str(), error);
+    if (!p) return false;
+    auto L = [&](const char* n) { return glGetUniformLocation(p, n); };
+    LitVariant& v = lits[k];
+    v.program = p;
+    v.u = {L("u_viewProj"), L("u_color"),     L("u_emissive"),   L("u_tex"),
+           L("u_sunDir"),   L("u_sunColor"),  L("u_ambSky"),     L("u_ambGround"),
+           L("u_fogColor"), L("u_fogRange"),  L("u_camPos"),     L("u_lightCount"),
+           L("u_lightPos"), L("u_lightColor"), L("u_lightDir")};
+  }
+  for (int k = 0; k < kLitVariants; ++k) lits[k] = lits[LitKey(k)];
   sky = Link(kSkyVs, kSkyFs, error);
   if (!sky) return false;
   ui = Link(kUiVs, kUiFs, error);
   if (!ui) return false;
-  auto L = [&](const char* n) { return glGetUniformLocation(lit, n); };
-  litU = {L("u_viewProj"),   L("u_color"),    L("u_emissive"), L("u_tex"),        L("u_unlit"),
-          L("u_fogOn"),      L("u_sunDir"),   L("u_sunColor"), L("u_ambSky"),     L("u_ambGround"),
-          L("u_fogColor"),   L("u_fogRange"), L("u_camPos"),   L("u_lightCount"), L("u_lightPos"),
-          L("u_lightColor"), L("u_lightDir"),   L("u_textured")};
   skyU = {glGetUniformLocation(sky, "u_invViewProj"), glGetUniformLocation(sky, "u_top"),
           glGetUniformLocation(sky, "u_horizon"), glGetUniformLocation(sky, "u_ground")};
   uiU = {glGetUniformLocation(ui, "u_screen"), glGetUniformLocation(ui, "u_tex")};

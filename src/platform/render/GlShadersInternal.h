@@ -17,11 +17,24 @@ class GlPrograms {
   /// Compiles and links every program; false with the driver's message in error.
   bool Create(std::string& error);
 
-  GLuint lit = 0, sky = 0, ui = 0;
-  struct {
-    GLint viewProj, color, emissive, tex, unlit, fogOn, sunDir, sunColor, ambSky, ambGround,
-        fogColor, fogRange, camPos, lightCount, lightPos, lightColor, lightDir, textured;
-  } litU{};
+  // The lit program comes in one build per feature set a draw may need.
+  enum LitFeature { kTextured = 1, kUnlit = 2, kFog = 4, kLights = 8, kLitVariants = 16 };
+  struct LitUniforms {
+    GLint viewProj, color, emissive, tex, sunDir, sunColor, ambSky, ambGround, fogColor,
+        fogRange, camPos, lightCount, lightPos, lightColor, lightDir;
+  };
+  struct LitVariant {
+    GLuint program = 0;
+    LitUniforms u{};
+  };
+  static int LitKey(bool textured, bool unlit, bool fog, bool lights);
+  /// The program a key stands for once equivalent features are folded together.
+  static int LitKey(int key) {
+    return LitKey(key & kTextured, key & kUnlit, key & kFog, key & kLights);
+  }
+
+  GLuint sky = 0, ui = 0;
+  LitVariant lits[kLitVariants];
   struct {
     GLint invViewProj, top, horizon, ground;
   } skyU{};
