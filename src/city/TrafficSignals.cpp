@@ -11,6 +11,19 @@ bool TrafficSignals::IsGreen(int group, float offset, float t) {
   return phase >= start && phase < start + kGreen;
 }
 
+TrafficSignals::Aspect TrafficSignals::AspectOf(int group, float offset, float t) {
+  if (IsGreen(group, offset, t)) return Aspect::Green;
+  float phase = std::fmod(t + offset, kCycle);
+  if (phase < 0.f) phase += kCycle;
+  const float redFrom = (group == 0 ? 0.f : kGreen + kAllRed) + kGreen;
+  const float since = std::fmod(phase - redFrom + kCycle, kCycle);
+  return since < kAmber ? Aspect::Amber : Aspect::Red;
+}
+
+float TrafficSignals::OffsetOf(int junction) {
+  return std::fmod(float(junction) * 5.3f, kCycle);
+}
+
 int TrafficSignals::GroupOf(float dirX, float dirZ) {
   return std::fabs(dirX) > std::fabs(dirZ) ? 1 : 0;
 }

@@ -15,6 +15,15 @@ struct TrafficSignals {
   static bool IsGreen(int group, float offset, float t);
   /// Approach group of a travel direction on the ground plane.
   static int GroupOf(float dirX, float dirZ);
+  /// Offset of the cycle of the junction with this index (the layout's junctions in order), so
+  /// neighbouring junctions do not all turn at once.
+  static float OffsetOf(int junction);
+
+  /// What a lamp facing an approach shows. Amber is the start of that approach's red: the cars
+  /// already hold for it (IsGreen is false), so the lamps never promise more than the cars get.
+  enum class Aspect { Red, Amber, Green };
+  static constexpr float kAmber = 2.f;
+  static Aspect AspectOf(int group, float offset, float t);
 };
 
 }  // namespace velmora

@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 
 #include "content/city/CityBuilder.h"
 #include "content/city/CityLayout.h"
 #include "content/city/CityLook.h"
+#include "content/city/TrafficLamps.h"
 #include "physics/PhysicsFixture.h"
 #include "platform/kits/vehicle/CarController.h"
 #include "platform/render/Camera.h"
@@ -96,8 +98,9 @@ TEST_F(CityBuilderTest, BuildsCulledChunksOfAFewMaterialsWithColliders) {
         ++renderers;
         ASSERT_TRUE(r->mesh);
         EXPECT_GT(r->mesh->triangleCount(), 0u);
-        // One combined mesh per material: the look's own, shared across every chunk.
-        bool shared = false;
+        // One combined mesh per material: the look's own or the traffic lights' lenses, shared
+        // across every chunk.
+        bool shared = r->material == city->GetBehaviour<TrafficLamps>()->material;
         for (const auto& m : look->materials) shared = shared || m == r->material;
         EXPECT_TRUE(shared) << part->name;
         // Small enough to be culled on its own (a road or a quay may reach past the cell).
@@ -106,7 +109,7 @@ TEST_F(CityBuilderTest, BuildsCulledChunksOfAFewMaterialsWithColliders) {
       }
       colliders += part->GetBehaviour<MeshCollider>() != nullptr;
     }
-    EXPECT_LE(renderers, kCitySurfaceCount);
+    EXPECT_LE(renderers, kCitySurfaceCount + 1);
     EXPECT_GE(colliders, 1) << "every chunk with geometry has ground to stand on";
   }
 }
@@ -220,6 +223,75 @@ TEST_F(CityBuilderTest, NightLightsTheLampsNearestTheCameraAndDayNone) {
   look->SetVariant(CitySceneType::Day);
   Frames(20);
   EXPECT_EQ(lit(&farthest, &nearest), 0);
+}
+
+// Each lens, by the approach it faces, against the signal that approach's cars obey: green lit
+// exactly while they may enter, amber for the first seconds of their red, red otherwise; one
+// lens lit per lamp, and the mesh the chunk draws is the one recoloured.
+TEST_F(CityBuilderTest, TrafficLightLampsShowTheSignalTheirApproachObeys) {
+  using A = TrafficSignals::Aspect;
+  SceneObject* city = Build(CitySceneType::Night);
+  ASSERT_TRUE(city);
+  auto* lamps = city->GetBehaviour<TrafficLamps>();
+  ASSERT_TRUE(lamps);
+  ASSERT_FALSE(lamps->junctions.empty()) << "the city has signalled junctions";
+  std::set<std::pair<int, int>> statesSeen;
+  // Across one cycle and into the next; the junctions' offsets spread the states further.
+  for (float t : {0.f, 4.f, 8.9f, 9.5f, 10.9f, 11.5f, 12.f, 16.f, 21.5f, 22.5f, 23.9f, 25.f, 1000.f}) {
+    std::vector<uint64_t> before;
+    for (const auto& c : lamps->chunks) before.push_back(c.mesh->version());
+    lamps->Show(t);
+    for (const TrafficLamps::Junction& j : lamps->junctions) {
+      ASSERT_LT(j.chunk, lamps->chunks.size());
+      const TrafficLamps::Chunk& chunk = lamps->chunks[j.chunk];
+      ASSERT_TRUE(chunk.renderer.Get() && chunk.renderer->mesh == chunk.mesh);
+      const Mesh& mesh = *chunk.mesh;
+      ASSERT_FALSE(j.lenses.empty()) << "junction " << j.index;
+      ASSERT_EQ(j.lenses.size() % 3, 0u) << "three lenses a lamp";
+      EXPECT_FLOAT_EQ(j.offset, TrafficSignals::OffsetOf(j.index));
+      statesSeen.insert({int(j.shown[0]), int(j.shown[1])});
+      for (size_t l = 0; l < j.lenses.size(); l += 3) {
+        int litHere = 0;
+        for (size_t k = l; k < l + 3; ++k) {
+          const TrafficLamps::Lens& lens = j.lenses[k];
+          ASSERT_GT(lens.count, 0u);
+          ASSERT_LE(lens.first + lens.count, mesh.vertices.size());
+          const MeshVertex& v = mesh.vertices[lens.first];
+          const int group = TrafficSignals::GroupOf(v.position.x - j.center.x, v.position.z - j.center.z);
+          EXPECT_EQ(group, lens.group) << "the lamp stands on the arm of the approach it stops";
+          const A want = TrafficSignals::AspectOf(group, j.offset, t);
+          const bool lit = v.color == TrafficLamps::LensColor(lens.aspect, true);
+          EXPECT_TRUE(lit || v.color == TrafficLamps::LensColor(lens.aspect, false));
+          EXPECT_EQ(lit, lens.aspect == want)
+              << "junction " << j.index << " group " << group << " lens " << int(lens.aspect) << " t " << t;
+          if (lens.aspect == A::Green) EXPECT_EQ(lit, TrafficSignals::IsGreen(group, j.offset, t));
+          litHere += lit;
+        }
+        EXPECT_EQ(litHere, 1) << "junction " << j.index;
+      }
+    }
+    if (t == 0.f)
+      for (size_t c = 0; c < lamps->chunks.size(); ++c)
+        EXPECT_GT(lamps->chunks[c].mesh->version(), before[c]) << "recoloured lenses go up again";
+  }
+  EXPECT_EQ(statesSeen.size(), 5u) << "all red, and amber and green for each approach group";
+}
+
+// The amber after each green, then red until the other approaches' green and its all-red ends.
+TEST(TrafficSignalsTest, AspectsThroughOneCycle) {
+  using A = TrafficSignals::Aspect;
+  struct Case {
+    float t;
+    A northSouth, eastWest;
+  } cases[] = {{0.f, A::Green, A::Red},   {8.9f, A::Green, A::Red}, {9.f, A::Amber, A::Red},
+               {10.9f, A::Amber, A::Red}, {11.f, A::Red, A::Red},   {12.f, A::Red, A::Green},
+               {21.f, A::Red, A::Amber},  {23.f, A::Red, A::Red},   {24.f, A::Green, A::Red},
+               {-3.f, A::Red, A::Amber}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(TrafficSignals::AspectOf(0, 0.f, c.t), c.northSouth) << c.t;
+    EXPECT_EQ(TrafficSignals::AspectOf(1, 0.f, c.t), c.eastWest) << c.t;
+    EXPECT_EQ(TrafficSignals::AspectOf(0, 5.f, c.t - 5.f), c.northSouth) << "offset " << c.t;
+  }
 }
 
 TEST_F(CityBuilderTest, ASceneLoaderBuildsTheCityOverManyFrames) {

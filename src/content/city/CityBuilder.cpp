@@ -7,6 +7,7 @@
 
 #include "content/city/CityLayout.h"
 #include "content/city/CityMap.h"
+#include "content/city/TrafficLamps.h"
 #include "platform/object/Log.h"
 #include "platform/object/SceneObject.h"
 #include "platform/physics/Collider.h"
@@ -157,6 +158,8 @@ struct CityBuildJob::Plan {
   std::array<MaterialRef, kCitySurfaceCount> materials;
   Ref<SceneObject> lamps;
   Ref<CityLook> look;
+  Ref<TrafficLamps> signals;
+  std::vector<int> junctionIndex;  // per node: its index among the junctions, or -1
   size_t triangles = 0;
   std::array<size_t, kCitySurfaceCount> bySurface{};
   double ms = 0.0;
@@ -253,6 +256,13 @@ void CityBuildJob::Setup(Scene& scene) {
     p.nodeEdges[size_t(l.edges[e].from)].push_back(int(e));
     p.nodeEdges[size_t(l.edges[e].to)].push_back(int(e));
   }
+  // Junctions counted as the traffic's signals count them: nodes where three or more roads meet.
+  p.junctionIndex.assign(nodes, -1);
+  for (size_t n = 0, j = 0; n < nodes; ++n)
+    if (p.nodeEdges[n].size() >= 3) p.junctionIndex[n] = int(j++);
+  p.signals = root->AddBehaviour<TrafficLamps>();
+  p.signals->material = Material::Create("CitySignalLamps", Vec4(1.f));
+  p.signals->material->unlit = true;  // lit lenses read the same by day and by night
   p.mouth.assign(nodes, 0.f);
   p.junction.assign(nodes, false);
   for (size_t n = 0; n < nodes; ++n) {
@@ -533,6 +543,9 @@ void CityBuildJob::BuildChunk(int chunk) {
   CityGeometry g;
   // Street furniture and trees: drawn only near the camera (CityLook switches them).
   CityGeometry props;
+  // Lenses of the signalled junctions here, in one mesh; the lamps colour them by signal.
+  Mesh signalMesh("Signals");
+  std::vector<TrafficLamps::Junction> signalled;
   const float k = RM::kKerbHeight;
 
   for (const Item& it : p.chunks[size_t(chunk)]) {
@@ -555,6 +568,14 @@ void CityBuildJob::BuildChunk(int chunk) {
         AddJunction(g, c, arms);
         if (arms.size() < 3) break;
         const float m = p.mouth[n];
+        TrafficLamps::Junction* lit = nullptr;
+        if (signals && p.junctionIndex[n] >= 0) {
+          signalled.emplace_back();
+          lit = &signalled.back();
+          lit->index = p.junctionIndex[n];
+          lit->center = c;
+          lit->offset = TrafficSignals::OffsetOf(lit->index);
+        }
         for (size_t i = 0; i < arms.size(); ++i) {
           const JunctionArm& a = arms[i];
           const Vec3 r = RightOf(a.direction);
@@ -562,10 +583,22 @@ void CityBuildJob::BuildChunk(int chunk) {
           // Lights or a stop sign for the traffic coming in on this arm, at its kerb.
           if (a.lanesIn > 0) {
             const Vec3 at = c + a.direction * (m + 1.2f) - r * (hw + 0.7f) + Vec3(0.f, k, 0.f);
-            if (signals)
+            if (signals) {
               AddTrafficLight(props, at, HeadingOf(a.direction));
-            else
+              const int group = TrafficSignals::GroupOf(a.direction.x, a.direction.z);
+              for (int lens = 0; lit && lens < 3; ++lens) {
+                TrafficLamps::Lens ln;
+                ln.first = uint32_t(signalMesh.vertices.size());
+                ln.group = group;
+                ln.aspect = TrafficSignals::Aspect(lens);
+                AddSignalLens(MeshWriter(signalMesh), at, HeadingOf(a.direction), lens,
+                              TrafficLamps::LensColor(ln.aspect, false));
+                ln.count = uint32_t(signalMesh.vertices.size()) - ln.first;
+                lit->lenses.push_back(ln);
+              }
+            } else {
               AddSign(props, at, HeadingOf(a.direction), SignKind::Stop);
+            }
           }
           if (i == 0 && a.sidewalk >= 2.f)
             AddSign(props, c + a.direction * (m + 2.f) + r * (hw + a.sidewalk - 0.6f) + Vec3(0.f, k, 0.f),
@@ -770,6 +803,23 @@ void CityBuildJob::BuildChunk(int chunk) {
     }
   };
   parts(g, obj, nullptr);
+  TrafficLamps* lamps = p.signals.Get();
+  if (lamps && !signalMesh.indices.empty()) {
+    TrafficLamps::Chunk ch;
+    ch.mesh = std::make_shared<Mesh>(std::move(signalMesh));
+    ch.mesh->name = "Signals " + obj->name.substr(6);
+    ch.mesh->MarkDirty();  // kept on the CPU: its colours change with the signals
+    SceneObject* part = obj->CreateChild("Signals");
+    auto* r = part->AddBehaviour<MeshRenderer>();
+    r->material = lamps->material;
+    r->mesh = ch.mesh;
+    ch.renderer = r;
+    for (TrafficLamps::Junction& j : signalled) {
+      j.chunk = lamps->chunks.size();
+      lamps->junctions.push_back(std::move(j));
+    }
+    lamps->chunks.push_back(std::move(ch));
+  }
   if (props.triangleCount() > 0) {
     SceneObject* detail = obj->CreateChild("Detail");
     Bounds around;

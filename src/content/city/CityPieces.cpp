@@ -787,16 +787,17 @@ void AddBusStop(CityGeometry& g, const Vec3& base, float heading) {
 
 void AddTrafficLight(CityGeometry& g, const Vec3& base, float heading) {
   MeshWriter st = g[CitySurface::Structure];
-  const Vec3 face = Yawed({0.f, 0.f, 1.f}, heading);
   st.Prism(base, 0.08f, 3.2f, 4, kDarkMetal);
   const Vec3 box = base + Vec3(0.f, 3.7f, 0.f);
   st.Box(box, {0.36f, 1.05f, 0.3f}, heading, 0x24272BFFu);
-  const uint32_t lens[3] = {0xE0302AFFu, 0xF0A020FFu, 0x30C060FFu};
-  for (int i = 0; i < 3; ++i) {
-    const Vec3 at = box + face * 0.16f + Vec3(0.f, 0.3f - 0.3f * float(i), 0.f);
-    g[CitySurface::Glow].Box(at, {0.2f, 0.2f, 0.03f}, heading, lens[i]);
-  }
   g.solid.Box(base + Vec3(0.f, 1.5f, 0.f), {0.22f, 3.f, 0.22f}, 0.f);
+}
+
+void AddSignalLens(MeshWriter w, const Vec3& base, float heading, int lens, uint32_t color) {
+  const int i = lens < 0 ? 0 : lens > 2 ? 2 : lens;
+  const Vec3 face = Yawed({0.f, 0.f, 1.f}, heading);
+  const Vec3 at = base + Vec3(0.f, 3.7f, 0.f) + face * 0.16f + Vec3(0.f, 0.3f - 0.3f * float(i), 0.f);
+  w.Box(at, {0.2f, 0.2f, 0.03f}, heading, color);
 }
 
 void AddSign(CityGeometry& g, const Vec3& base, float heading, SignKind kind) {

@@ -108,6 +108,9 @@ void AddBench(CityGeometry& g, const Vec3& base, float heading);
 void AddBusStop(CityGeometry& g, const Vec3& base, float heading);
 /// heading: the way the lights face (towards the traffic they stop).
 void AddTrafficLight(CityGeometry& g, const Vec3& base, float heading);
+/// One of the three lenses of a traffic light placed by AddTrafficLight (0 red, 1 amber,
+/// 2 green, top to bottom), in the given colour: the lights draw them apart, lit or dark.
+void AddSignalLens(MeshWriter w, const Vec3& base, float heading, int lens, uint32_t color);
 enum class SignKind : int { Stop, OneWay, Parking, StreetName, Taxi };
 void AddSign(CityGeometry& g, const Vec3& base, float heading, SignKind kind);
 void AddBin(CityGeometry& g, const Vec3& base);

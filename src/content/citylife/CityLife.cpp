@@ -290,7 +290,7 @@ void BuildWaypointChain(PedestrianSystemManager& manager, const std::vector<Vec3
       if (std::hypot(p.x - c.x, p.z - c.z) > 13.f || std::hypot(n.x - c.x, n.z - c.z) > 13.f)
         continue;
       made[i]->signalGroup = TrafficSignals::GroupOf(c.x - p.x, c.z - p.z);
-      made[i]->signalOffset = std::fmod(float(j) * 5.3f, TrafficSignals::kCycle);
+      made[i]->signalOffset = TrafficSignals::OffsetOf(int(j));
       break;
     }
   }
