@@ -138,7 +138,7 @@ struct RunningCity {
   std::unique_ptr<Runtime> runtime;
   RenderSystem* render = nullptr;
   Ref<content::CityLook> look;
-  // Resident memory with the GL context up, and once the city is built (before any upload).
+  // Resident memory with the GL context up, and once the city is built (uploaded as it was built).
   double rssGl = 0.0, rssBuilt = 0.0;
 
   RunningCity() {
@@ -151,7 +151,12 @@ struct RunningCity {
     if (!layout) return;
     CityBuildDef def;
     if (getenv("CITY_CHUNK")) def.chunkSize = float(atof(getenv("CITY_CHUNK")));
-    SceneObject* city = content::BuildCityNow(*scene, def, layout);
+    // A frame after each piece, as the scene loader runs them: chunks go to the GPU as they
+    // are built and free their CPU copy.
+    content::CityBuildJob job(layout, def);
+    while (!job.Step(*scene)) runtime->Frame(1.f / 60.f);
+    runtime->Frame(1.f / 60.f);
+    SceneObject* city = job.root();
     look = city->GetBehaviour<content::CityLook>();
     rssBuilt = RssMb();
     // Where the chase camera sits behind a taxi stopped at the avenues' crossing.

@@ -789,6 +789,7 @@ void CityBuildJob::BuildChunk(int chunk) {
       mesh->name = std::string(CitySurfaceName(CitySurface(i))) + " " + obj->name.substr(6);
       mesh->gpuOnly = true;  // colliders keep their own triangles
       mesh->MarkDirty();
+      RequestUpload(mesh);  // unseen chunks free their CPU copy during the load too
       p.triangles += mesh->triangleCount();
       p.bySurface[size_t(i)] += mesh->triangleCount();
       if (around) {

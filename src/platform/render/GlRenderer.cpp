@@ -185,7 +185,7 @@ void GlRenderer::DrawInstances(const MeshRef& mesh, const RenderInstance* instan
   for (int i = 0; i < 5; ++i)
     glVertexAttribPointer(GLuint(4 + i), 4, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<void*>(size_t(i) * 16));
-  glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(count));
+  glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, g.indexType, nullptr, GLsizei(count));
   stats.drawCalls += 1;
   stats.instances += int(count);
   stats.triangles += int64_t(g.indexCount / 3) * int64_t(count);
@@ -343,6 +343,8 @@ void GlRenderer::DrawUi(RenderStats& stats) {
 
 void GlRenderer::RenderFrame(RenderStats& stats) {
   stats = {};
+  // Meshes built during a load go up as they come, a few milliseconds' worth per frame.
+  cache_.UploadRequested(8.0);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   glViewport(0, 0, width_, height_);
   glDisable(GL_SCISSOR_TEST);

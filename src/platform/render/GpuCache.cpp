@@ -1,11 +1,93 @@
 #include "platform/render/GpuCacheInternal.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <glm/gtc/packing.hpp>
 
 #include "platform/object/Log.h"
 
 namespace velmora {
+
+namespace {
+// Static meshes go up in 24 bytes a vertex instead of 36: normal as four signed bytes, uv as
+// two halves (the fragment shader normalises the normal again).
+struct PackedVertex {
+  Vec3 position;
+  uint32_t normal;
+  uint32_t color;
+  uint32_t uv;
+};
+static_assert(sizeof(PackedVertex) == 24);
+
+void PointVertexAttributes(bool packed) {
+  if (packed) {
+    const GLsizei stride = sizeof(PackedVertex);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(PackedVertex, position)));
+    glVertexAttribPointer(1, 4, GL_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(PackedVertex, normal)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(PackedVertex, color)));
+    glVertexAttribPointer(3, 2, GL_HALF_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(PackedVertex, uv)));
+    return;
+  }
+  const GLsizei stride = sizeof(MeshVertex);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                        reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+  glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+}
+
+int gAccepting = 0;
+std::vector<std::weak_ptr<Mesh>>& Requests() {
+  static std::vector<std::weak_ptr<Mesh>> requests;
+  return requests;
+}
+}  // namespace
+
+void RequestUpload(const MeshRef& mesh) {
+  if (gAccepting > 0 && mesh && mesh->gpuOnly) Requests().push_back(mesh);
+}
+
+void GpuCache::AcceptRequests(bool on) {
+  gAccepting += on ? 1 : -1;
+  if (gAccepting <= 0) {
+    gAccepting = 0;
+    Requests().clear();
+  }
+}
+
+void GpuCache::UploadRequested(double budgetMs) {
+  auto& req = Requests();
+  if (req.empty()) return;
+  const auto start = std::chrono::steady_clock::now();
+  size_t done = 0;
+  while (done < req.size()) {
+    // Gone or already freed (seen and drawn first): nothing left to do for it.
+    if (MeshRef m = req[done].lock(); m && !m->released()) Upload(m);
+    ++done;
+    if (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count() >= budgetMs)
+      break;
+  }
+  req.erase(req.begin(), req.begin() + std::ptrdiff_t(done));
+#if defined(__GLIBC__)
+  // The freed copies are many mid-sized blocks glibc keeps for reuse; hand the pages back.
+  if (req.empty()) malloc_trim(0);
+#endif
+}
 
 GpuCache::~GpuCache() {
   for (auto& [k, m] : meshes_) {
@@ -14,10 +96,14 @@ GpuCache::~GpuCache() {
     glDeleteBuffers(1, &m.ebo);
   }
   for (auto& [k, t] : textures_) glDeleteTextures(1, &t.handle);
-  glDeleteTextures(1, &whiteTex_);
+  if (whiteTex_) {
+    glDeleteTextures(1, &whiteTex_);
+    AcceptRequests(false);
+  }
 }
 
 void GpuCache::Init() {
+  if (!whiteTex_) AcceptRequests(true);
   const uint8_t white[4] = {255, 255, 255, 255};
   glGenTextures(1, &whiteTex_);
   glBindTexture(GL_TEXTURE_2D, whiteTex_);
@@ -38,19 +124,8 @@ GpuCache::GpuMesh& GpuCache::Upload(const MeshRef& mesh) {
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
-    const GLsizei stride = sizeof(MeshVertex);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<void*>(offsetof(MeshVertex, color)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+    for (GLuint a = 0; a < 4; ++a) glEnableVertexAttribArray(a);
+    PointVertexAttributes(false);
     for (int i = 0; i < 5; ++i) {
       glEnableVertexAttribArray(GLuint(4 + i));
       glVertexAttribDivisor(GLuint(4 + i), 1);
@@ -75,19 +150,44 @@ GpuCache::GpuMesh& GpuCache::Upload(const MeshRef& mesh) {
                  " vertices; not drawn");
     glBindVertexArray(g.vao);
     const GLenum usage = mesh->gpuOnly ? GL_STATIC_DRAW : GL_DYNAMIC_DRAW;
-    const size_t vb = mesh->vertices.size() * sizeof(MeshVertex),
-                 ib = mesh->indices.size() * sizeof(uint32_t);
+    const size_t nvert = mesh->vertices.size();
+    // Static meshes are sent packed, with 16-bit indices where their vertices allow.
+    const bool packed = mesh->gpuOnly;
+    const bool shortIndices = mesh->gpuOnly && nvert <= 65536;
+    std::vector<PackedVertex> pv;
+    std::vector<uint16_t> si;
+    const void* vdata = mesh->vertices.data();
+    const void* idata = mesh->indices.data();
+    size_t vb = nvert * sizeof(MeshVertex), ib = mesh->indices.size() * sizeof(uint32_t);
+    if (packed) {
+      pv.reserve(nvert);
+      for (const MeshVertex& v : mesh->vertices)
+        pv.push_back({v.position, glm::packSnorm4x8(Vec4(v.normal, 0.f)), v.color,
+                      glm::packHalf2x16(v.uv)});
+      vdata = pv.data();
+      vb = pv.size() * sizeof(PackedVertex);
+    }
+    if (shortIndices && g.valid) {
+      si.assign(mesh->indices.begin(), mesh->indices.end());
+      idata = si.data();
+      ib = si.size() * sizeof(uint16_t);
+    }
+    g.indexType = shortIndices && g.valid ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    if (packed != g.packed || !sameOwner) {
+      PointVertexAttributes(packed);
+      g.packed = packed;
+    }
     // Same size: overwrite in place (dynamic batches change every frame).
     if (vb == g.vboBytes && vb > 0)
-      glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vb), mesh->vertices.data());
+      glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vb), vdata);
     else
-      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vb), mesh->vertices.data(), usage);
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vb), vdata, usage);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
     if (ib == g.eboBytes && ib > 0)
-      glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(ib), mesh->indices.data());
+      glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(ib), idata);
     else
-      glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(ib), mesh->indices.data(), usage);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(ib), idata, usage);
     g.vboBytes = vb;
     g.eboBytes = ib;
     g.indexCount = GLsizei(mesh->indices.size());

@@ -20,6 +20,8 @@ class GpuCache {
     uint64_t version = 0;
     GLsizei indexCount = 0;
     size_t vboBytes = 0, eboBytes = 0;
+    GLenum indexType = GL_UNSIGNED_INT;
+    bool packed = false;  // vertex attributes point at the packed layout
     bool valid = true;  // every index names a vertex
   };
 
@@ -37,6 +39,12 @@ class GpuCache {
   GLuint TextureHandle(const TextureRef& tex);
   /// Frees the buffers and textures whose meshes and textures are gone.
   void Sweep();
+
+  /// Uploads the meshes asked for with RequestUpload, for up to budgetMs; the rest wait for
+  /// the next call.
+  void UploadRequested(double budgetMs);
+  /// While at least one cache accepts them, RequestUpload keeps what it is given.
+  static void AcceptRequests(bool on);
 
   size_t meshCount() const { return meshes_.size(); }
   size_t textureCount() const { return textures_.size(); }

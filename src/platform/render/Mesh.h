@@ -78,6 +78,10 @@ class Mesh {
 
 using MeshRef = std::shared_ptr<Mesh>;
 
+/// Asks the renderer to upload a gpuOnly mesh at its next frame, seen or not, so a scene built
+/// over a load has freed its CPU copies before play. Dropped while no renderer runs (headless).
+void RequestUpload(const MeshRef& mesh);
+
 /// 0xRRGGBBAA -> colour with components 0..1 (and back).
 Vec4 Rgba(uint32_t rgba);
 uint32_t PackRgba(const Vec4& c);
