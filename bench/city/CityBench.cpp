@@ -140,6 +140,8 @@ struct RunningCity {
   Ref<content::CityLook> look;
   // Resident memory with the GL context up, and once the city is built (uploaded as it was built).
   double rssGl = 0.0, rssBuilt = 0.0;
+  // The longest frame of the build, a piece and a drawn frame with its uploads.
+  double loadFrameMs = 0.0;
 
   RunningCity() {
     bench::OffscreenRuntime r = bench::MakeOffscreenRuntime("velmora-city-bench");
@@ -154,8 +156,14 @@ struct RunningCity {
     // A frame after each piece, as the scene loader runs them: chunks go to the GPU as they
     // are built and free their CPU copy.
     content::CityBuildJob job(layout, def);
-    while (!job.Step(*scene)) runtime->Frame(1.f / 60.f);
-    runtime->Frame(1.f / 60.f);
+    for (bool built = false; !built;) {
+      const auto t0 = std::chrono::steady_clock::now();
+      built = job.Step(*scene);
+      runtime->Frame(1.f / 60.f);
+      render->Finish();
+      loadFrameMs = std::max(loadFrameMs, std::chrono::duration<double, std::milli>(
+                                              std::chrono::steady_clock::now() - t0).count());
+    }
     SceneObject* city = job.root();
     look = city->GetBehaviour<content::CityLook>();
     rssBuilt = RssMb();
@@ -209,6 +217,7 @@ void BM_CityFrame(benchmark::State& state) {
   state.counters["rssMB"] = RssMb();
   state.counters["rssGlMB"] = c.rssGl;
   state.counters["rssBuiltMB"] = c.rssBuilt;
+  state.counters["loadFrameMs"] = c.loadFrameMs;
 }
 BENCHMARK(BM_CityFrame)
     ->Arg(int(CitySceneType::Day))
