@@ -3,7 +3,13 @@
 namespace velmora {
 namespace {
 
-const char* kLitVs = R"(#version 300 es
+// Without local lights the light on a pixel depends on its normal only: for the city's flat
+// faces it is the same at every vertex of a face, so it is worked out per vertex, for both
+// sides (a double-sided face shows its back lit as its own side).
+const char* kLitVs = R"(
+#if !defined(UNLIT) && !defined(LIGHTS)
+#define VERTEX_LIGHT
+#endif
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec4 a_color;
@@ -14,15 +20,33 @@ layout(location = 6) in vec4 a_m2;
 layout(location = 7) in vec4 a_m3;
 layout(location = 8) in vec4 a_tint;
 uniform mat4 u_viewProj;
+uniform vec3 u_sunDir;
+uniform vec3 u_sunColor;
+uniform vec3 u_ambSky;
+uniform vec3 u_ambGround;
 out vec3 v_world;
-out vec3 v_normal;
 out vec4 v_color;
 out vec2 v_uv;
+#ifdef VERTEX_LIGHT
+out vec3 v_lightFront;
+out vec3 v_lightBack;
+vec3 SkyAndSun(vec3 n) {
+  return mix(u_ambGround, u_ambSky, n.y * 0.5 + 0.5) + u_sunColor * max(dot(n, -u_sunDir), 0.0);
+}
+#else
+out vec3 v_normal;
+#endif
 void main() {
   mat4 m = mat4(a_m0, a_m1, a_m2, a_m3);
   vec4 w = m * vec4(a_pos, 1.0);
   v_world = w.xyz;
+#ifdef VERTEX_LIGHT
+  vec3 n = normalize(mat3(m) * a_normal);
+  v_lightFront = SkyAndSun(n);
+  v_lightBack = SkyAndSun(-n);
+#else
   v_normal = mat3(m) * a_normal;
+#endif
   v_color = a_color.abgr * a_tint;  // packed 0xRRGGBBAA reads as ABGR bytes
   v_uv = a_uv;
   gl_Position = u_viewProj * w;
@@ -34,8 +58,14 @@ void main() {
 // its program rather than skipped by a uniform.
 const char* kLitFs = R"(
 precision highp float;
-in vec3 v_world;
+#if !defined(UNLIT) && !defined(LIGHTS)
+#define VERTEX_LIGHT
+in vec3 v_lightFront;
+in vec3 v_lightBack;
+#elif !defined(UNLIT)
 in vec3 v_normal;
+#endif
+in vec3 v_world;
 in vec4 v_color;
 in vec2 v_uv;
 uniform vec4 u_color;
@@ -60,6 +90,8 @@ void main() {
 #endif
 #ifdef UNLIT
   vec3 c = base.rgb + u_emissive;
+#elif defined(VERTEX_LIGHT)
+  vec3 c = base.rgb * (gl_FrontFacing ? v_lightFront : v_lightBack) + u_emissive;
 #else
   vec3 n = normalize(v_normal);
   if (!gl_FrontFacing) n = -n;
@@ -198,13 +230,12 @@ int GlPrograms::LitKey(bool textured, bool unlit, bool fog, bool lights) {
 bool GlPrograms::Create(std::string& error) {
   for (int k = 0; k < kLitVariants; ++k) {
     if (LitKey(k) != k) continue;  // unlit ignores lights: shares the program without them
-    std::string fs = "#version 300 es\n";
-    if (k & kTextured) fs += "#define TEXTURED\n";
-    if (k & kUnlit) fs += "#define UNLIT\n";
-    if (k & kFog) fs += "#define FOG\n";
-    if (k & kLights) fs += "#define LIGHTS\n";
-    fs += kLitFs;
-    const GLuint p = Link(kLitVs, fs.c_str(), error);
+    std::string defines = "#version 300 es\n";
+    if (k & kTextured) defines += "#define TEXTURED\n";
+    if (k & kUnlit) defines += "#define UNLIT\n";
+    if (k & kFog) defines += "#define FOG\n";
+    if (k & kLights) defines += "#define LIGHTS\n";
+    const GLuint p = Link((defines + kLitVs).c_str(), (defines + kLitFs).c_str(), error);
     if (!p) return false;
     auto L = [&](const char* n) { return glGetUniformLocation(p, n); };
     LitVariant& v = lits[k];
