@@ -1,4 +1,5 @@
 #include "content/citylife/CityLife.h"
+#include "platform/object/Log.h"
 
 #include <cmath>
 #include <string>
@@ -319,6 +320,7 @@ void AddCityLifeSteps(SceneBuild& build, const CityLifeDef& def) {
   struct State {
     Ref<PedestrianSystemManager> pedestrians, traffic;
     int pedsMade = 0, carsMade = 0;
+    bool logged = false;
   };
   auto state = std::make_shared<State>();
   build.Step([state, def](Scene& scene) {
@@ -328,7 +330,11 @@ void AddCityLifeSteps(SceneBuild& build, const CityLifeDef& def) {
     SceneObject* pooled = FindRoot(scene, "PooledObjects");
     SceneObject* spawnerObj = FindRoot(scene, "PedestrianSpawner");
     auto layout = SharedCityLayout();
-    if (!pedSys || !trafficSys || !pooled || !spawnerObj || !layout) return;
+    if (!pedSys || !trafficSys || !pooled || !spawnerObj || !layout) {
+      Log::Error("City life: the scene has no PedestrianSystem, TrafficSystem, PooledObjects, "
+                 "PedestrianSpawner or layout; the streets stay empty");
+      return;
+    }
     auto* pedSpawner = spawnerObj->AddBehaviour<PedestrianSpawnerNew>();
     pedSpawner->range = def.pedestrianRange;
     pedSpawner->mask = LayerMask::Of({kPedestrianWaypointLayer});
@@ -368,6 +374,10 @@ void AddCityLifeSteps(SceneBuild& build, const CityLifeDef& def) {
         } else if (state->carsMade < def.traffic) {
           MakeTrafficAgent(cars->pooledPediParent.Get(), state->carsMade++, def);
         }
+      }
+      if (state->pedsMade == def.pedestrians && state->carsMade == def.traffic && !state->logged) {
+        state->logged = true;
+        Log::Info("City life: ", state->pedsMade, " people and ", state->carsMade, " cars pooled");
       }
     });
   }
