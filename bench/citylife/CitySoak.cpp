@@ -14,6 +14,7 @@
 
 #include "city/Pedestrian.h"
 #include "city/PedestrianSystemManager.h"
+#include "city/TrafficWatch.h"
 #include "city/Waypoint.h"
 #include "content/Content.h"
 #include "content/city/CityBuilder.h"
@@ -89,10 +90,9 @@ int main(int argc, char** argv) {
 
   const size_t pedPool = peds->pooledPediParent->children().size();
   const size_t carPool = cars->pooledPediParent->children().size();
-  std::map<const Pedestrian*, std::pair<const Waypoint*, float>> progress;
   std::map<const SceneObject*, bool> was;
   long placements = 0;
-  float worstBlocked = 0.f, worstNoProgress = 0.f;
+  TrafficWatch watch;
   double rssStart = 0.0, rssMax = 0.0;
   bool ok = true;
   const long frames = long(minutes * 60.0 * 60.0);
@@ -118,22 +118,7 @@ int main(int argc, char** argv) {
     if (peds->pooledPediParent->children().size() != pedPool ||
         cars->pooledPediParent->children().size() != carPool)
       ok = false;
-    for (auto& c : cars->pooledPediParent->children()) {
-      auto* agent = c->GetBehaviour<Pedestrian>();
-      if (!c->activeSelf()) {
-        progress.erase(agent);
-        continue;
-      }
-      worstBlocked = std::max(worstBlocked, agent->blockedTime());
-      auto& [target, since] = progress[agent];
-      if (target != agent->target.Get()) {
-        target = agent->target.Get();
-        since = 0.f;
-      } else {
-        since += dt;
-      }
-      worstNoProgress = std::max(worstNoProgress, since);
-    }
+    watch.Sample(*cars, dt);
     if ((f + 1) % 3600 == 0) {
       const double rss = RssMb();
       if ((f + 1) / 3600 == 2) rssStart = rss;  // after the first minutes' warm-up
@@ -142,7 +127,7 @@ int main(int argc, char** argv) {
           "min %3ld  rss %.1f MB  out %d+%d  placed %ld  worst blocked %.1f s  no progress %.1f s  "
           "pools %s\n",
           (f + 1) / 3600, rss, peds->curPedestiansSpawned, cars->curPedestiansSpawned, placements,
-          worstBlocked, worstNoProgress, ok ? "ok" : "BROKEN");
+          watch.worstBlocked(), watch.worstNoProgress(), ok ? "ok" : "BROKEN");
       std::fflush(stdout);
     }
   }
@@ -151,8 +136,8 @@ int main(int argc, char** argv) {
       "soak: %.0f simulated minutes, %ld placements, worst blocked %.1f s, worst no progress %.1f "
       "s, "
       "RSS %.1f -> max %.1f MB (%+.1f %%), pools %s\n",
-      minutes, placements, worstBlocked, worstNoProgress, rssStart, rssMax, growth,
+      minutes, placements, watch.worstBlocked(), watch.worstNoProgress(), rssStart, rssMax, growth,
       ok ? "held" : "BROKEN");
   runtime.NotifyQuit();
-  return ok && worstBlocked < 20.f && worstNoProgress < 20.f && growth < 5.0 ? 0 : 1;
+  return ok && watch.worstBlocked() < 20.f && watch.worstNoProgress() < 20.f && growth < 5.0 ? 0 : 1;
 }

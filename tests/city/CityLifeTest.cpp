@@ -11,6 +11,7 @@
 #include "city/PedestrianSpawnerNew.h"
 #include "city/PedestrianSystemManager.h"
 #include "city/TrafficSignals.h"
+#include "city/TrafficWatch.h"
 #include "city/Waypoint.h"
 #include "content/citylife/CityLife.h"
 #include "content/models/GameLayers.h"
@@ -79,9 +80,7 @@ TEST_F(CityLifeSceneTest, PoolsHoldForTenThousandFramesWhileTheTaxiDrivesALoop) 
   content::LoopDriver autopilot(route);
 
   int placements = 0;
-  float worstBlocked = 0.f;
-  std::map<const Pedestrian*, std::pair<const Waypoint*, float>> progress;
-  float worstNoProgress = 0.f;
+  TrafficWatch watch;
   // How far the agents out in the city went, all together: a street of statues fails.
   std::map<const SceneObject*, Vec3> lastSeen;
   float walked = 0.f, driven = 0.f;
@@ -127,28 +126,13 @@ TEST_F(CityLifeSceneTest, PoolsHoldForTenThousandFramesWhileTheTaxiDrivesALoop) 
         else
           lastSeen.erase(c.get());
       }
-    for (auto& c : cars->pooledPediParent->children()) {
-      auto* agent = c->GetBehaviour<Pedestrian>();
-      if (!c->activeSelf()) {
-        progress.erase(agent);
-        continue;
-      }
-      worstBlocked = std::max(worstBlocked, agent->blockedTime());
-      auto& [target, since] = progress[agent];
-      if (target != agent->target.Get()) {
-        target = agent->target.Get();
-        since = 0.f;
-      } else {
-        since += frameTime;
-      }
-      worstNoProgress = std::max(worstNoProgress, since);
-    }
+    watch.Sample(*cars, frameTime);
   }
   EXPECT_GT(placements, 60);
   EXPECT_GT(walked, 300.f);
   EXPECT_GT(driven, 1000.f);
-  EXPECT_LT(worstBlocked, 20.f);
-  EXPECT_LT(worstNoProgress, 20.f) << "a car went 20 s without reaching its next waypoint";
+  EXPECT_LT(watch.worstBlocked(), 20.f);
+  EXPECT_LT(watch.worstNoProgress(), 20.f) << "a car went 20 s without reaching its next waypoint";
 }
 
 /// A bare street: a straight chain east along z = 0, a spawner (the player's stand-in) at the
