@@ -4,6 +4,7 @@
 
 #include "core/Constants.h"
 #include "core/DB.h"
+#include "core/SceneTable.h"
 #include "flow/AdsFacade.h"
 #include "flow/LevelData.h"
 #include "platform/app/Application.h"
@@ -73,7 +74,8 @@ void GameManager::Start() {
   }
   SceneManager* scenes = SceneManager::Current();
   Scene* active = scenes ? scenes->GetActiveScene() : nullptr;
-  if (active && active->buildIndex() == 0) LoadScene(1, false, 2.f);
+  if (active && active->buildIndex() == scenes::kBootstrap.index)
+    LoadScene(scenes::kMenu.index, false, 2.f);
 }
 
 void GameManager::LateUpdate() {

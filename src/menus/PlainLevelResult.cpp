@@ -1,6 +1,7 @@
 #include "menus/PlainLevelResult.h"
 
 #include "core/DB.h"
+#include "core/SceneTable.h"
 #include "core/Toolbox.h"
 #include "flow/GameManager.h"
 #include "flow/LevelData.h"
@@ -42,7 +43,7 @@ void PlainLevelResult::OnPress_Home() {
   if (leaving_ || !gm) return;
   leaving_ = true;
   PlayButtonSound();
-  gm->LoadScene(1, true, 0.f);
+  gm->LoadScene(scenes::kMenu.index, true, 0.f);
 }
 
 void PlainLevelResult::OnPress_Continue() {

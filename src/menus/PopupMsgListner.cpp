@@ -1,6 +1,7 @@
 #include "menus/PopupMsgListner.h"
 
 #include "core/DB.h"
+#include "core/SceneTable.h"
 #include "core/Toolbox.h"
 #include "flow/GameManager.h"
 #include "flow/SoundManager.h"
@@ -34,7 +35,7 @@ void PopupMsgListner::OnPress_PrivacyPolicy() {
 void PopupMsgListner::OnPress_AgreeOfConsent() {
   PlayButtonSound();
   if (DB* db = Toolbox::DB()) db->prefs.SetFirstRun(false);
-  if (GameManager* gm = Toolbox::GameManager()) gm->LoadScene(1, false, 1.f);
+  if (GameManager* gm = Toolbox::GameManager()) gm->LoadScene(scenes::kMenu.index, false, 1.f);
   OnPress_Close();
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/Constants.h"
 #include "core/DB.h"
+#include "core/SceneTable.h"
 #include "core/Toolbox.h"
 #include "flow/GameManager.h"
 #include "flow/SoundManager.h"
@@ -44,7 +45,7 @@ ExpGain ApplyExpGain(int exp, int lvl, int diff) {
 void RefreshMenuCashTexts() {
   SceneManager* scenes = SceneManager::Current();
   Scene* active = scenes ? scenes->GetActiveScene() : nullptr;
-  if (!active || active->buildIndex() != 1) return;
+  if (!active || active->buildIndex() != scenes::kMenu.index) return;
   // The first menu screen present: the main menu, else the level or the vehicle selection.
   for (const char* screen : {"MainMenu", "LevelSelection", "PlayerObjSelection"})
     if (SceneObject* o = CurrentWorld().Find(screen)) {
