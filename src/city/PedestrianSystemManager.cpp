@@ -1,5 +1,6 @@
 #include "city/PedestrianSystemManager.h"
 
+#include <algorithm>
 #include <string>
 
 #include "city/Pedestrian.h"
@@ -17,17 +18,34 @@ void PedestrianSystemManager::Start() {
   time = timeDelay;
   SceneObject* pool = pooledPediParent.Get();
   totalPooledPedi = pool ? int(pool->children().size()) : 0;
-  if (spawnAllAvailableInStart) Invoke("StartSpawn", 2.f, [this] { StartSpawn(); });
+  if (!spawnAllAvailableInStart) return;
+  if (startSpawnDelay > 0.f) {
+    Invoke("StartSpawn", startSpawnDelay, [this] { StartSpawn(); });
+    return;
+  }
+  // Started in the scene's first frame: nothing has been drawn yet, so the fill may use the
+  // waypoints in view as well. Started later, it keeps out of view like every placement.
+  fillDue_ = true;
+  fillInViewToo_ = Time::timeSinceLevelLoad() <= Time::deltaTime() + 1e-4f;
 }
 
 void PedestrianSystemManager::Update() {
+  if (fillDue_) {
+    // Here rather than in Start: every start hook of the frame has run, so the player and the
+    // camera (and the spawner on it) stand where the first frame shows them.
+    fillDue_ = false;
+    if (PedestrianSpawnerNew* s = spawner.Get()) s->SpawnAllPedestrian(this, fillInViewToo_);
+  }
   if (curPedestiansSpawned >= totalPooledPedi) return;
   time -= Time::deltaTime();
   if (time > 0.f) return;
   if (spawnType == SpawnType::AUTO) {
     InstantiateAutoPedestrian();
   } else if (PedestrianSpawnerNew* s = spawner.Get()) {
-    s->SpawnPedestrian();
+    if (s->placementsPerAttempt > 1)
+      s->SpawnPedestrians(std::min(s->placementsPerAttempt, totalPooledPedi - curPedestiansSpawned));
+    else
+      s->SpawnPedestrian();
   }
   time = timeDelay;
 }
@@ -45,7 +63,7 @@ void PedestrianSystemManager::LateUpdate() {
 }
 
 void PedestrianSystemManager::OnAgentReleased() {
-  time = timeDelay;
+  if (releaseRearmsSpawn) time = timeDelay;
   --curPedestiansSpawned;
 }
 

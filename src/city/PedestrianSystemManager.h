@@ -24,7 +24,13 @@ class PedestrianSystemManager : public Behaviour {
   SpawnType spawnType = SpawnType::SPAWNER;
   Ref<PedestrianSpawnerNew> spawner;
   bool spawnAllAvailableInStart = true;
+  /// Seconds from start to the fill. 0: the fill runs in the first frame, after the player and
+  /// the camera are placed and before anything is drawn, so the streets are full when first seen.
+  float startSpawnDelay = 2.f;
   float timeDelay = 3.f;
+  /// A release holds the next attempt back a full timeDelay. Off, the attempts keep their
+  /// cadence while agents keep leaving (a player driving fast releases one every few frames).
+  bool releaseRearmsSpawn = true;
   /// Authoring: what AddWaypoint and AddReverseLineOfWaypoints build (a Waypoint on its root).
   TemplateRef waypoint;
   /// Templates of the instantiating placement (authored events only).
@@ -38,7 +44,8 @@ class PedestrianSystemManager : public Behaviour {
 
   /// start: the pool is counted once; the surroundings fill 2 s later.
   void Start() override;
-  /// every frame: one spawn attempt per timeDelay while the pool has a free member.
+  /// every frame: the fill when due; one spawn attempt per timeDelay while the pool has a free
+  /// member (placing up to the spawner's placementsPerAttempt).
   void Update() override;
   /// after every frame: the obstacle and distance tests of every agent out in the city.
   void LateUpdate() override;
@@ -68,6 +75,8 @@ class PedestrianSystemManager : public Behaviour {
 
   float time = 0.f;
   int totalPooledPedi = 0;
+  bool fillDue_ = false;
+  bool fillInViewToo_ = false;
   std::vector<Pedestrian*> sensing_;
 };
 

@@ -257,23 +257,53 @@ std::vector<Vec3> Junctions(const city::CityLayout& layout) {
 }
 
 void BuildWaypointChain(PedestrianSystemManager& manager, const std::vector<Vec3>& points,
-                        bool traffic, const std::vector<Vec3>& junctions) {
+                        bool traffic, const std::vector<Vec3>& junctions, float spacing) {
   if (points.size() < 2) return;
+  // The junction a stretch runs inside of (both ends within its box), or -1.
+  auto junctionOf = [&](const Vec3& p, const Vec3& n) {
+    for (size_t j = 0; j < junctions.size(); ++j) {
+      const Vec3& c = junctions[j];
+      if (std::hypot(p.x - c.x, p.z - c.z) <= 13.f && std::hypot(n.x - c.x, n.z - c.z) <= 13.f)
+        return int(j);
+    }
+    return -1;
+  };
+  struct Node {
+    Vec3 at;
+    int junction = -1;  // a junction entry: the junction it leads into
+  };
+  std::vector<Node> nodes;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const Vec3& p = points[i];
+    const Vec3& n = points[(i + 1) % points.size()];
+    const int junction = traffic ? junctionOf(p, n) : -1;
+    nodes.push_back({p, junction});
+    const float length = std::hypot(n.x - p.x, n.z - p.z);
+    if (!(spacing > 0.f) || junction >= 0 || length <= spacing) continue;
+    const int pieces = int(std::ceil(length / spacing));
+    for (int k = 1; k < pieces; ++k) nodes.push_back({p + (n - p) * (float(k) / float(pieces))});
+  }
+
   SceneObject* parent = manager.sceneObject();
   const size_t first = manager.waypointObjects.size();
   std::vector<Waypoint*> made;
-  for (size_t i = 0; i < points.size(); ++i) {
+  for (size_t i = 0; i < nodes.size(); ++i) {
     SceneObject* o = parent->CreateChild(std::to_string(first + i + 1));
     o->tag = "Waypoint";
     o->layer = traffic ? kTrafficWaypointLayer : kPedestrianWaypointLayer;
-    o->SetPosition(points[i]);
-    const Vec3 to = points[(i + 1) % points.size()] - points[i];
+    o->SetPosition(nodes[i].at);
+    const Vec3 to = nodes[(i + 1) % nodes.size()].at - nodes[i].at;
     if (std::hypot(to.x, to.z) > 1e-3f) o->SetRotation(math::LookRotation({to.x, 0.f, to.z}));
     auto* w = o->AddBehaviour<Waypoint>();
     w->manager = &manager;
     w->radius = traffic ? 3.f : 1.2f;
     w->agentSize = traffic ? 5.f : 2.f;
     w->occluders = LayerMask::Of({Layers::Default});
+    if (nodes[i].junction >= 0) {
+      const Vec3& c = junctions[size_t(nodes[i].junction)];
+      w->signalGroup = TrafficSignals::GroupOf(c.x - nodes[i].at.x, c.z - nodes[i].at.z);
+      w->signalOffset = TrafficSignals::OffsetOf(nodes[i].junction);
+    }
     auto* sphere = o->AddBehaviour<SphereCollider>();
     sphere->SetRadius(w->radius);
     sphere->SetIsTrigger(true);
@@ -281,20 +311,6 @@ void BuildWaypointChain(PedestrianSystemManager& manager, const std::vector<Vec3
     manager.waypointObjects.emplace_back(o);
   }
   for (size_t i = 0; i < made.size(); ++i) made[i]->nextWaypoint = made[(i + 1) % made.size()];
-  if (!traffic) return;
-  // A junction entry is a point whose next point stands in the same junction.
-  for (size_t i = 0; i < points.size(); ++i) {
-    const Vec3& p = points[i];
-    const Vec3& n = points[(i + 1) % points.size()];
-    for (size_t j = 0; j < junctions.size(); ++j) {
-      const Vec3& c = junctions[j];
-      if (std::hypot(p.x - c.x, p.z - c.z) > 13.f || std::hypot(n.x - c.x, n.z - c.z) > 13.f)
-        continue;
-      made[i]->signalGroup = TrafficSignals::GroupOf(c.x - p.x, c.z - p.z);
-      made[i]->signalOffset = TrafficSignals::OffsetOf(int(j));
-      break;
-    }
-  }
 }
 
 LoopDriver::LoopDriver(std::vector<Vec3> points) : route(std::move(points)) {
@@ -343,6 +359,7 @@ void AddCityLifeSteps(SceneBuild& build, const CityLifeDef& def) {
     carSpawner->mask = LayerMask::Of({kTrafficWaypointLayer});
     // Never placed in view, near or far: the player does not see anyone appear.
     pedSpawner->inCameraFarSpawnRange = carSpawner->inCameraFarSpawnRange = 1e9f;
+    pedSpawner->placementsPerAttempt = carSpawner->placementsPerAttempt = def.placementsPerAttempt;
 
     SceneObject* pedPool = pooled->CreateChild("PooledPedestrians");
     SceneObject* carPool = pooled->CreateChild("PooledTraffic");
@@ -350,14 +367,20 @@ void AddCityLifeSteps(SceneBuild& build, const CityLifeDef& def) {
     peds->spawner = pedSpawner;
     peds->pooledPediParent = pedPool;
     peds->timeDelay = 3.f;
+    // The streets are full in the first frame shown, and departures do not hold arrivals back.
+    peds->startSpawnDelay = 0.f;
+    peds->releaseRearmsSpawn = false;
     auto* cars = trafficSys->AddBehaviour<PedestrianSystemManager>();
     cars->spawner = carSpawner;
     cars->pooledPediParent = carPool;
     cars->timeDelay = 3.f;
-    for (const auto& loop : layout->sidewalkLoops) BuildWaypointChain(*peds, loop.points, false);
+    cars->startSpawnDelay = 0.f;
+    cars->releaseRearmsSpawn = false;
+    for (const auto& loop : layout->sidewalkLoops)
+      BuildWaypointChain(*peds, loop.points, false, {}, def.pedestrianNodeSpacing);
     const std::vector<Vec3> junctions = Junctions(*layout);
     for (const auto& loop : layout->laneLoops)
-      BuildWaypointChain(*cars, loop.points, true, junctions);
+      BuildWaypointChain(*cars, loop.points, true, junctions, def.trafficNodeSpacing);
     state->pedestrians = peds;
     state->traffic = cars;
   });

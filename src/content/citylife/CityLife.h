@@ -36,6 +36,12 @@ struct CityLifeDef {
   float driveSpeed = 9.f;
   float pedestrianRange = 60.f;
   float trafficRange = 70.f;
+  /// Agents one 3 s attempt may place: as many as the pool has free, so a street the player
+  /// races into is peopled again at the next attempt.
+  int placementsPerAttempt = 40;
+  /// Most room between two nodes of a chain, metres (a car length and a gap for traffic).
+  float pedestrianNodeSpacing = 8.f;
+  float trafficNodeSpacing = 10.f;
 };
 
 /// Names the waypoint layers and keeps agents and waypoints out of each other's collisions
@@ -51,9 +57,12 @@ SceneObject* MakeTrafficAgent(SceneObject* pool, int model, const CityLifeDef& d
 
 /// A chain of waypoints under the manager's object from a closed loop of points. Junction
 /// entries (a point whose next point is in the same junction) get the junction's signal when
-/// junctions are given (positions of the nodes where three or more roads meet).
+/// junctions are given (positions of the nodes where three or more roads meet). With a
+/// spacing, longer stretches get nodes in between about that far apart (none inside a
+/// junction): agents enter the city only at nodes, so more nodes make fuller streets.
 void BuildWaypointChain(PedestrianSystemManager& manager, const std::vector<Vec3>& points,
-                        bool traffic, const std::vector<Vec3>& junctions = {});
+                        bool traffic, const std::vector<Vec3>& junctions = {},
+                        float spacing = 0.f);
 /// Junction centres of a layout.
 std::vector<Vec3> Junctions(const city::CityLayout& layout);
 

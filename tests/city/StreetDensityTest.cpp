@@ -1,0 +1,146 @@
+// Streets that are peopled when the player first sees them and stay so at speed: the fill
+// runs before the first frame is drawn, later placements keep out of view, and a taxi racing
+// through the city still has people and cars around it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "city/Pedestrian.h"
+#include "city/PedestrianSpawnerNew.h"
+#include "city/PedestrianSystemManager.h"
+#include "city/Waypoint.h"
+#include "content/citylife/CityLife.h"
+#include "content/models/GameLayers.h"
+#include "flow/FlowFixture.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Mesh.h"
+
+namespace velmora {
+namespace {
+
+int ActiveWithin(const PedestrianSystemManager& m, const Vec3& at, float range) {
+  int n = 0;
+  for (auto& c : m.pooledPediParent->children())
+    if (c->activeSelf() && std::hypot(c->position().x - at.x, c->position().z - at.z) < range) ++n;
+  return n;
+}
+
+// In a camera's frustum with nothing of the city between the camera and the agent's middle.
+bool InView(const Vec3& p) {
+  const Bounds b{p + Vec3(-0.5f, 0.5f, -0.5f), p + Vec3(0.5f, 1.5f, 0.5f)};
+  for (Camera* cam : Camera::enabledCameras()) {
+    if (!cam->Sees(b)) continue;
+    const Vec3 eye = cam->sceneObject()->position(), to = b.center() - eye;
+    if (!Physics::Raycast(eye, to, math::Magnitude(to), LayerMask::Of({Layers::Default}),
+                          QueryTriggerInteraction::Ignore))
+      return true;
+  }
+  return false;
+}
+
+class StreetDensityTest : public test::FlowFixture {
+ protected:
+  void EnterCity() {
+    StartAsReturningPlayer();
+    ASSERT_TRUE(RunUntilScene(1));
+    ClickOn("Menu", "Play");
+    ASSERT_TRUE(RunUntilScene(2));
+    GameplayScript* game = Toolbox::GameplayScript();
+    ASSERT_NE(game, nullptr);
+    peds = game->pedestrianSystem->GetBehaviour<PedestrianSystemManager>();
+    cars = game->trafficSystem->GetBehaviour<PedestrianSystemManager>();
+    ASSERT_NE(peds, nullptr);
+    ASSERT_NE(cars, nullptr);
+  }
+  PedestrianSystemManager* peds = nullptr;
+  PedestrianSystemManager* cars = nullptr;
+};
+
+TEST_F(StreetDensityTest, TheStreetsAreFullInTheFirstFrameShown) {
+  EnterCity();
+  // The frame after the scene came in runs the start hooks: the taxi, the camera and the fill.
+  Frames(1);
+  ASSERT_NE(Player(), nullptr);
+  const Vec3 taxi = Player()->sceneObject()->position();
+  EXPECT_GE(peds->curPedestiansSpawned, 15) << "people in the first frame";
+  EXPECT_GE(cars->curPedestiansSpawned, 12) << "cars in the first frame";
+  EXPECT_GE(ActiveWithin(*peds, taxi, 40.f), 6) << "people near the taxi";
+  EXPECT_GE(ActiveWithin(*cars, taxi, 50.f), 6) << "cars near the taxi";
+  EXPECT_GT(peds->countdown(), 0.f);
+}
+
+TEST_F(StreetDensityTest, AtAHundredKmHTheStreetsStayPeopledAndNothingAppearsInView) {
+  EnterCity();
+  Frames(2);
+  auto layout = content::SharedCityLayout();
+  ASSERT_NE(layout, nullptr);
+  ASSERT_NE(Player(), nullptr);
+  SceneObject* taxi = Player()->sceneObject();
+  if (auto* rb = taxi->GetBehaviour<RigidBody>()) rb->SetIsKinematic(true);
+  // A long lane loop through the city (not a single block) that runs past sidewalks for most
+  // of its length: some blocks have no pavements, and nobody walks there.
+  auto pavedShare = [&](const std::vector<Vec3>& route) {
+    int paved = 0;
+    for (const Vec3& p : route) {
+      bool near = false;
+      for (const auto& walk : layout->sidewalkLoops)
+        for (const Vec3& q : walk.points) near = near || std::hypot(p.x - q.x, p.z - q.z) < 40.f;
+      paved += near;
+    }
+    return float(paved) / float(route.size()) + float(route.size()) * 1e-4f;
+  };
+  const auto& loops = layout->laneLoops;
+  const auto best = std::max_element(loops.begin(), loops.end(), [&](auto& a, auto& b) {
+    const float ka = a.points.size() >= 40 ? pavedShare(a.points) : 0.f;
+    const float kb = b.points.size() >= 40 ? pavedShare(b.points) : 0.f;
+    return ka < kb;
+  });
+
+  content::LoopDriver autopilot(best->points);
+  const float speed = 100.f / 3.6f;
+
+  std::map<const SceneObject*, bool> wasActive;
+  for (PedestrianSystemManager* m : {peds, cars})
+    for (auto& c : m->pooledPediParent->children()) wasActive[c.get()] = c->activeSelf();
+  int placedInView = 0, placements = 0, samples = 0;
+  double people = 0.0, traffic = 0.0;
+  float noCars = 0.f, longestNoCars = 0.f;
+  for (int frame = 0; frame < int(60.f / frameTime); ++frame) {
+    autopilot.Advance(speed * frameTime);
+    taxi->SetPositionAndRotation(autopilot.at + Vec3(0.f, 0.05f, 0.f),
+                                 math::LookRotation(autopilot.Ahead() - autopilot.at));
+    Frames(1);
+    for (PedestrianSystemManager* m : {peds, cars})
+      for (auto& c : m->pooledPediParent->children()) {
+        const bool on = c->activeSelf();
+        if (on && !wasActive[c.get()]) {
+          ++placements;
+          placedInView += InView(c->position());
+        }
+        wasActive[c.get()] = on;
+      }
+    // From the first attempts on the move on (the taxi was put on the loop from its spawn).
+    if (frame * frameTime < 4.f) continue;
+    const Vec3 at = taxi->position();
+    const int carsNear = ActiveWithin(*cars, at, 75.f);
+    people += ActiveWithin(*peds, at, 75.f);
+    traffic += carsNear;
+    ++samples;
+    noCars = carsNear > 0 ? 0.f : noCars + frameTime;
+    longestNoCars = std::max(longestNoCars, noCars);
+  }
+  EXPECT_EQ(placedInView, 0) << "of " << placements << " placements";
+  // One placement per 3 s kept about a fifth of a person and half a car around the taxi,
+  // with stretches of ten seconds and more without a single car.
+  EXPECT_GE(people / samples, 2.0) << "people within 75 m, on average";
+  EXPECT_GE(traffic / samples, 2.0) << "cars within 75 m, on average";
+  EXPECT_LT(longestNoCars, 3.5f) << "seconds without a car within 75 m";
+}
+
+}  // namespace
+}  // namespace velmora
