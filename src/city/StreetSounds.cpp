@@ -1,10 +1,13 @@
 #include "city/StreetSounds.h"
 
+#include <cmath>
+
 #include "city/Pedestrian.h"
 #include "city/PedestrianSpawnerNew.h"
 #include "city/PedestrianSystemManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/object/SceneObject.h"
+#include "platform/render/Camera.h"
 #include "platform/time/Time.h"
 
 namespace velmora {
@@ -15,6 +18,17 @@ float StreetSounds::Attenuation(float distance, float range) {
   if (!(range > 0.f) || distance >= range) return 0.f;
   const float k = 1.f - math::Clamp01(distance / range);
   return k * k;
+}
+
+float StreetSounds::Pan(const Vec3& listener, const Vec3& forward, const Vec3& source,
+                        float width) {
+  const Vec3 to{source.x - listener.x, 0.f, source.z - listener.z};
+  const float d = math::Magnitude(to);
+  const float f = std::hypot(forward.x, forward.z);
+  if (d < 1.f || f < 1e-4f) return 0.f;
+  // The listener's right on the ground: forward turned a quarter clockwise seen from above.
+  const Vec3 right{forward.z / f, 0.f, -forward.x / f};
+  return math::Clamp(glm::dot(to / d, right), -1.f, 1.f) * width;
 }
 
 void StreetSounds::Start() {
@@ -61,6 +75,14 @@ void StreetSounds::Update() {
   const bool moving = a->movementType != Pedestrian::MovementType::IDLE;
   // An idling engine still hums, quieter; people standing make no steps.
   const bool on = k > 0.f && (kind == Kind::Engine || moving);
+  if (AudioSource* src = loopSource.Get()) {
+    // Heard from the camera the player looks through.
+    const Camera* cam = Camera::main();
+    if (!cam && !Camera::enabledCameras().empty()) cam = Camera::enabledCameras().front();
+    const SceneObject* ear = cam ? cam->sceneObject() : s->sceneObject();
+    src->panStereo = Pan(ear->position(), math::Forward(ear->rotation()), sceneObject()->position(),
+                         panWidth);
+  }
   SetAudible(on, maxVolume * k * (kind == Kind::Engine && !moving ? 0.5f : 1.f));
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The sound of one agent in the street: a looping engine or footsteps whose volume falls with
-// the distance to the player, a cap on how many footsteps play at once so a crowd does not
-// roar, and a horn when a car has been blocked for a while.
+// the distance to the player and that sits left or right as the source stands to the camera,
+// a cap on how many footsteps play at once so a crowd does not roar, and a horn when a car
+// has been blocked for a while.
 #include "platform/audio/AudioClip.h"
 #include "platform/object/Behaviour.h"
+#include "platform/object/Math.h"
 
 namespace velmora {
 
@@ -25,6 +27,9 @@ class StreetSounds : public Behaviour {
   /// A blocked car sounds its horn after this long, then again every hornRepeat seconds.
   float hornDelay = 4.f;
   float hornRepeat = 7.f;
+  /// How far to one side a sound standing square to the camera's side goes (0 centred, 1
+  /// that side only): never all the way, a car to the right is still heard with both ears.
+  float panWidth = 0.7f;
 
   void Start() override;
   void OnDisable() override;
@@ -33,6 +38,9 @@ class StreetSounds : public Behaviour {
 
   /// Volume at a distance: full at 0, silent at audibleRange, falling with the square.
   static float Attenuation(float distance, float range);
+  /// Pan of a source as heard from a listener looking along `forward`: -width (square to
+  /// the left) .. width (square to the right), 0 ahead, behind or within a metre.
+  static float Pan(const Vec3& listener, const Vec3& forward, const Vec3& source, float width);
   static int footstepsPlaying() { return footstepsPlaying_; }
   int hornsSounded() const { return horns_; }
 

@@ -215,6 +215,32 @@ TEST_F(MixerTest, StereoClipsKeepTheirChannels) {
   EXPECT_NEAR(out[1], -0.4f, 1e-6f);
 }
 
+TEST_F(MixerTest, PanTakesTheFarSideDownAndGlidesWhenItChanges) {
+  struct Case {
+    float pan, left, right;
+  };
+  AudioSource* s = Source();
+  s->clip = ConstantClip(0.5f, 48000);
+  s->loop = true;
+  for (Case c : {Case{0.f, 0.5f, 0.5f}, Case{1.f, 0.f, 0.5f}, Case{-1.f, 0.5f, 0.f},
+                 Case{0.5f, 0.25f, 0.5f}, Case{-0.25f, 0.5f, 0.375f}, Case{3.f, 0.f, 0.5f}}) {
+    SCOPED_TRACE(testing::Message() << "pan " << c.pan);
+    s->panStereo = c.pan;
+    s->Play();
+    // Started with its pan: the first sample already sits where it belongs.
+    auto out = Pull(4);
+    EXPECT_NEAR(out[0], c.left, 1e-5f);
+    EXPECT_NEAR(out[1], c.right, 1e-5f);
+  }
+  // Moving a playing voice across glides, no click.
+  s->panStereo = -1.f;
+  auto out = Pull(kSettle + 4);
+  EXPECT_LT(out[0], 0.01f);
+  EXPECT_LT(out[2 * 8], 0.1f) << "still near the right after a few samples";
+  EXPECT_NEAR(out[2 * kSettle], 0.5f, 1e-5f);
+  EXPECT_NEAR(out[2 * kSettle + 1], 0.f, 1e-5f);
+}
+
 TEST_F(MixerTest, SixteenBitClipsMixLikeTheirFloatOriginals) {
   // The same waveform as float and as 16-bit, through resampling, pitch, stereo and a loop wrap:
   // the outputs differ by no more than the 16-bit rounding.

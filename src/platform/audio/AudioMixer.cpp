@@ -98,6 +98,7 @@ uint32_t AudioMixer::StartVoice(uint32_t source, AudioClipPtr clip, const VoiceP
   c.volume = p.volume;
   c.scale = p.scale;
   c.pitch = p.pitch;
+  c.pan = p.pan;
   voices_[id] = LiveVoice{source, std::move(clip)};
   Send(c);
   return id;
@@ -124,8 +125,15 @@ void AudioMixer::PauseSource(uint32_t source, bool paused) {
   Send(c);
 }
 
-void AudioMixer::SetSourceParams(uint32_t source, float volume, float pitch, bool loop, bool mute) {
+float AudioMixer::PanGain(float pan, bool right) {
+  const float p = std::clamp(pan, -1.f, 1.f);
+  return std::min(1.f, right ? 1.f + p : 1.f - p);
+}
+
+void AudioMixer::SetSourceParams(uint32_t source, float volume, float pitch, bool loop, bool mute,
+                                 float pan) {
   Command c;
+  c.pan = pan;
   c.op = Op::Params;
   c.source = source;
   c.volume = volume;
@@ -224,6 +232,7 @@ void AudioMixer::Apply(const Command& c) {
       v.volume = c.volume;
       v.scale = c.scale;
       v.pitch = c.pitch;
+      v.pan = v.panNow = std::clamp(c.pan, -1.f, 1.f);
       // Starts at full gain: the attack of a sound belongs to it.
       v.gain = c.mute ? 0.f : Clamp01(c.volume) * Clamp01(c.scale) * master_.load(std::memory_order_relaxed);
       activeCount_.fetch_add(1, std::memory_order_relaxed);
@@ -248,6 +257,7 @@ void AudioMixer::Apply(const Command& c) {
         v.volume = c.volume;
         v.pitch = c.pitch;
         v.mute = c.mute;
+        v.pan = std::clamp(c.pan, -1.f, 1.f);
         if (v.main) v.loop = c.loop;
       }
       return;
@@ -270,9 +280,11 @@ void AudioMixer::MixVoiceFrom(const Sample* d, float unit, Voice& v, float* out,
   const std::size_t last = v.frames - 1;
   const bool stereo = v.channels == 2;
   float gain = v.gain;
+  float pan = v.panNow;
   double pos = v.pos;
   for (int i = 0; i < frames; ++i) {
     if (gain != target) gain += std::clamp(target - gain, -kGainStep, kGainStep);
+    if (pan != v.pan) pan += std::clamp(v.pan - pan, -kGainStep, kGainStep);
     const std::size_t i0 = std::size_t(pos);
     const std::size_t i1 = i0 < last ? i0 + 1 : (v.loop ? 0 : last);
     const float t = float(pos - double(i0));
@@ -287,8 +299,8 @@ void AudioMixer::MixVoiceFrom(const Sample* d, float unit, Voice& v, float* out,
     }
     // unit scales 16-bit samples to -1..1 with the gain, in one multiply.
     const float g = gain * unit;
-    out[2 * i] += l * g;
-    out[2 * i + 1] += r * g;
+    out[2 * i] += l * g * std::min(1.f, 1.f - pan);
+    out[2 * i + 1] += r * g * std::min(1.f, 1.f + pan);
     pos += step;
     if (pos >= length) {
       if (!v.loop) {
@@ -299,6 +311,7 @@ void AudioMixer::MixVoiceFrom(const Sample* d, float unit, Voice& v, float* out,
     }
   }
   v.gain = gain;
+  v.panNow = pan;
   v.pos = pos;
 }
 

@@ -51,14 +51,19 @@ class AudioMixer {
     float pitch = 1.f;
     bool loop = false;
     bool mute = false;
+    float pan = 0.f;  // -1 left only, 0 both sides at full, 1 right only
   };
   /// Starts a voice on a source; returns its id (never 0).
   uint32_t StartVoice(uint32_t source, AudioClipPtr clip, const VoiceParams& params, bool main);
   void StopVoice(uint32_t voice);
   void StopSource(uint32_t source);
   void PauseSource(uint32_t source, bool paused);
-  /// Volume, pitch and mute for every voice of the source; loop for its main voice.
-  void SetSourceParams(uint32_t source, float volume, float pitch, bool loop, bool mute);
+  /// Volume, pitch, mute and pan for every voice of the source; loop for its main voice.
+  void SetSourceParams(uint32_t source, float volume, float pitch, bool loop, bool mute,
+                       float pan = 0.f);
+  /// What a pan (-1..1) leaves of the left and right channels: the far side falls off
+  /// linearly, the near side stays at full, so a centred voice sounds as it always did.
+  static float PanGain(float pan, bool right);
   void SetMasterVolume(float volume);
   float masterVolume() const { return master_.load(std::memory_order_relaxed); }
   /// Hands queued commands over, tells sources which voices finished, pumps a frame-clocked
@@ -88,6 +93,7 @@ class AudioMixer {
     float volume = 1.f;
     float scale = 1.f;
     float pitch = 1.f;
+    float pan = 0.f;
   };
   struct Voice {
     bool active = false;
@@ -107,6 +113,8 @@ class AudioMixer {
     float scale = 1.f;
     float pitch = 1.f;
     float gain = 0.f;
+    float pan = 0.f;     // where the source asks to be
+    float panNow = 0.f;  // where the voice is, gliding there
   };
   struct LiveVoice {
     uint32_t source = 0;

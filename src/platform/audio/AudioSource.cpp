@@ -33,8 +33,10 @@ bool AudioSource::CanPlay(const char* what) const {
 
 void AudioSource::SyncParams() {
   if (!mixer_ || voices_.empty()) return;
-  if (volume == sentVolume_ && pitch == sentPitch_ && loop == sentLoop_ && mute == sentMute_) return;
-  mixer_->SetSourceParams(handle_, volume, pitch, loop, mute);
+  if (volume == sentVolume_ && pitch == sentPitch_ && loop == sentLoop_ && mute == sentMute_ &&
+      panStereo == sentPan_)
+    return;
+  mixer_->SetSourceParams(handle_, volume, pitch, loop, mute, panStereo);
   MarkParamsSent();
 }
 
@@ -43,6 +45,7 @@ void AudioSource::MarkParamsSent() {
   sentPitch_ = pitch;
   sentLoop_ = loop;
   sentMute_ = mute;
+  sentPan_ = panStereo;
 }
 
 void AudioSource::Play() {
@@ -55,7 +58,7 @@ void AudioSource::Play() {
   }
   if (!clip) return;
   SyncParams();
-  AudioMixer::VoiceParams p{volume, 1.f, pitch, loop, mute};
+  AudioMixer::VoiceParams p{volume, 1.f, pitch, loop, mute, panStereo};
   mainVoice_ = m.StartVoice(handle_, clip, p, true);
   voices_.push_back({mainVoice_, false});
   MarkParamsSent();
@@ -65,7 +68,7 @@ void AudioSource::PlayOneShot(AudioClipPtr oneShot, float volumeScale) {
   if (!oneShot || !CanPlay("play a one-shot")) return;
   AudioMixer& m = Mixer();
   SyncParams();
-  AudioMixer::VoiceParams p{volume, volumeScale, pitch, false, mute};
+  AudioMixer::VoiceParams p{volume, volumeScale, pitch, false, mute, panStereo};
   voices_.push_back({m.StartVoice(handle_, std::move(oneShot), p, false), false});
   MarkParamsSent();
 }

@@ -29,6 +29,9 @@ class AudioSource : public Behaviour {
   bool playOnAwake = false;
   /// Silences the source without stopping it.
   bool mute = false;
+  /// Left-right place of the sound, -1 (left only) .. 1 (right only); 0 plays both sides at
+  /// full. Positional game sounds set it from where the source stands to the listener.
+  float panStereo = 0.f;
 
   /// Starts clip from its beginning, replacing the main voice if it is playing (one-shots go on).
   void Play();
@@ -73,6 +76,7 @@ class AudioSource : public Behaviour {
   float sentPitch_ = -1.f;
   bool sentLoop_ = false;
   bool sentMute_ = false;
+  float sentPan_ = 0.f;
 };
 
 }  // namespace velmora
