@@ -286,7 +286,7 @@ TEST_F(ProfileRecoveryTest, ASecondGameOnTheSameDataFolderPlaysWithoutSaving) {
   // A save of the other game in progress: not this game's to clean up.
   const std::string othersTemp = ProfilePath() + ".tmp-99999-1";
   std::ofstream(othersTemp) << "half a profile";
-  runtime = std::make_unique<Runtime>(options);
+  runtime = MakeRuntime(options);
   input = std::make_unique<InputSimulator>(*runtime);
   Boot();
 

@@ -44,7 +44,7 @@ void GameFixture::Relaunch() {
   RuntimeOptions o = runtime->options();
   input.reset();
   runtime.reset();
-  runtime = std::make_unique<Runtime>(o);
+  runtime = MakeRuntime(o);
   input = std::make_unique<InputSimulator>(*runtime);
   Boot();
 }

@@ -56,7 +56,15 @@ void RuntimeFixture::SetUp() {
   o.headless = true;
   o.seed = 12345;
   o.seedSet = true;
-  runtime = std::make_unique<Runtime>(o);
+  runtime = MakeRuntime(o);
+}
+
+std::unique_ptr<Runtime> RuntimeFixture::MakeRuntime(const RuntimeOptions& o) {
+  auto r = std::make_unique<Runtime>(o);
+  // One build step a frame: a scene then loads in the same number of frames however busy the
+  // machine is, so what runs during the load (traffic, timers) is the same in every run.
+  r->scenes().budgetSeconds = 0.0;
+  return r;
 }
 
 void RuntimeFixture::TearDown() {

@@ -44,6 +44,8 @@ class RuntimeFixture : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  /// A runtime for a test: scenes load one build step a frame.
+  static std::unique_ptr<Runtime> MakeRuntime(const RuntimeOptions& o);
 
   /// Runs n frames of frameTime seconds each.
   void Frames(int n, float dt = -1.f);

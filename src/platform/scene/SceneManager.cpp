@@ -1,5 +1,6 @@
 #include "platform/scene/SceneManager.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/object/Log.h"
@@ -149,7 +150,9 @@ void SceneManager::Tick(double budget) {
     }
   }
   world_.SetCreationScene(nullptr);
-  op_->progress = build_->total_ ? float(build_->done_) / float(build_->total_) : 1.f;
+  // A step may queue more steps: the bar holds where it was rather than going back.
+  const float progress = build_->total_ ? float(build_->done_) / float(build_->total_) : 1.f;
+  op_->progress = std::max(op_->progress, progress);
   if (build_->steps_.empty() && op_->allowSceneActivation) Activate();
 }
 
