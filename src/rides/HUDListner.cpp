@@ -16,6 +16,9 @@
 #include "platform/kits/navigation/RoadGraph.h"
 #include "platform/kits/vehicle/CarController.h"
 #include "platform/object/SceneObject.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/time/Time.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
@@ -190,6 +193,27 @@ std::optional<CarResetPose> HUDListner::LanePlacement(const Vec3& position, cons
   if (!roadGraph || roadGraph->EdgeCount() == 0) return std::nullopt;
   const nav::LanePose lane = roadGraph->NearestLane(position, &forward);
   if (!lane.found) return std::nullopt;
+  // Not into a car or a person standing on that lane: the nearest clear spot along it.
+  const CarController* self = DrivenCar();
+  const auto clear = [this, self](const Vec3& at) {
+    for (Collider* c :
+         Physics::OverlapSphere(at + Vec3(0.f, 1.f, 0.f), respawnClearance, LayerMask::Everything(),
+                                QueryTriggerInteraction::Ignore)) {
+      const RigidBody* body = c->attachedRigidbody();
+      if (body && !(self && body->sceneObject() == self->sceneObject())) return false;
+    }
+    return true;
+  };
+  constexpr float kStep = 6.f;
+  for (float along = 0.f; along <= respawnSearch; along += kStep)
+    for (float sign : {1.f, -1.f}) {
+      if (along == 0.f && sign < 0.f) continue;
+      const nav::LanePose moved =
+          along == 0.f ? lane
+                       : roadGraph->NearestLane(lane.position + lane.forward * (along * sign),
+                                                &lane.forward);
+      if (moved.found && clear(moved.position)) return CarResetPose{moved.position, moved.forward};
+    }
   return CarResetPose{lane.position, lane.forward};
 }
 

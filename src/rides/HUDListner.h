@@ -56,6 +56,10 @@ class HUDListner : public Behaviour {
   Ref<SceneObject> enterVehicleBtn;
   /// The city's roads: respawn puts the car on the nearest lane, facing along it.
   std::shared_ptr<const nav::RoadGraph> roadGraph;
+  /// A reset lands on a lane spot with no other body within this radius, searched this far
+  /// along the lane either way in steps of a car and a half (metres).
+  float respawnClearance = 3.f;
+  float respawnSearch = 30.f;
   /// Stick travel below which a gamepad's stick counts as centred.
   float padDeadZone = 0.2f;
   /// Raised once when the ride clock reaches zero, after the player's ride was failed.
@@ -135,7 +139,8 @@ class HUDListner : public Behaviour {
   /// The first-game tutorial panel, controls hidden until it is closed.
   void ShowTutorialHandling();
 
-  /// Where a reset on these roads puts a car at position (nullopt without roads).
+  /// Where a reset on these roads puts a car at position (nullopt without roads): the nearest
+  /// lane, moved along it clear of other cars and people when one stands there.
   std::optional<CarResetPose> LanePlacement(const Vec3& position, const Vec3& forward) const;
 
  private:

@@ -13,6 +13,7 @@
 #include "flow/FlowFixture.h"
 #include "platform/input/Input.h"
 #include "platform/kits/navigation/RoadGraph.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/runtime/SdlEvents.h"
 #include "platform/time/Time.h"
@@ -263,6 +264,37 @@ TEST_F(HudTest, RespawnPutsTheCarOnTheNearestLaneFacingAlongIt) {
     Frames(180);
     EXPECT_GT(car().groundedWheels(), 2) << "not on its wheels";
   }
+}
+
+TEST_F(HudTest, RespawnLandsClearOfACarStandingOnTheLane) {
+  auto graph = content::SharedRoadGraph();
+  ASSERT_TRUE(graph);
+  const RoadPose pose = OnRoad(3, 25.f);
+  Player()->sceneObject()->SetPositionAndRotation(pose.position + Vec3(4.f, 0.3f, 0.f),
+                                                  math::Euler(0.f, pose.heading + 90.f, 0.f));
+  Frames(2);
+  const Vec3 fwd = Player()->sceneObject()->forward();
+  const nav::LanePose lane = graph->NearestLane(CarPos(), &fwd);
+  ASSERT_TRUE(lane.found);
+  // A stopped car right where the reset would land.
+  SceneObject* parked = world().CreateObject("Parked");
+  parked->SetPositionAndRotation(
+      lane.position + Vec3(0.f, 0.8f, 0.f),
+      math::Euler(0.f, std::atan2(lane.forward.x, lane.forward.z) * 180.f / math::kPi, 0.f));
+  parked->AddBehaviour<RigidBody>()->SetIsKinematic(true);
+  parked->AddBehaviour<BoxCollider>()->SetSize({1.8f, 1.4f, 4.4f});
+  Frames(1);
+  hud().OnPress_Respawn();
+  const Vec3 at = CarPos();
+  const nav::LanePose landed = graph->NearestLane(at);
+  ASSERT_TRUE(landed.found);
+  EXPECT_LT(glm::length(Vec2(at.x - landed.position.x, at.z - landed.position.z)), 0.5f)
+      << "not on a lane";
+  EXPECT_GT(glm::length(Vec2(at.x - lane.position.x, at.z - lane.position.z)), 4.5f)
+      << "inside the parked car";
+  Frames(180);
+  EXPECT_GT(car().groundedWheels(), 2) << "thrown off its wheels";
+  EXPECT_GT(Player()->sceneObject()->up().y, 0.95f);
 }
 
 TEST_F(HudTest, RideClockCountsDownDimsStarsAndRunsOut) {
