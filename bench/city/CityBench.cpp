@@ -10,7 +10,10 @@
 //                      CPU time per frame with the driver's raster threads (cpuMs: steadier
 //                      than fps on a busy machine), and its peak resident memory (VmHWM) once
 //                      the city has run, with the resident memory now, with only the GL
-//                      context up (rssGlMB) and with the city built but not yet drawn.
+//                      context up and a frame drawn (rssGlMB) and once the city is active
+//                      (rssBuiltMB). loadFrameMs is the longest frame of the city's load
+//                      through the scene loader with the renderer running, up to the frame
+//                      that first draws it.
 #include <benchmark/benchmark.h>
 
 #include "OffscreenRuntime.h"
@@ -138,44 +141,57 @@ struct RunningCity {
   std::unique_ptr<Runtime> runtime;
   RenderSystem* render = nullptr;
   Ref<content::CityLook> look;
-  // Resident memory with the GL context up, and once the city is built (uploaded as it was built).
+  // Resident memory with the GL context up and a frame drawn, and once the city is built
+  // (uploaded as it was built) and active.
   double rssGl = 0.0, rssBuilt = 0.0;
-  // The longest frame of the build, a piece and a drawn frame with its uploads.
+  // The longest frame of the load through the scene loader, with the renderer running: the
+  // build's pieces, activation, and the first frame that draws the city.
   double loadFrameMs = 0.0;
 
   RunningCity() {
     bench::OffscreenRuntime r = bench::MakeOffscreenRuntime("velmora-city-bench");
     runtime = std::move(r.runtime);
     render = r.render;
+    if (!Layout()) return;
+    // As the game loads it: an empty scene drawn first (the driver's first-frame set-up is
+    // start-up, not loading), then the city through the scene loader, frame by frame with
+    // its budget, until the frame that first draws it.
+    SceneManager::Register(0, "Empty", [](SceneBuild&) {});
+    SceneManager::Register(int(CitySceneType::Day), "City Day", [](SceneBuild& b) {
+      content::BuildCity(b, CitySceneType::Day);
+      b.Step([](Scene& scene) {
+        // Where the chase camera sits behind a taxi stopped at the avenues' crossing.
+        SceneObject* cam = scene.CreateObject("Main Camera");
+        cam->tag = "MainCamera";
+        auto* c = cam->AddBehaviour<Camera>();
+        c->fieldOfView = 60.f;
+        c->nearClipPlane = 0.5f;
+        const Vec3 crossing(-60.f, 0.f, 40.f);
+        cam->SetPosition(crossing + Vec3(3.5f, 3.2f, -30.f));
+        cam->LookAt(crossing + Vec3(12.f, 1.2f, 60.f));
+      });
+    });
+    runtime->Boot(0);
+    for (int i = 0; i < 3; ++i) {
+      runtime->Frame(1.f / 60.f);
+      render->Finish();
+    }
     rssGl = RssMb();
-    Scene* scene = runtime->world().CreateScene("City", 2);
-    auto layout = Layout();
-    if (!layout) return;
-    CityBuildDef def;
-    if (getenv("CITY_CHUNK")) def.chunkSize = float(atof(getenv("CITY_CHUNK")));
-    // A frame after each piece, as the scene loader runs them: chunks go to the GPU as they
-    // are built and free their CPU copy.
-    content::CityBuildJob job(layout, def);
-    for (bool built = false; !built;) {
+    auto op = runtime->scenes().LoadSceneAsync(int(CitySceneType::Day));
+    // Chunks go to the GPU as they are built and free their CPU copy.
+    for (int drawn = 0; drawn < 2;) {
       const auto t0 = std::chrono::steady_clock::now();
-      built = job.Step(*scene);
       runtime->Frame(1.f / 60.f);
       render->Finish();
       loadFrameMs = std::max(loadFrameMs, std::chrono::duration<double, std::milli>(
                                               std::chrono::steady_clock::now() - t0).count());
+      if (op->isDone) ++drawn;
+      if (drawn == 1) rssBuilt = RssMb();
     }
-    SceneObject* city = job.root();
-    look = city->GetBehaviour<content::CityLook>();
-    rssBuilt = RssMb();
-    // Where the chase camera sits behind a taxi stopped at the avenues' crossing.
-    SceneObject* cam = scene->CreateObject("Main Camera");
-    cam->tag = "MainCamera";
-    auto* c = cam->AddBehaviour<Camera>();
-    c->fieldOfView = 60.f;
-    c->nearClipPlane = 0.5f;
-    const Vec3 crossing(-60.f, 0.f, 40.f);
-    cam->SetPosition(crossing + Vec3(3.5f, 3.2f, -30.f));
-    cam->LookAt(crossing + Vec3(12.f, 1.2f, 60.f));
+    SceneManager::ClearRegistry();
+    if (Scene* scene = runtime->world().activeScene())
+      for (const auto& o : scene->roots())
+        if (auto* l = o->GetBehaviour<content::CityLook>()) look = l;
   }
   void Variant(CitySceneType v) {
     if (content::CityLook* l = look.Get()) {

@@ -214,6 +214,9 @@ void MeshCollider::SetMesh(std::vector<Vec3> vertices, std::vector<uint32_t> ind
   vertices_ = std::move(vertices);
   indices_ = std::move(indices);
   ShapeChanged();
+  // A collider of a scene still loading builds its tree now, in the loader's step, rather
+  // than all at once when the scene becomes active.
+  if (!registered() && sceneObject()) EnsureShape();
   // The shape over the old arrays is gone now.
   std::vector<Vec3>().swap(oldVertices_);
   std::vector<uint32_t>().swap(oldIndices_);

@@ -53,12 +53,12 @@ class Collider : public Behaviour {
   Vec3 WorldCenter() const;
   Vec3 WorldScale() const;
   const btCollisionShape* shape() const { return shape_.get(); }
+  /// Builds the shape for the current world scale unless it already fits; true when rebuilt.
+  bool EnsureShape();
 
  private:
   friend class PhysicsWorld;
   friend class RigidBody;
-  /// Builds the shape for the current world scale unless it already fits; true when rebuilt.
-  bool EnsureShape();
   bool isTrigger_ = false;
   Vec3 center_{0.f};
   uint64_t serial_;

@@ -38,6 +38,35 @@ Runtime* Runtime::Current() { return g_runtime; }
 void Runtime::Boot(int sceneIndex) { scenes_.LoadSceneImmediate(sceneIndex); }
 
 void Runtime::Frame(float dt) {
+  const auto frameStart = std::chrono::steady_clock::now();
+  const bool loadingAtStart = scenes_.isLoading();
+  FrameBody(dt);
+  const bool loadingNow = scenes_.isLoading();
+  if (!loadWatch_ && (loadingAtStart || loadingNow)) {
+    load_ = {};
+    loadWatch_ = true;
+  }
+  if (!loadWatch_) return;
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart).count();
+  if (ms > load_.longestMs) {
+    load_.longestMs = ms;
+    load_.longestFrame = load_.frames;
+  }
+  load_.totalMs += ms;
+  ++load_.frames;
+  // The frame after the last step runs the new scene's start hooks and draws it first.
+  if (!loadingAtStart && !loadingNow) {
+    loadWatch_ = false;
+    if (Scene* s = scenes_.GetActiveScene()) load_.scene = s->name();
+    lastLoad_ = load_;
+    Log::Info("Scene '", load_.scene, "' loaded in ", int(load_.totalMs), " ms over ", load_.frames,
+              " frames; longest frame ", int(load_.longestMs), " ms (frame ", load_.longestFrame + 1,
+              ")");
+  }
+}
+
+void Runtime::FrameBody(float dt) {
   world_.MakeCurrent();
   scenes_.MakeCurrent();
   TimeState& t = world_.time;

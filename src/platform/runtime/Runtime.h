@@ -68,6 +68,16 @@ class Runtime {
   /// Runs frames until quit is requested or the frame limit is reached; returns the exit code.
   int Run();
 
+  /// The frames of the last scene load: from the first build step to the first drawn frame of
+  /// the new scene (its start hooks and first draw included).
+  struct LoadFrames {
+    std::string scene;
+    int frames = 0;
+    double totalMs = 0.0, longestMs = 0.0;
+    int longestFrame = -1;  // 0-based among the load's frames
+  };
+  const LoadFrames& lastLoad() const { return lastLoad_; }
+
   void SetApplicationFocus(bool focused);
   void SetApplicationPause(bool paused);
   /// Raises the quit hooks once.
@@ -79,6 +89,9 @@ class Runtime {
   SceneManager scenes_;
   std::vector<std::unique_ptr<RuntimeSystem>> systems_;
   bool quitNotified_ = false;
+  void FrameBody(float dt);
+  LoadFrames load_, lastLoad_;
+  bool loadWatch_ = false;  // a load is under way, or its scene has not been drawn yet
   Runtime* previous_ = nullptr;
 };
 
