@@ -107,6 +107,43 @@ TEST_F(GlRenderTest, LightingFollowsTheSunAndLocalLights) {
   EXPECT_LT(R(Pixel(80, 45)), 3);  // out of range
 }
 
+// Each draw gets the local lights whose reach touches its box: point lights in their slots,
+// spots after them, and a draw no light reaches is shaded without any.
+TEST_F(GlRenderTest, EachDrawTakesTheLightsThatReachIt) {
+  RenderSettings& rs = runtime->world().activeScene()->Extension<RenderSettings>();
+  rs.ambientSky = rs.ambientGround = Vec3(0.f);
+  rs.fog = false;
+  Box({-2.f, 0.f, 5.f}, Material::Create("Left", Rgba(0x808080FFu)), {1.5f, 1.5f, 1.f});
+  Box({2.f, 0.f, 5.f}, Material::Create("Right", Rgba(0x808080FFu)), {1.5f, 1.5f, 1.f});
+  Box({0.f, 3.f, 5.f}, Material::Create("Top", Rgba(0x808080FFu)), {1.5f, 1.f, 1.f});
+  auto light = [&](const Vec3& at, LightType type, float range) {
+    SceneObject* o = CreateObject("Light");
+    o->SetPosition(at);
+    auto* l = o->AddBehaviour<Light>();
+    l->type = type;
+    l->range = range;
+    l->intensity = 2.f;
+    l->spotAngle = 60.f;
+    return o;
+  };
+  // More point lights than slots on the left, all within reach of its face.
+  for (int i = 0; i < 5; ++i)
+    light({-2.f + 0.1f * float(i), 0.f, 3.6f}, LightType::Point, 3.f);
+  SceneObject* spot = light({2.f, 0.f, 3.f}, LightType::Spot, 4.f);
+  auto at = [&](const Vec3& w) {
+    const Vec3 s = cam->WorldToScreenPoint(w);
+    return R(Pixel(int(s.x), int(Screen::height() - s.y)));
+  };
+  Frames(1);
+  EXPECT_GT(at({-2.f, 0.f, 4.5f}), 40);  // the points
+  EXPECT_GT(at({2.f, 0.f, 4.5f}), 40);   // the spot after four points
+  EXPECT_LT(at({0.f, 3.f, 4.5f}), 3);    // nothing reaches it
+  spot->SetEulerAngles({0.f, 180.f, 0.f});  // the spot turned away
+  Frames(1);
+  EXPECT_LT(at({2.f, 0.f, 4.5f}), 3);
+  EXPECT_GT(at({-2.f, 0.f, 4.5f}), 40);
+}
+
 TEST_F(GlRenderTest, IdenticalObjectsAreOneInstancedDrawCall) {
   auto mat = Unlit(0x00FF00FFu);
   MeshRef mesh = primitives::Box(Vec3(0.2f));

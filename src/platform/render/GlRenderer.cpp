@@ -74,9 +74,50 @@ void GlRenderer::Resize(int w, int h) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void GlRenderer::SetMaterial(const Material& m) {
+uint32_t GlRenderer::LightsReaching(const Bounds* bounds) const {
+  const FrameLit& f = frameLit_;
+  uint32_t mask = 0;
+  for (int i = 0; i < f.lightCount; ++i) {
+    const Vec3 p(f.lightPos[i]);
+    const float r = f.lightPos[i].w;
+    if (!bounds || math::SqrMagnitude(glm::clamp(p, bounds->min, bounds->max) - p) < r * r)
+      mask |= 1u << i;
+  }
+  return mask;
+}
+
+void GlRenderer::UploadLights(const GlPrograms::LitUniforms& u, uint32_t mask) const {
+  const FrameLit& f = frameLit_;
+  constexpr int kPoints = GlPrograms::kPointSlots, kSlots = GlPrograms::kLightSlots;
+  // Unused point slots: black, out of reach.
+  Vec4 pos[kSlots], color[kSlots], dir[kSlots];
+  for (int i = 0; i < kPoints; ++i) {
+    pos[i] = Vec4(0.f, -1e6f, 0.f, 1.f);
+    color[i] = dir[i] = Vec4(0.f);
+  }
+  // The nearest first (the frame's list is sorted so): points take the point slots.
+  int points = 0, n = kPoints;
+  for (int i = 0; i < f.lightCount; ++i) {
+    if (!(mask & (1u << i))) continue;
+    const bool spot = f.lightColor[i].w > 0.5f;
+    if (spot ? n >= kSlots : points >= kPoints) continue;
+    const int slot = spot ? n++ : points++;
+    pos[slot] = f.lightPos[i];
+    color[slot] = f.lightColor[i];
+    dir[slot] = f.lightDir[i];
+  }
+  glUniform1i(u.lightCount, n);
+  glUniform4fv(u.lightPos, n, &pos[0][0]);
+  glUniform4fv(u.lightColor, n, &color[0][0]);
+  glUniform4fv(u.lightDir, n, &dir[0][0]);
+}
+
+void GlRenderer::SetMaterial(const Material& m, bool instanced, const Bounds* bounds) {
+  // Only the local lights whose reach touches the draw's box light it; a draw none reaches
+  // takes the program without the light loop.
+  const uint32_t lights = m.unlit ? 0u : LightsReaching(bounds);
   const int key = GlPrograms::LitKey(bool(m.texture), m.unlit, m.fog && frameLit_.fog,
-                                     frameLit_.lightCount > 0);
+                                     lights != 0, instanced);
   const GlPrograms::LitVariant& v = programs_.lits[key];
   if (currentLit_ != key) {
     glUseProgram(v.program);
@@ -84,8 +125,12 @@ void GlRenderer::SetMaterial(const Material& m) {
   }
   if (litStamp_[key] != cameraStamp_) {
     UploadFrameUniforms(v.u);
-    for (int k = 0; k < GlPrograms::kLitVariants; ++k)
-      if (programs_.lits[k].program == v.program) litStamp_[k] = cameraStamp_;
+    litStamp_[key] = cameraStamp_;
+    litMask_[key] = ~0u;
+  }
+  if ((key & GlPrograms::kLights) && litMask_[key] != lights) {
+    UploadLights(v.u, lights);
+    litMask_[key] = lights;
   }
   glUniform4fv(v.u.color, 1, &m.color[0]);
   glUniform3fv(v.u.emissive, 1, &m.emissive[0]);
@@ -119,12 +164,6 @@ void GlRenderer::UploadFrameUniforms(const GlPrograms::LitUniforms& u) const {
   glUniform2fv(u.fogRange, 1, &f.fogRange[0]);
   glUniform3fv(u.sunDir, 1, &f.sunDir[0]);
   glUniform3fv(u.sunColor, 1, &f.sunColor[0]);
-  glUniform1i(u.lightCount, f.lightCount);
-  if (f.lightCount > 0) {
-    glUniform4fv(u.lightPos, f.lightCount, &f.lightPos[0][0]);
-    glUniform4fv(u.lightColor, f.lightCount, &f.lightColor[0][0]);
-    glUniform4fv(u.lightDir, f.lightCount, &f.lightDir[0][0]);
-  }
 }
 
 void GlRenderer::SetFrameUniforms(const Camera& cam) {
@@ -175,6 +214,17 @@ void GlRenderer::DrawInstances(const MeshRef& mesh, const RenderInstance* instan
   GpuCache::GpuMesh& g = cache_.Upload(mesh);
   if (!g.valid) return;
   glBindVertexArray(g.vao);
+  if (count == 1 && currentLit_ >= 0 &&
+      !(currentLit_ & GlPrograms::kInstanced)) {
+    const GlPrograms::LitUniforms& u = programs_.lits[currentLit_].u;
+    glUniformMatrix4fv(u.model, 1, GL_FALSE, instances->model);
+    glUniform4fv(u.tint, 1, instances->tint);
+    glDrawElements(GL_TRIANGLES, g.indexCount, g.indexType, nullptr);
+    stats.drawCalls += 1;
+    stats.instances += 1;
+    stats.triangles += int64_t(g.indexCount / 3);
+    return;
+  }
   const size_t bytes = count * sizeof(RenderInstance);
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
   // Orphan the buffer so the driver need not wait for the previous draw's copy.
@@ -182,9 +232,11 @@ void GlRenderer::DrawInstances(const MeshRef& mesh, const RenderInstance* instan
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceBytes_), nullptr, GL_STREAM_DRAW);
   glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), instances);
   const GLsizei stride = sizeof(RenderInstance);
-  for (int i = 0; i < 5; ++i)
+  for (int i = 0; i < 5; ++i) {
+    glEnableVertexAttribArray(GLuint(4 + i));
     glVertexAttribPointer(GLuint(4 + i), 4, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<void*>(size_t(i) * 16));
+  }
   glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, g.indexType, nullptr, GLsizei(count));
   stats.drawCalls += 1;
   stats.instances += int(count);
@@ -254,7 +306,7 @@ void GlRenderer::RenderCamera(Camera& cam, RenderStats& stats) {
   glCullFace(GL_BACK);
   for (size_t i : queue_.opaqueOrder()) {
     const RenderQueue::Bucket& b = queue_.buckets()[i];
-    SetMaterial(*b.material);
+    SetMaterial(*b.material, b.instances.size() > 1, &b.bounds);
     DrawInstances(b.mesh, b.instances.data(), b.instances.size(), stats);
   }
   if (cam.clearFlags == CameraClear::Sky) {
@@ -270,7 +322,7 @@ void GlRenderer::RenderCamera(Camera& cam, RenderStats& stats) {
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
   for (const auto& t : queue_.transparent()) {
-    SetMaterial(*t.material);
+    SetMaterial(*t.material, false, &t.bounds);
     DrawInstances(t.mesh, &t.instance, 1, stats);
   }
   for (const auto& e : queue_.effects()) DrawQuadBatch(e, stats);
@@ -286,7 +338,7 @@ void GlRenderer::DrawQuadBatch(const RenderQueue::QuadBatch& batch, RenderStats&
   mat.doubleSided = true;
   mat.blend = batch.blend;
   mat.texture = batch.texture ? batch.texture : softDisc_;
-  SetMaterial(mat);
+  SetMaterial(mat, false, nullptr);
   RenderInstance id;
   const Mat4 identity(1.f);
   const Vec4 white(1.f);

@@ -31,7 +31,13 @@ class GlRenderer {
  private:
   void RenderCamera(Camera& cam, RenderStats& stats);
   void DrawSky(const Camera& cam);
-  void SetMaterial(const Material& m);
+  /// Program, uniforms and state for m; instanced: the draw after it has several copies;
+  /// bounds: the box round what it draws (nullptr: anywhere).
+  void SetMaterial(const Material& m, bool instanced, const Bounds* bounds);
+  /// Bit i: the frame's local light i reaches into bounds (every light for nullptr).
+  uint32_t LightsReaching(const Bounds* bounds) const;
+  /// The lights of mask, point lights first, into the current program.
+  void UploadLights(const GlPrograms::LitUniforms& u, uint32_t mask) const;
   void SetFrameUniforms(const Camera& cam);
   void UploadFrameUniforms(const GlPrograms::LitUniforms& u) const;
   void DrawInstances(const MeshRef& mesh, const RenderInstance* instances, size_t count,
@@ -65,6 +71,7 @@ class GlRenderer {
   } frameLit_;
   int64_t cameraStamp_ = 0;
   int64_t litStamp_[GlPrograms::kLitVariants] = {};
+  uint32_t litMask_[GlPrograms::kLitVariants] = {};  // the lights each program holds now
   int currentLit_ = -1;
 };
 

@@ -14,11 +14,16 @@ layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec4 a_color;
 layout(location = 3) in vec2 a_uv;
+#ifdef INSTANCED
 layout(location = 4) in vec4 a_m0;
 layout(location = 5) in vec4 a_m1;
 layout(location = 6) in vec4 a_m2;
 layout(location = 7) in vec4 a_m3;
 layout(location = 8) in vec4 a_tint;
+#else
+uniform mat4 u_model;
+uniform vec4 u_tint;
+#endif
 uniform mat4 u_viewProj;
 uniform vec3 u_sunDir;
 uniform vec3 u_sunColor;
@@ -37,7 +42,13 @@ vec3 SkyAndSun(vec3 n) {
 out vec3 v_normal;
 #endif
 void main() {
+#ifdef INSTANCED
   mat4 m = mat4(a_m0, a_m1, a_m2, a_m3);
+  vec4 tint = a_tint;
+#else
+  mat4 m = u_model;
+  vec4 tint = u_tint;
+#endif
   vec4 w = m * vec4(a_pos, 1.0);
   v_world = w.xyz;
 #ifdef VERTEX_LIGHT
@@ -47,7 +58,7 @@ void main() {
 #else
   v_normal = mat3(m) * a_normal;
 #endif
-  v_color = a_color.abgr * a_tint;  // packed 0xRRGGBBAA reads as ABGR bytes
+  v_color = a_color.abgr * tint;  // packed 0xRRGGBBAA reads as ABGR bytes
   v_uv = a_uv;
   gl_Position = u_viewProj * w;
 }
@@ -98,17 +109,21 @@ void main() {
   vec3 light = mix(u_ambGround, u_ambSky, n.y * 0.5 + 0.5);
   light += u_sunColor * max(dot(n, -u_sunDir), 0.0);
 #ifdef LIGHTS
-  for (int i = 0; i < 8; ++i) {
-    if (i >= u_lightCount) break;
+  // Four point-light slots (unused ones black) in a loop the compiler unrolls, then the
+  // spots: every pixel pays for both sides of a branch, so points skip the cone.
+  for (int i = 0; i < 4; ++i) {
+    vec3 d = u_lightPos[i].xyz - v_world;
+    float dist = length(d);
+    float att = clamp(1.0 - dist / u_lightPos[i].w, 0.0, 1.0);
+    light += u_lightColor[i].rgb * (att * att * max(dot(n, d), 0.0) / max(dist, 1e-4));
+  }
+  for (int i = 4; i < u_lightCount; ++i) {
     vec3 d = u_lightPos[i].xyz - v_world;
     float dist = length(d);
     vec3 l = d / max(dist, 1e-4);
     float att = clamp(1.0 - dist / u_lightPos[i].w, 0.0, 1.0);
-    att *= att;
-    if (u_lightColor[i].w > 0.5) {
-      float cosOuter = u_lightDir[i].w;
-      att *= smoothstep(cosOuter, mix(cosOuter, 1.0, 0.25), dot(-l, u_lightDir[i].xyz));
-    }
+    float cosOuter = u_lightDir[i].w;
+    att *= att * smoothstep(cosOuter, mix(cosOuter, 1.0, 0.25), dot(-l, u_lightDir[i].xyz));
     light += u_lightColor[i].rgb * att * max(dot(n, l), 0.0);
   }
 #endif
@@ -222,9 +237,9 @@ GlPrograms::~GlPrograms() {
   glDeleteProgram(ui);
 }
 
-int GlPrograms::LitKey(bool textured, bool unlit, bool fog, bool lights) {
+int GlPrograms::LitKey(bool textured, bool unlit, bool fog, bool lights, bool instanced) {
   return (textured ? kTextured : 0) | (unlit ? kUnlit : 0) | (fog ? kFog : 0) |
-         (lights && !unlit ? kLights : 0);
+         (lights && !unlit ? kLights : 0) | (instanced ? kInstanced : 0);
 }
 
 bool GlPrograms::Create(std::string& error) {
@@ -235,6 +250,7 @@ bool GlPrograms::Create(std::string& error) {
     if (k & kUnlit) defines += "#define UNLIT\n";
     if (k & kFog) defines += "#define FOG\n";
     if (k & kLights) defines += "#define LIGHTS\n";
+    if (k & kInstanced) defines += "#define INSTANCED\n";
     const GLuint p = Link((defines + kLitVs).c_str(), (defines + kLitFs).c_str(), error);
     if (!p) return false;
     auto L = [&](const char* n) { return glGetUniformLocation(p, n); };
@@ -243,7 +259,8 @@ bool GlPrograms::Create(std::string& error) {
     v.u = {L("u_viewProj"), L("u_color"),     L("u_emissive"),   L("u_tex"),
            L("u_sunDir"),   L("u_sunColor"),  L("u_ambSky"),     L("u_ambGround"),
            L("u_fogColor"), L("u_fogRange"),  L("u_camPos"),     L("u_lightCount"),
-           L("u_lightPos"), L("u_lightColor"), L("u_lightDir")};
+           L("u_lightPos"), L("u_lightColor"), L("u_lightDir"), L("u_model"),
+           L("u_tint")};
   }
   for (int k = 0; k < kLitVariants; ++k) lits[k] = lits[LitKey(k)];
   sky = Link(kSkyVs, kSkyFs, error);

@@ -126,10 +126,7 @@ GpuCache::GpuMesh& GpuCache::Upload(const MeshRef& mesh) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
     for (GLuint a = 0; a < 4; ++a) glEnableVertexAttribArray(a);
     PointVertexAttributes(false);
-    for (int i = 0; i < 5; ++i) {
-      glEnableVertexAttribArray(GLuint(4 + i));
-      glVertexAttribDivisor(GLuint(4 + i), 1);
-    }
+    for (int i = 0; i < 5; ++i) glVertexAttribDivisor(GLuint(4 + i), 1);
   }
   if ((!sameOwner || g.version != mesh->version()) && mesh->released()) {
     // Freed after an upload to buffers that are gone (a new context): nothing left to send.

@@ -33,7 +33,7 @@ class GpuCache {
   /// Creates the 1x1 white texture that stands in for "no texture".
   void Init();
   /// The mesh's vertex array, uploaded if new or changed. Its instance attributes (4 to 8)
-  /// are enabled with a divisor of 1; the caller points them at its instance buffer.
+  /// have a divisor of 1; an instanced draw enables them and points them at its buffer.
   GpuMesh& Upload(const MeshRef& mesh);
   /// The texture's GL handle, uploaded if new or changed; the white texture for none.
   GLuint TextureHandle(const TextureRef& tex);

@@ -1,6 +1,7 @@
 #pragma once
 // Lights. One directional sun (the first enabled one) lights everything; up to
-// kMaxLocalLights point and spot lights nearest the camera add headlights and street lamps.
+// kMaxLocalLights point and spot lights nearest the camera add headlights and street lamps; a
+// draw takes those of them whose reach touches it, up to four points and four spots.
 // Lights shine along their object's +Z.
 #include <vector>
 

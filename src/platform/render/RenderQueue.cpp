@@ -71,7 +71,7 @@ void RenderQueue::Build(const Camera& cam) {
     const Mat4& model = mr->sceneObject()->localToWorldMatrix();
     if (mat->transparent()) {
       transparent_.push_back({math::SqrMagnitude(bb.center() - camPos), mr->material, mr->mesh,
-                              ToInstance(model, Vec4(1.f))});
+                              ToInstance(model, Vec4(1.f)), bb});
       continue;
     }
     const uint64_t key = BucketKey(mat, mr->mesh.get());
@@ -88,7 +88,14 @@ void RenderQueue::Build(const Camera& cam) {
     Bucket& bucket = buckets_[bi];
     const Vec3 closest = glm::clamp(camPos, bb.min, bb.max);
     const float d = math::SqrMagnitude(closest - camPos);
-    bucket.nearest = bucket.instances.empty() ? d : std::min(bucket.nearest, d);
+    if (bucket.instances.empty()) {
+      bucket.nearest = d;
+      bucket.bounds = bb;
+    } else {
+      bucket.nearest = std::min(bucket.nearest, d);
+      bucket.bounds.Encapsulate(bb.min);
+      bucket.bounds.Encapsulate(bb.max);
+    }
     bucket.instances.push_back(ToInstance(model, Vec4(1.f)));
   }
   opaqueOrder_.clear();
@@ -113,7 +120,8 @@ void RenderQueue::Build(const Camera& cam) {
     mat->doubleSided = true;
     mat->texture = s->sprite;
     mat->blend = s->additive ? BlendMode::Additive : BlendMode::AlphaBlend;
-    transparent_.push_back({math::SqrMagnitude(c - camPos), mat, quad_, ToInstance(model, s->color)});
+    transparent_.push_back({math::SqrMagnitude(c - camPos), mat, quad_, ToInstance(model, s->color),
+                            Bounds::FromCenterSize(c, Vec3(radius * 2.f))});
   }
   std::stable_sort(
       transparent_.begin(), transparent_.end(),

@@ -30,12 +30,14 @@ class RenderQueue {
     MeshRef mesh;
     std::vector<RenderInstance> instances;  // empty: nothing of this pair is seen this frame
     float nearest = 0.f;  // squared distance from the camera to its nearest instance's bounds
+    Bounds bounds;        // round every instance seen this frame
   };
   struct Transparent {
     float distance;  // squared, from the camera
     MaterialRef material;
     MeshRef mesh;
     RenderInstance instance;
+    Bounds bounds;
   };
   /// A world-space batch of quads (unlit, two-sided); no texture means the soft disc.
   struct QuadBatch {
