@@ -92,7 +92,13 @@ void TickCallback(btDynamicsWorld* world, btScalar) {
 }  // namespace
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene) {
-  config_ = std::make_unique<btDefaultCollisionConfiguration>();
+  // Bullet fills its pools up front, 4096 contact manifolds and algorithms (4.4 MB resident)
+  // per scene; a full city with its cars and people touches a few hundred at once, and past
+  // the pool Bullet allocates from the heap.
+  btDefaultCollisionConstructionInfo pools;
+  pools.m_defaultMaxPersistentManifoldPoolSize = 512;
+  pools.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+  config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
   dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
