@@ -6,6 +6,7 @@
 
 #include "GlFixture.h"
 #include "platform/render/Camera.h"
+#include "platform/render/GlShadersInternal.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderSettings.h"
@@ -68,6 +69,24 @@ TEST_F(GlRenderTest, ClearsDrawsFrontFacesAndOrdersCamerasByDepth) {
   Frames(1);
   EXPECT_EQ(Pixel(150, 45), 0x0000FFFFu);
   EXPECT_EQ(render->stats().cameras, 2);
+}
+
+// The renderer links most lit builds only when a draw first needs one: a fault in a feature's
+// shader source would otherwise show only in the scene that uses it.
+TEST_F(GlRenderTest, EveryLitShaderBuildLinks) {
+  GlPrograms programs;
+  std::string error;
+  ASSERT_TRUE(programs.Create(error)) << error;
+  EXPECT_EQ(programs.Linked(GlPrograms::kLights | GlPrograms::kFog), 0u);  // not yet needed
+  ASSERT_TRUE(programs.LinkAll(error)) << error;
+  for (int k = 0; k < GlPrograms::kLitVariants; ++k) {
+    EXPECT_NE(programs.Linked(k), 0u) << "build " << k;
+    EXPECT_EQ(programs.Lit(k).program, programs.Linked(k));
+  }
+  // Unlit draws ignore local lights and share the build without them.
+  EXPECT_EQ(programs.Linked(GlPrograms::kUnlit | GlPrograms::kLights),
+            programs.Linked(GlPrograms::kUnlit));
+  EXPECT_NE(programs.Linked(GlPrograms::kInstanced), programs.Linked(0));
 }
 
 TEST_F(GlRenderTest, TransparentGeometryBlendsOverOpaque) {

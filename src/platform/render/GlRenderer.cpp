@@ -118,7 +118,7 @@ void GlRenderer::SetMaterial(const Material& m, bool instanced, const Bounds* bo
   const uint32_t lights = m.unlit ? 0u : LightsReaching(bounds);
   const int key = GlPrograms::LitKey(bool(m.texture), m.unlit, m.fog && frameLit_.fog,
                                      lights != 0, instanced);
-  const GlPrograms::LitVariant& v = programs_.lits[key];
+  const GlPrograms::LitVariant& v = programs_.Lit(key);
   if (currentLit_ != key) {
     glUseProgram(v.program);
     currentLit_ = key;
@@ -216,7 +216,7 @@ void GlRenderer::DrawInstances(const MeshRef& mesh, const RenderInstance* instan
   glBindVertexArray(g.vao);
   if (count == 1 && currentLit_ >= 0 &&
       !(currentLit_ & GlPrograms::kInstanced)) {
-    const GlPrograms::LitUniforms& u = programs_.lits[currentLit_].u;
+    const GlPrograms::LitUniforms& u = programs_.Lit(currentLit_).u;
     glUniformMatrix4fv(u.model, 1, GL_FALSE, instances->model);
     glUniform4fv(u.tint, 1, instances->tint);
     glDrawElements(GL_TRIANGLES, g.indexCount, g.indexType, nullptr);

@@ -1,5 +1,7 @@
 #include "platform/render/GlShadersInternal.h"
 
+#include "platform/object/Log.h"
+
 namespace velmora {
 namespace {
 
@@ -232,7 +234,7 @@ GLuint Link(const char* vs, const char* fs, std::string& error) {
 
 GlPrograms::~GlPrograms() {
   for (int k = 0; k < kLitVariants; ++k)
-    if (LitKey(k) == k) glDeleteProgram(lits[k].program);
+    if (LitKey(k) == k && lits_[k].program) glDeleteProgram(lits_[k].program);
   glDeleteProgram(sky);
   glDeleteProgram(ui);
 }
@@ -242,27 +244,56 @@ int GlPrograms::LitKey(bool textured, bool unlit, bool fog, bool lights, bool in
          (lights && !unlit ? kLights : 0) | (instanced ? kInstanced : 0);
 }
 
-bool GlPrograms::Create(std::string& error) {
-  for (int k = 0; k < kLitVariants; ++k) {
-    if (LitKey(k) != k) continue;  // unlit ignores lights: shares the program without them
-    std::string defines = "#version 300 es\n";
-    if (k & kTextured) defines += "#define TEXTURED\n";
-    if (k & kUnlit) defines += "#define UNLIT\n";
-    if (k & kFog) defines += "#define FOG\n";
-    if (k & kLights) defines += "#define LIGHTS\n";
-    if (k & kInstanced) defines += "#define INSTANCED\n";
-    const GLuint p = Link((defines + kLitVs).c_str(), (defines + kLitFs).c_str(), error);
-    if (!p) return false;
-    auto L = [&](const char* n) { return glGetUniformLocation(p, n); };
-    LitVariant& v = lits[k];
-    v.program = p;
-    v.u = {L("u_viewProj"), L("u_color"),     L("u_emissive"),   L("u_tex"),
-           L("u_sunDir"),   L("u_sunColor"),  L("u_ambSky"),     L("u_ambGround"),
-           L("u_fogColor"), L("u_fogRange"),  L("u_camPos"),     L("u_lightCount"),
-           L("u_lightPos"), L("u_lightColor"), L("u_lightDir"), L("u_model"),
-           L("u_tint")};
+bool GlPrograms::Build(int key, std::string& error) {
+  const int k = LitKey(key);  // unlit ignores lights: shares the program without them
+  tried_[k] = true;
+  std::string defines = "#version 300 es\n";
+  if (k & kTextured) defines += "#define TEXTURED\n";
+  if (k & kUnlit) defines += "#define UNLIT\n";
+  if (k & kFog) defines += "#define FOG\n";
+  if (k & kLights) defines += "#define LIGHTS\n";
+  if (k & kInstanced) defines += "#define INSTANCED\n";
+  const GLuint p = Link((defines + kLitVs).c_str(), (defines + kLitFs).c_str(), error);
+  if (!p) return false;
+  auto L = [&](const char* n) { return glGetUniformLocation(p, n); };
+  LitVariant v;
+  v.program = p;
+  v.u = {L("u_viewProj"), L("u_color"),     L("u_emissive"),   L("u_tex"),
+         L("u_sunDir"),   L("u_sunColor"),  L("u_ambSky"),     L("u_ambGround"),
+         L("u_fogColor"), L("u_fogRange"),  L("u_camPos"),     L("u_lightCount"),
+         L("u_lightPos"), L("u_lightColor"), L("u_lightDir"), L("u_model"),
+         L("u_tint")};
+  for (int i = 0; i < kLitVariants; ++i)
+    if (LitKey(i) == k) lits_[i] = v;
+  return true;
+}
+
+const GlPrograms::LitVariant& GlPrograms::Lit(int key) {
+  const int k = LitKey(key);
+  if (!lits_[k].program && !tried_[k]) {
+    std::string error;
+    if (!Build(k, error))
+      Log::Error("Renderer: lit shader build ", k, " failed, drawn plain instead: ", error);
   }
-  for (int k = 0; k < kLitVariants; ++k) lits[k] = lits[LitKey(k)];
+  // The plain build of the same vertex input: instanced draws feed their matrices per copy.
+  if (lits_[k].program) return lits_[k];
+  const int plain = k & kInstanced;
+  if (!lits_[plain].program && !tried_[plain]) {
+    std::string error;
+    if (!Build(plain, error)) Log::Error("Renderer: lit shader build ", plain, " failed: ", error);
+  }
+  return lits_[plain];
+}
+
+bool GlPrograms::LinkAll(std::string& error) {
+  for (int k = 0; k < kLitVariants; ++k)
+    if (LitKey(k) == k && !lits_[k].program && !Build(k, error)) return false;
+  return true;
+}
+
+bool GlPrograms::Create(std::string& error) {
+  // The plain builds, one a vertex input: a fault in the shaders turns the renderer off here.
+  if (!Build(0, error) || !Build(kInstanced, error)) return false;
   sky = Link(kSkyVs, kSkyFs, error);
   if (!sky) return false;
   ui = Link(kUiVs, kUiFs, error);

@@ -14,7 +14,9 @@ class GlPrograms {
   GlPrograms(const GlPrograms&) = delete;
   GlPrograms& operator=(const GlPrograms&) = delete;
 
-  /// Compiles and links every program; false with the driver's message in error.
+  /// Compiles and links the sky, UI and plain lit programs; false with the driver's message in
+  /// error. The other lit builds link at their first use (about a millisecond each): each holds
+  /// 0.4 MB of driver memory, 1.2 MB with the light loop, and a city by day needs few of them.
   bool Create(std::string& error);
 
   // The lit program comes in one build per feature set a draw may need.
@@ -43,15 +45,26 @@ class GlPrograms {
   static int LitKey(int key) {
     return LitKey(key & kTextured, key & kUnlit, key & kFog, key & kLights, key & kInstanced);
   }
+  /// The lit build for a feature key, linked now if it was not yet; the plain build, logged
+  /// once, if it does not link.
+  const LitVariant& Lit(int key);
+  /// The program linked for a key so far, or 0.
+  GLuint Linked(int key) const { return lits_[LitKey(key)].program; }
+  /// Links every lit build now (tests: a fault in any feature's source shows at once).
+  bool LinkAll(std::string& error);
 
   GLuint sky = 0, ui = 0;
-  LitVariant lits[kLitVariants];
   struct {
     GLint invViewProj, top, horizon, ground;
   } skyU{};
   struct {
     GLint screen, tex;
   } uiU{};
+
+ private:
+  bool Build(int key, std::string& error);
+  LitVariant lits_[kLitVariants];
+  bool tried_[kLitVariants] = {};
 };
 
 }  // namespace velmora
