@@ -8,6 +8,7 @@
 #include "content/city/CityLayout.h"
 #include "content/city/CityLook.h"
 #include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/scene/Resources.h"
 #include "render/GlFixture.h"
 
@@ -85,6 +86,43 @@ TEST_F(CityLookGlTest, EachVariantColoursTheSameStreets) {
   EXPECT_GT(G(snow.park), 170) << std::hex << snow.park;
   EXPECT_GT(B(snow.park), 170) << std::hex << snow.park;
   EXPECT_GT(Sum(snow.road), Sum(day.road) + 30) << std::hex << snow.road << " " << day.road;
+}
+
+// Static chunk meshes go to the GPU within the step that builds them, so a build holds one
+// chunk's CPU copies at a time whatever the loader's frame budget packs into a frame.
+TEST_F(CityLookGlTest, EachChunkStepLeavesItsMeshesOnTheGpuOnly) {
+  Resources::SetRoot(VELMORA_RESOURCE_DIR);
+  auto layout = SharedCityLayout();
+  ASSERT_TRUE(layout);
+  Scene* scene = runtime->world().CreateScene("City", 2);
+  CityBuildJob job(layout, CityBuildDef{});
+  size_t staticMeshes = 0;
+  while (!job.Step(*scene)) {
+    SCOPED_TRACE("after step " + std::to_string(job.stepsDone()));
+    std::vector<SceneObject*> open{job.root()};
+    while (!open.empty()) {
+      SceneObject* o = open.back();
+      open.pop_back();
+      for (const auto& c : o->children()) open.push_back(c.get());
+      auto* r = o->GetBehaviour<MeshRenderer>();
+      if (!r || !r->mesh || !r->mesh->gpuOnly) continue;
+      ++staticMeshes;
+      ASSERT_TRUE(r->mesh->released()) << r->mesh->name;
+      EXPECT_TRUE(r->mesh->vertices.empty() && r->mesh->indices.empty()) << r->mesh->name;
+    }
+  }
+  EXPECT_GT(staticMeshes, 100u);
+  // Drawn from the GPU copies: the street ahead of the first start is there.
+  SceneObject* camObj = CreateObject("Main Camera");
+  camObj->tag = "MainCamera";
+  auto* cam = camObj->AddBehaviour<Camera>();
+  cam->nearClipPlane = 0.5f;
+  const auto& s = layout->spawns.front();
+  camObj->SetPosition(s.position + Vec3(0.f, 1.5f, 0.f));
+  camObj->LookAt(s.position + Yawed({0.f, 0.f, 1.f}, s.heading) * 20.f + Vec3(0.f, 1.5f, 0.f));
+  Frames(2);
+  EXPECT_GT(render->stats().triangles, 1000);
+  EXPECT_EQ(log->Count("freed after upload"), 0);
 }
 
 }  // namespace

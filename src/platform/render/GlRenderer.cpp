@@ -395,8 +395,8 @@ void GlRenderer::DrawUi(RenderStats& stats) {
 
 void GlRenderer::RenderFrame(RenderStats& stats) {
   stats = {};
-  // Meshes built during a load go up as they come, a few milliseconds' worth per frame.
-  cache_.UploadRequested(8.0);
+  // Meshes built during a load went up as they were built; their CPU copies are freed.
+  GpuCache::ReturnFreedCopies();
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   glViewport(0, 0, width_, height_);
   glDisable(GL_SCISSOR_TEST);

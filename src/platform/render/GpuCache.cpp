@@ -50,42 +50,33 @@ void PointVertexAttributes(bool packed) {
                         reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
 }
 
-int gAccepting = 0;
-std::vector<std::weak_ptr<Mesh>>& Requests() {
-  static std::vector<std::weak_ptr<Mesh>> requests;
-  return requests;
+// The caches alive, newest last: the newest one's context is the current one.
+std::vector<GpuCache*>& Live() {
+  static std::vector<GpuCache*> live;
+  return live;
 }
+bool gFreedCopies = false;
 }  // namespace
 
 void RequestUpload(const MeshRef& mesh) {
-  if (gAccepting > 0 && mesh && mesh->gpuOnly) Requests().push_back(mesh);
+  if (Live().empty() || !mesh || !mesh->gpuOnly || mesh->released()) return;
+  Live().back()->Upload(mesh);
+  glBindVertexArray(0);  // the upload bound the mesh's vertex array; nothing else may change it
+  gFreedCopies = true;
 }
 
 void GpuCache::AcceptRequests(bool on) {
-  gAccepting += on ? 1 : -1;
-  if (gAccepting <= 0) {
-    gAccepting = 0;
-    Requests().clear();
-  }
+  auto& live = Live();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+  if (on) live.push_back(this);
 }
 
-void GpuCache::UploadRequested(double budgetMs) {
-  auto& req = Requests();
-  if (req.empty()) return;
-  const auto start = std::chrono::steady_clock::now();
-  size_t done = 0;
-  while (done < req.size()) {
-    // Gone or already freed (seen and drawn first): nothing left to do for it.
-    if (MeshRef m = req[done].lock(); m && !m->released()) Upload(m);
-    ++done;
-    if (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count() >= budgetMs)
-      break;
-  }
-  req.erase(req.begin(), req.begin() + std::ptrdiff_t(done));
+void GpuCache::ReturnFreedCopies() {
+  if (!gFreedCopies) return;
+  gFreedCopies = false;
 #if defined(__GLIBC__)
   // The freed copies are many mid-sized blocks glibc keeps for reuse; hand the pages back.
-  if (req.empty()) malloc_trim(0);
+  malloc_trim(0);
 #endif
 }
 
@@ -96,14 +87,12 @@ GpuCache::~GpuCache() {
     glDeleteBuffers(1, &m.ebo);
   }
   for (auto& [k, t] : textures_) glDeleteTextures(1, &t.handle);
-  if (whiteTex_) {
-    glDeleteTextures(1, &whiteTex_);
-    AcceptRequests(false);
-  }
+  AcceptRequests(false);
+  if (whiteTex_) glDeleteTextures(1, &whiteTex_);
 }
 
 void GpuCache::Init() {
-  if (!whiteTex_) AcceptRequests(true);
+  AcceptRequests(true);
   const uint8_t white[4] = {255, 255, 255, 255};
   glGenTextures(1, &whiteTex_);
   glBindTexture(GL_TEXTURE_2D, whiteTex_);

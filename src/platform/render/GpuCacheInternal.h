@@ -40,11 +40,11 @@ class GpuCache {
   /// Frees the buffers and textures whose meshes and textures are gone.
   void Sweep();
 
-  /// Uploads the meshes asked for with RequestUpload, for up to budgetMs; the rest wait for
-  /// the next call.
-  void UploadRequested(double budgetMs);
-  /// While at least one cache accepts them, RequestUpload keeps what it is given.
-  static void AcceptRequests(bool on);
+  /// Hands the pages of the CPU copies RequestUpload freed since the last call back to the
+  /// system (once a frame).
+  static void ReturnFreedCopies();
+  /// The newest cache that accepts them uploads what RequestUpload is given, there and then.
+  void AcceptRequests(bool on);
 
   size_t meshCount() const { return meshes_.size(); }
   size_t textureCount() const { return textures_.size(); }

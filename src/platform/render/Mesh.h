@@ -78,8 +78,9 @@ class Mesh {
 
 using MeshRef = std::shared_ptr<Mesh>;
 
-/// Asks the renderer to upload a gpuOnly mesh at its next frame, seen or not, so a scene built
-/// over a load has freed its CPU copies before play. Dropped while no renderer runs (headless).
+/// Uploads a gpuOnly mesh to the renderer now, seen or not, and frees its CPU copy, so a scene
+/// built over a load holds one piece's copies at a time. Dropped while no renderer runs
+/// (headless); call it on the thread that draws.
 void RequestUpload(const MeshRef& mesh);
 
 /// 0xRRGGBBAA -> colour with components 0..1 (and back).
