@@ -8,6 +8,7 @@
 #include "content/city/CityPieces.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderSettings.h"
 #include "render/GlFixture.h"
 
 namespace velmora::content {
@@ -115,6 +116,44 @@ TEST_F(CityPiecesGlTest, PiecesShowTheirOutsideFromWhereTheyAreSeen) {
     EXPECT_EQ(B(px), 0) << std::hex << px;
     shown->SetActive(false);
   }
+}
+
+// Windows are painted on the walls by the shader: a facade shows wall, dark panes and, where
+// the look lights them, glowing ones, each a fair share of the windowed part of the wall.
+TEST_F(CityPiecesGlTest, WallsPaintTheirWindowsLitAtRandom) {
+  RenderSettings& rs = runtime->world().activeScene()->Extension<RenderSettings>();
+  rs.ambientSky = rs.ambientGround = Vec3(1.f);  // colours as they are
+  rs.fog = false;
+  CityGeometry g;
+  AddBuilding(g, {{{-30, -10}, {30, -10}, {30, 10}, {-30, 10}}, 40.f, FacadeStyle::Office, false, 5u});
+  auto mesh = std::make_shared<Mesh>(g.meshes[size_t(CitySurface::Structure)]);
+  mesh->MarkDirty();
+  auto* r = CreateObject("Walls")->AddBehaviour<MeshRenderer>();
+  r->mesh = mesh;
+  r->material = Material::Create("Walls", Vec4(1.f));
+  r->material->windows = true;
+  r->material->windowGlass = {0.f, 0.f, 0.5f};
+  r->material->windowLit = {0.f, 0.5f, 0.f};
+  r->material->windowGlow = {0.f, 0.3f, 0.f};
+  camObj->SetPosition({0.f, 20.f, -40.f});
+  camObj->LookAt({0.f, 20.f, 0.f});
+  Frames(1);
+  int wall = 0, dark = 0, lit = 0;
+  for (int y = 0; y < 90; y += 2)
+    for (int x = 0; x < 160; x += 2) {
+      const uint32_t px = Pixel(x, y);
+      if (R(px) > 100) ++wall;                                    // sandstone, concrete
+      else if (B(px) > 80 && G(px) < 40) ++dark;                  // a pane
+      else if (G(px) > 180 && B(px) < 10) ++lit;                  // a lit pane, glowing
+    }
+  const int all = 80 * 45;
+  EXPECT_EQ(wall + dark + lit, all);  // the facade fills the view
+  EXPECT_GT(wall, all / 4);
+  EXPECT_GT(dark, all / 10);
+  EXPECT_GT(lit, all / 20);
+  // About two in five windows lit (whole floors now and then), not all, not none.
+  EXPECT_GT(lit * 4, lit + dark);
+  EXPECT_LT(lit * 10, (lit + dark) * 7);
 }
 
 }  // namespace

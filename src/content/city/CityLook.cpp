@@ -118,6 +118,13 @@ void CityLook::SetVariant(CitySceneType type) {
   for (int i = 0; i < kCitySurfaceCount; ++i)
     if (materials[size_t(i)]) materials[size_t(i)]->color = Rgba(v.surfaceColors[size_t(i)]);
   if (const MaterialRef& glow = materials[size_t(CitySurface::Glow)]) glow->emissive = v.glowEmissive;
+  // Walls paint their windows: glass and lit panes as the glass and glow surfaces show.
+  if (const MaterialRef& walls = materials[size_t(CitySurface::Structure)]) {
+    walls->windows = true;
+    walls->windowGlass = Vec3(Rgba(v.surfaceColors[size_t(CitySurface::Glass)]));
+    walls->windowLit = Vec3(Rgba(v.surfaceColors[size_t(CitySurface::Glow)]));
+    walls->windowGlow = v.glowEmissive;
+  }
   for (auto& ref : lamps)
     if (Light* l = ref.Get()) {
       l->intensity = v.lampIntensity;

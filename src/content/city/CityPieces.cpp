@@ -481,55 +481,91 @@ const StyleLook& LookOf(FacadeStyle s) {
   return looks[std::clamp(int(s), 0, int(FacadeStyle::Count) - 1)];
 }
 
-/// One wall's windows: rows from y0 up to top, columns centred on the wall from p0 to p1.
-/// Windows come in pairs sharing one pane of glass with the mullion left to the eye: half the
-/// triangles of single windows, and the same rhythm from the street.
-void Windows(CityGeometry& g, RandomStream& rng, const Vec3& p0, const Vec3& p1, float y0,
-             float top, const StyleLook& look, float litShare) {
-  const Vec3 t = p1 - p0;
-  const float len = glm::length(t);
-  if (len < look.windowWidth + 1.f) return;
-  const Vec3 along = t / len;
-  const Vec3 out = RightOf(along) * 0.06f;  // the wall's outside, a hand's width off it
-  const float pair = look.windowWidth * 2.f + 0.25f;
-  const float pitch = pair + look.windowGap;
-  int cols = std::max(1, int((len - look.windowGap) / pitch));
-  float width = pair;
-  if (len < pitch + look.windowGap) {
-    cols = 1;
-    width = look.windowWidth;  // a narrow wall keeps one window
-  }
-  const float start = (len - float(cols) * (width + look.windowGap) + look.windowGap) * 0.5f;
-  for (float y = y0; y + look.windowHeight <= top - 0.5f; y += look.floorHeight) {
-    // Whole lit floors now and then, so a night skyline has rhythm.
-    const bool litFloor = rng.Value() < litShare * 0.3f;
-    for (int c = 0; c < cols; ++c) {
-      const float s = start + float(c) * (width + look.windowGap);
-      const Vec3 b0 = p0 + along * s + out, b1 = b0 + along * width;
-      const bool lit = litFloor || rng.Value() < litShare;
-      const uint32_t tint = lit ? 0xFFFFFFFFu : Shade(0xFFFFFFFFu, 0.75f + 0.25f * rng.Value());
-      Wall(g[lit ? CitySurface::Glow : CitySurface::Glass], Vec3(b0.x, y, b0.z),
-           Vec3(b1.x, y, b1.z), y + look.windowHeight, y + look.windowHeight, tint);
-    }
-  }
+/// Where a wall's windows go: cells of pitch x floorHeight from (start, y0), cols x rows of
+/// them, the glass covering across/16 and up/16 of each cell from its lower left.
+struct WindowGrid {
+  float start = 0.f, pitch = 1.f, y0 = 0.f, floorHeight = 3.f;
+  int cols = 0, rows = 0, across = 8, up = 8;
+};
+
+int Sixteenths(float share, int most) {
+  return std::clamp(int(std::lround(share * 16.f)), 1, most);
 }
 
-/// A continuous glass band on a wall (towers): one quad per floor, lit in runs.
-void GlassBands(CityGeometry& g, RandomStream& rng, const Vec3& p0, const Vec3& p1, float y0,
-                float top, float floorH, float bandH) {
-  const Vec3 t = p1 - p0;
-  const float len = glm::length(t);
-  const Vec3 along = t / std::max(len, 1e-3f);
-  const Vec3 out = RightOf(along) * 0.06f;
-  const int runs = std::max(1, int(len / 12.f));
-  for (float y = y0; y + bandH <= top - 0.3f; y += floorH)
-    for (int i = 0; i < runs; ++i) {
-      const Vec3 b0 = p0 + along * (len * float(i) / float(runs) + 0.15f) + out;
-      const Vec3 b1 = p0 + along * (len * float(i + 1) / float(runs) - 0.15f) + out;
-      const bool lit = rng.Value() < 0.45f;
-      Wall(g[lit ? CitySurface::Glow : CitySurface::Glass], Vec3(b0.x, y, b0.z),
-           Vec3(b1.x, y, b1.z), y + bandH, y + bandH, 0xFFFFFFFFu);
-    }
+/// The windows of one wall, columns centred on it: pairs of windows share one pane of glass
+/// with the mullion left to the eye, a narrow wall keeps one window.
+WindowGrid WindowsOf(float len, float y0, float top, const StyleLook& look) {
+  WindowGrid g;
+  if (len < look.windowWidth + 1.f) return g;
+  const float pair = look.windowWidth * 2.f + 0.25f;
+  g.pitch = pair + look.windowGap;
+  g.cols = std::max(1, int((len - look.windowGap) / g.pitch));
+  float width = pair;
+  if (len < g.pitch + look.windowGap) {
+    g.cols = 1;
+    width = look.windowWidth;
+    g.pitch = width + look.windowGap;
+  }
+  g.y0 = y0;
+  g.floorHeight = look.floorHeight;
+  for (float y = y0; y + look.windowHeight <= top - 0.5f; y += look.floorHeight) ++g.rows;
+  g.across = Sixteenths(width / g.pitch, 14);
+  g.up = Sixteenths(look.windowHeight / look.floorHeight, 14);
+  return g;
+}
+
+/// A tower's glass bands: one per floor, in runs of about 12 m.
+WindowGrid GlassBandsOf(float len, float y0, float top, float floorH, float bandH) {
+  WindowGrid g;
+  g.cols = std::max(1, int(len / 12.f));
+  g.pitch = len / float(g.cols);
+  g.y0 = y0;
+  g.floorHeight = floorH;
+  for (float y = y0; y + bandH <= top - 0.3f; y += floorH) ++g.rows;
+  g.across = Sixteenths((g.pitch - 0.3f) / g.pitch, 15);
+  g.up = Sixteenths(bandH / floorH, 14);
+  return g;
+}
+
+/// A wall rectangle facing right of b0->b1 (bottom points) from y0 to y1, its uv from uv0 at
+/// the lower left to uv1 at the upper right.
+void CellQuad(MeshWriter w, const Vec3& b0, const Vec3& b1, float y0, float y1, uint32_t c,
+              const Vec2& uv0, const Vec2& uv1) {
+  const Vec3 a(b0.x, y0, b0.z), b(b1.x, y0, b1.z), d(b0.x, y1, b0.z), e(b1.x, y1, b1.z);
+  const Vec3 n = math::Normalized(glm::cross(e - a, b - a));
+  const uint32_t i = w.Vertex(a, n, c, uv0);
+  w.Vertex(b, n, c, {uv1.x, uv0.y});
+  w.Vertex(e, n, c, uv1);
+  w.Vertex(d, n, c, {uv0.x, uv1.y});
+  w.mesh().indices.insert(w.mesh().indices.end(), {i, i + 2, i + 1, i, i + 3, i + 2});
+}
+
+/// A wall from p0 to p1 (bottom points) up to top with its windows painted on (see
+/// Material::windows): plain bands round one rectangle of window cells. key tells one wall's
+/// random lit windows from another's.
+void FacadeWall(MeshWriter w, const Vec3& p0, const Vec3& p1, float top, uint32_t color,
+                const WindowGrid& g, uint32_t key, bool sparse) {
+  const float len = glm::length(Vec3(p1.x - p0.x, 0.f, p1.z - p0.z));
+  if (g.cols <= 0 || g.rows <= 0 || len <= 0.f) {
+    Wall(w, p0, p1, top, top, color);
+    return;
+  }
+  const Vec3 along = (p1 - p0) / len;
+  const float across = float(g.across) / 16.f;
+  const float up = sparse ? 0.9f : float(g.up) / 16.f;
+  const float width = (float(g.cols - 1) + across) * g.pitch;
+  const float s0 = std::max((len - width) * 0.5f, 0.f), s1 = std::min(s0 + width, len);
+  const float y0 = g.y0, y1 = std::min(g.y0 + (float(g.rows - 1) + float(g.up) / 16.f) * g.floorHeight, top);
+  const Vec3 a = p0 + along * s0, b = p0 + along * s1;
+  Wall(w, p0, p1, y0, y0, color);  // below the windows
+  Wall(w, Vec3(p0.x, y1, p0.z), Vec3(p1.x, y1, p1.z), top, top, color);  // above them
+  if (s0 > 0.01f) Wall(w, Vec3(p0.x, y0, p0.z), Vec3(a.x, y0, a.z), y1, y1, color);
+  if (len - s1 > 0.01f) Wall(w, Vec3(b.x, y0, b.z), Vec3(p1.x, y0, p1.z), y1, y1, color);
+  const uint32_t code = uint32_t(g.across) * 16u + (sparse ? 15u : uint32_t(g.up));
+  const float u0 = 64.f * float(1u + key % 500u);
+  const float v1 = sparse ? up : float(g.rows - 1) + up;
+  CellQuad(w, Vec3(a.x, 0.f, a.z), Vec3(b.x, 0.f, b.z), y0, y1, (color & 0xFFFFFF00u) | code,
+           {u0, 0.f}, {u0 + float(g.cols - 1) + across, v1});
 }
 
 }  // namespace
@@ -575,19 +611,21 @@ void AddBuilding(CityGeometry& g, const BuildingDef& d) {
   const bool pitched = d.style == FacadeStyle::House || d.style == FacadeStyle::Industrial;
   // Flat roofs hide behind a parapet: the walls run on 0.7 m above the roof.
   const float wallTop = pitched ? h : h + 0.7f;
-  for (size_t i = 0; i < n; ++i) Wall(st, corners[i], corners[(i + 1) % n], wallTop, wallTop, wallColor);
   g.solid.Box({c.x, kGroundY + h * 0.5f, c.z}, {size.x, h, size.y}, yaw);
 
-  const float litShare = d.style == FacadeStyle::Industrial ? 0.15f : 0.4f;
   for (size_t i = 0; i < n; ++i) {
     const Vec3& p0 = corners[i];
     const Vec3& p1 = corners[(i + 1) % n];
+    const float len = glm::length(p1 - p0);
+    const uint32_t key = d.seed * 7u + uint32_t(i);
     switch (d.style) {
-      case FacadeStyle::Tower: GlassBands(g, rng, p0, p1, 1.2f, h, look.floorHeight, 2.4f); break;
+      case FacadeStyle::Tower:
+        FacadeWall(st, p0, p1, wallTop, wallColor,
+                   GlassBandsOf(len, 1.2f, h, look.floorHeight, 2.4f), key, false);
+        break;
       case FacadeStyle::Shop: {
         // Shopfront glazing on the ground floor, windows above.
         const Vec3 along = math::Normalized(p1 - p0), out = RightOf(along);
-        const float len = glm::length(p1 - p0);
         const Vec3 s0 = p0 + along * 0.6f + out * 0.06f, s1 = p1 - along * 0.6f + out * 0.06f;
         Wall(g[rng.Value() < 0.6f ? CitySurface::Glow : CitySurface::Glass], {s0.x, 0.2f, s0.z},
              {s1.x, 0.2f, s1.z}, 2.6f, 2.6f, 0xFFFFFFFFu);
@@ -597,11 +635,12 @@ void AddBuilding(CityGeometry& g, const BuildingDef& d) {
         const Vec3 mid = (p0 + p1) * 0.5f + out * 0.8f;
         st.FrameBox({mid.x, 3.05f, mid.z}, along, {0, 1, 0}, out * -1.f,
                     {len * 0.5f - 0.4f, 0.08f, 0.8f}, awning);
-        Windows(g, rng, p0, p1, 4.f, h, look, litShare);
+        FacadeWall(st, p0, p1, wallTop, wallColor, WindowsOf(len, 4.f, h, look), key, false);
         break;
       }
       case FacadeStyle::Industrial: {
-        Windows(g, rng, p0, p1, h - 2.2f, h, look, litShare);
+        // One row of high windows, sparsely lit.
+        FacadeWall(st, p0, p1, wallTop, wallColor, WindowsOf(len, h - 2.2f, h, look), key, true);
         if (i == 0) {
           // A roller door on the front.
           const Vec3 along = math::Normalized(p1 - p0), out = RightOf(along) * 0.05f;
@@ -610,7 +649,9 @@ void AddBuilding(CityGeometry& g, const BuildingDef& d) {
         }
         break;
       }
-      default: Windows(g, rng, p0, p1, 1.4f, h, look, litShare); break;
+      default:
+        FacadeWall(st, p0, p1, wallTop, wallColor, WindowsOf(len, 1.4f, h, look), key, false);
+        break;
     }
   }
   if (d.style == FacadeStyle::Apartment) {

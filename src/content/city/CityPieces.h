@@ -1,7 +1,8 @@
 #pragma once
 // The city's building blocks as geometry: road spans with lane markings, junctions with
-// crossings, kerbs and sidewalks, buildings in several styles with windows, trees, lamps,
-// benches, bus stops, traffic lights, signs, bridges and ramps. Each piece writes into the
+// crossings, kerbs and sidewalks, buildings in several styles with windows (cells in the walls'
+// uv that the shader paints), trees, lamps, benches, bus stops, traffic lights, signs, bridges
+// and ramps. Each piece writes into the
 // meshes of one chunk (one mesh per surface, so a chunk draws with one call per material)
 // and adds what cars and feet touch to the chunk's collision triangles.
 #include <array>
@@ -20,11 +21,12 @@ enum class CitySurface : int {
   Asphalt,    // roads and their markings
   Pavement,   // sidewalks, kerbs, plazas
   Ground,     // grass, parks, verges
-  Structure,  // walls, posts, concrete, water: vertex colours as they are
+  Structure,  // walls, posts, concrete, water: vertex colours as they are; the walls' windows
+              // are painted on by the shader (Material::windows), in the glass and glow colours
   Roof,       // roof tops (snow lies here)
   Foliage,    // tree crowns and hedges
-  Glass,      // dark windows and glazing
-  Glow,       // windows and lamps lit at night (glass by day)
+  Glass,      // shopfront glazing and roof lights
+  Glow,       // shopfronts and lamps lit at night (glass by day)
   Count
 };
 constexpr int kCitySurfaceCount = int(CitySurface::Count);

@@ -117,7 +117,7 @@ void GlRenderer::SetMaterial(const Material& m, bool instanced, const Bounds* bo
   // takes the program without the light loop.
   const uint32_t lights = m.unlit ? 0u : LightsReaching(bounds);
   const int key = GlPrograms::LitKey(bool(m.texture), m.unlit, m.fog && frameLit_.fog,
-                                     lights != 0, instanced);
+                                     lights != 0, instanced, m.windows);
   const GlPrograms::LitVariant& v = programs_.Lit(key);
   if (currentLit_ != key) {
     glUseProgram(v.program);
@@ -134,6 +134,11 @@ void GlRenderer::SetMaterial(const Material& m, bool instanced, const Bounds* bo
   }
   glUniform4fv(v.u.color, 1, &m.color[0]);
   glUniform3fv(v.u.emissive, 1, &m.emissive[0]);
+  if (key & GlPrograms::kWindows) {
+    glUniform3fv(v.u.windowGlass, 1, &m.windowGlass[0]);
+    glUniform3fv(v.u.windowLit, 1, &m.windowLit[0]);
+    glUniform3fv(v.u.windowGlow, 1, &m.windowGlow[0]);
+  }
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, cache_.TextureHandle(m.texture));
   if (m.doubleSided)

@@ -95,16 +95,40 @@ uniform int u_lightCount;
 uniform vec4 u_lightPos[8];
 uniform vec4 u_lightColor[8];
 uniform vec4 u_lightDir[8];
+uniform vec3 u_windowGlass;
+uniform vec3 u_windowLit;
+uniform vec3 u_windowGlow;
 out vec4 o_color;
+float Hash01(vec2 p, float salt) {
+  vec3 q = fract(vec3(p.xyx) * vec3(0.1031, 0.1030, 0.0973) + salt * 0.37);
+  q += dot(q, q.yzx + 33.33);
+  return fract((q.x + q.y) * q.z);
+}
 void main() {
   vec4 base = u_color * v_color;
+  vec3 emissive = u_emissive;
 #ifdef TEXTURED
   base *= texture(u_tex, v_uv);
 #endif
+#ifdef WINDOWS
+  // Window cells (see Material::windows): one pane per cell, lit at random, whole floors now
+  // and then; sheds light fewer.
+  float code = floor(v_color.a * 255.0 + 0.5);
+  float across = floor(code / 16.0), up = code - across * 16.0;
+  vec2 cell = floor(v_uv);
+  vec2 inCell = v_uv - cell;
+  float share = up > 14.5 ? 0.15 : 0.4;
+  bool glass = code < 254.5 && inCell.x * 16.0 < across && inCell.y * 16.0 < up;
+  // u runs on from 64 x the wall's number: a row of one wall shares its lit-floor draw.
+  bool lit = Hash01(cell, 1.0) < share || Hash01(vec2(floor(cell.x / 64.0), cell.y), 2.0) < share * 0.3;
+  vec3 pane = lit ? u_windowLit : u_windowGlass * (0.75 + 0.25 * Hash01(cell, 3.0));
+  base.rgb = glass ? pane : base.rgb;
+  emissive += glass && lit ? u_windowGlow : vec3(0.0);
+#endif
 #ifdef UNLIT
-  vec3 c = base.rgb + u_emissive;
+  vec3 c = base.rgb + emissive;
 #elif defined(VERTEX_LIGHT)
-  vec3 c = base.rgb * (gl_FrontFacing ? v_lightFront : v_lightBack) + u_emissive;
+  vec3 c = base.rgb * (gl_FrontFacing ? v_lightFront : v_lightBack) + emissive;
 #else
   vec3 n = normalize(v_normal);
   if (!gl_FrontFacing) n = -n;
@@ -129,7 +153,7 @@ void main() {
     light += u_lightColor[i].rgb * att * max(dot(n, l), 0.0);
   }
 #endif
-  vec3 c = base.rgb * light + u_emissive;
+  vec3 c = base.rgb * light + emissive;
 #endif
 #ifdef FOG
   float f = clamp((length(v_world - u_camPos) - u_fogRange.x) / max(u_fogRange.y - u_fogRange.x, 1e-3), 0.0, 1.0);
@@ -239,9 +263,11 @@ GlPrograms::~GlPrograms() {
   glDeleteProgram(ui);
 }
 
-int GlPrograms::LitKey(bool textured, bool unlit, bool fog, bool lights, bool instanced) {
+int GlPrograms::LitKey(bool textured, bool unlit, bool fog, bool lights, bool instanced,
+                       bool windows) {
   return (textured ? kTextured : 0) | (unlit ? kUnlit : 0) | (fog ? kFog : 0) |
-         (lights && !unlit ? kLights : 0) | (instanced ? kInstanced : 0);
+         (lights && !unlit ? kLights : 0) | (instanced ? kInstanced : 0) |
+         (windows && !unlit && !textured && !instanced ? kWindows : 0);
 }
 
 bool GlPrograms::Build(int key, std::string& error) {
@@ -253,6 +279,7 @@ bool GlPrograms::Build(int key, std::string& error) {
   if (k & kFog) defines += "#define FOG\n";
   if (k & kLights) defines += "#define LIGHTS\n";
   if (k & kInstanced) defines += "#define INSTANCED\n";
+  if (k & kWindows) defines += "#define WINDOWS\n";
   const GLuint p = Link((defines + kLitVs).c_str(), (defines + kLitFs).c_str(), error);
   if (!p) return false;
   auto L = [&](const char* n) { return glGetUniformLocation(p, n); };
@@ -262,7 +289,7 @@ bool GlPrograms::Build(int key, std::string& error) {
          L("u_sunDir"),   L("u_sunColor"),  L("u_ambSky"),     L("u_ambGround"),
          L("u_fogColor"), L("u_fogRange"),  L("u_camPos"),     L("u_lightCount"),
          L("u_lightPos"), L("u_lightColor"), L("u_lightDir"), L("u_model"),
-         L("u_tint")};
+         L("u_tint"),     L("u_windowGlass"), L("u_windowLit"), L("u_windowGlow")};
   for (int i = 0; i < kLitVariants; ++i)
     if (LitKey(i) == k) lits_[i] = v;
   return true;

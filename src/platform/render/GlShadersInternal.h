@@ -28,11 +28,13 @@ class GlPrograms {
     kFog = 4,
     kLights = 8,
     kInstanced = 16,
-    kLitVariants = 32
+    kWindows = 32,  // painted windows (Material::windows)
+    kLitVariants = 64
   };
   struct LitUniforms {
     GLint viewProj, color, emissive, tex, sunDir, sunColor, ambSky, ambGround, fogColor,
-        fogRange, camPos, lightCount, lightPos, lightColor, lightDir, model, tint;
+        fogRange, camPos, lightCount, lightPos, lightColor, lightDir, model, tint,
+        windowGlass, windowLit, windowGlow;
   };
   struct LitVariant {
     GLuint program = 0;
@@ -40,10 +42,12 @@ class GlPrograms {
   };
   /// Slots of the light loop: kPointSlots point lights, then spots up to the array's end.
   static constexpr int kPointSlots = 4, kLightSlots = 8;
-  static int LitKey(bool textured, bool unlit, bool fog, bool lights, bool instanced);
+  static int LitKey(bool textured, bool unlit, bool fog, bool lights, bool instanced,
+                    bool windows);
   /// The program a key stands for once equivalent features are folded together.
   static int LitKey(int key) {
-    return LitKey(key & kTextured, key & kUnlit, key & kFog, key & kLights, key & kInstanced);
+    return LitKey(key & kTextured, key & kUnlit, key & kFog, key & kLights, key & kInstanced,
+                  key & kWindows);
   }
   /// The lit build for a feature key, linked now if it was not yet; the plain build, logged
   /// once, if it does not link.

@@ -16,15 +16,15 @@
 namespace velmora {
 
 namespace {
-// Static meshes go up in 24 bytes a vertex instead of 36: normal as four signed bytes, uv as
-// two halves (the fragment shader normalises the normal again).
+// Static meshes go up in 28 bytes a vertex instead of 36: normal as four signed bytes (the
+// fragment shader normalises it again). uv stays float: painted windows count cells in it.
 struct PackedVertex {
   Vec3 position;
   uint32_t normal;
   uint32_t color;
-  uint32_t uv;
+  Vec2 uv;
 };
-static_assert(sizeof(PackedVertex) == 24);
+static_assert(sizeof(PackedVertex) == 28);
 
 void PointVertexAttributes(bool packed) {
   if (packed) {
@@ -35,7 +35,7 @@ void PointVertexAttributes(bool packed) {
                           reinterpret_cast<void*>(offsetof(PackedVertex, normal)));
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                           reinterpret_cast<void*>(offsetof(PackedVertex, color)));
-    glVertexAttribPointer(3, 2, GL_HALF_FLOAT, GL_FALSE, stride,
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<void*>(offsetof(PackedVertex, uv)));
     return;
   }
@@ -148,8 +148,7 @@ GpuCache::GpuMesh& GpuCache::Upload(const MeshRef& mesh) {
     if (packed) {
       pv.reserve(nvert);
       for (const MeshVertex& v : mesh->vertices)
-        pv.push_back({v.position, glm::packSnorm4x8(Vec4(v.normal, 0.f)), v.color,
-                      glm::packHalf2x16(v.uv)});
+        pv.push_back({v.position, glm::packSnorm4x8(Vec4(v.normal, 0.f)), v.color, v.uv});
       vdata = pv.data();
       vb = pv.size() * sizeof(PackedVertex);
     }

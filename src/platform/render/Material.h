@@ -24,6 +24,13 @@ struct Material {
   bool unlit = false;        // colour as is, no lights or fog shading
   bool doubleSided = false;  // draw back faces too
   bool fog = true;           // fades into the scene's fog
+  /// Windows painted on walls by the shader instead of built as quads. A vertex whose colour's
+  /// alpha is below 0xFF carries window cells: uv counts cells (whole numbers only pick the
+  /// cell's random state), alpha is 16 x 16ths of the cell the glass covers across and up
+  /// (0x9A: 9/16 across, 10/16 up), a 15/16 height marks the sparse lights of sheds. Glass
+  /// takes windowGlass (times a little shade per pane), lit panes windowLit and windowGlow.
+  bool windows = false;
+  Vec3 windowGlass{0.2f}, windowLit{0.2f}, windowGlow{0.f};
 
   bool transparent() const { return blend != BlendMode::Opaque; }
 
