@@ -62,6 +62,21 @@ void PedestrianSystemManager::LateUpdate() {
   for (Pedestrian* agent : sensing_) agent->Sense();
 }
 
+int PedestrianSystemManager::FillAfterCut() {
+  PedestrianSpawnerNew* s = spawner.Get();
+  SceneObject* pool = pooledPediParent.Get();
+  if (!s || !pool) return 0;
+  const Vec3 at = s->sceneObject()->position();
+  sensing_.clear();
+  for (auto& c : pool->children())
+    if (c->activeSelf())
+      if (Pedestrian* agent = c->GetBehaviour<Pedestrian>())
+        if (math::Distance(c->position(), at) >= agent->disableDistance()) sensing_.push_back(agent);
+  for (Pedestrian* agent : sensing_) agent->DisablePedestrian();
+  sensing_.clear();
+  return s->SpawnAllPedestrian(this, true);
+}
+
 void PedestrianSystemManager::OnAgentReleased() {
   if (releaseRearmsSpawn) time = timeDelay;
   --curPedestiansSpawned;

@@ -63,6 +63,12 @@ class PedestrianSystemManager : public Behaviour {
   void RemoveLastWaypoint();
   void AddReverseLineOfWaypoints();
 
+  /// After a cut (the player set down elsewhere at once and the camera snapped after): the
+  /// members left far behind go back to the pool and the new surroundings fill as at the
+  /// start, in view too, since this view has not been drawn yet. Call before the next frame
+  /// is drawn. Returns how many were placed.
+  int FillAfterCut();
+
   int totalPooled() const { return totalPooledPedi; }
   float countdown() const { return time; }
   /// Called by an agent's release.

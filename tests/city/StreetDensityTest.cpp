@@ -13,11 +13,13 @@
 #include "city/Waypoint.h"
 #include "content/citylife/CityLife.h"
 #include "content/models/GameLayers.h"
+#include "content/scenes/RideDebugKeys.h"
 #include "flow/FlowFixture.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Camera.h"
+#include "platform/object/World.h"
 #include "platform/render/Mesh.h"
 
 namespace velmora {
@@ -72,6 +74,32 @@ TEST_F(StreetDensityTest, TheStreetsAreFullInTheFirstFrameShown) {
   EXPECT_GE(ActiveWithin(*peds, taxi, 40.f), 6) << "people near the taxi";
   EXPECT_GE(ActiveWithin(*cars, taxi, 50.f), 6) << "cars near the taxi";
   EXPECT_GT(peds->countdown(), 0.f);
+}
+
+TEST_F(StreetDensityTest, ACutToTheBusiestCrossingBringsItsPeopleAndTrafficAtOnce) {
+  EnterCity();
+  Frames(2);
+  auto* keys = FindObjectOfType<content::RideDebugKeys>();
+  ASSERT_NE(keys, nullptr);
+  ASSERT_TRUE(keys->ToBusyCrossing());
+  const Vec3 at = peds->spawner->sceneObject()->position();
+  // Before any frame at the new place: the ones left behind are back in their pools, and
+  // the new place is peopled.
+  for (PedestrianSystemManager* m : {peds, cars}) {
+    int out = 0;
+    for (auto& c : m->pooledPediParent->children())
+      if (c->activeSelf()) {
+        ++out;
+        EXPECT_LT(math::Distance(c->position(), at), 75.f) << c->name << " left behind";
+      }
+    EXPECT_EQ(out, m->curPedestiansSpawned);
+  }
+  EXPECT_GE(ActiveWithin(*peds, at, 60.f), 12);
+  EXPECT_GE(ActiveWithin(*cars, at, 70.f), 8);
+  EXPECT_LT(math::Distance(Player()->sceneObject()->position(), at), 15.f)
+      << "the camera and the spawner on it came along";
+  Frames(60);
+  EXPECT_GE(ActiveWithin(*peds, at, 75.f), 12);
 }
 
 TEST_F(StreetDensityTest, AtAHundredKmHTheStreetsStayPeopledAndNothingAppearsInView) {

@@ -44,7 +44,8 @@ std::string HelpText() {
          "  --help                  this text\n"
          "Keys: F1 screenshot (Screenshots_N.png in the data folder), F2 frame-time overlay,\n"
          "  F3/F4 time scale 1/4, F6/F7 (a city) the taxi beside the nearest passenger / at the\n"
-         "  ride's destination, F11 fullscreen.\n"
+         "  ride's destination, F8/F9 (a city) before the busiest crossing / behind a walker,\n"
+         "  F11 fullscreen.\n"
          "Exit status: 0 done, 2 a bad flag or demo name, 3 no display or no window (try --headless).\n";
 }
 
