@@ -26,6 +26,16 @@ void Pedestrian::Start() {
   SetMovement(movementType);
 }
 
+void Pedestrian::OnEnable() {
+  if (PedestrianSystemManager* m = manager.Get()) m->Enlist(*this);
+}
+
+void Pedestrian::OnDisable() {
+  if (PedestrianSystemManager* m = rosterOf_.Get()) m->Unlist(*this);
+  rosterOf_.Reset();
+  rosterIndex_ = -1;
+}
+
 void Pedestrian::SetMovement(MovementType type) {
   movementType = type;
   if (Animator* a = anim.Get()) a->SetInteger("MoveState", int(type));
@@ -45,7 +55,7 @@ void Pedestrian::LateUpdate() {
 void Pedestrian::Sense() {
   // Placed this frame: its start (which takes the authored movement as the default) comes
   // first, next frame.
-  if (!started_) return;
+  if (!started_ || sensedFrame_ == Time::frameCount()) return;
   sensedFrame_ = Time::frameCount();
   const float dt = Time::deltaTime();
   if (dt <= 0.f) return;
@@ -57,29 +67,28 @@ void Pedestrian::PedestrianMovement(float dt) {
   if (movementType == MovementType::IDLE) return;
   SceneObject* self = sceneObject();
   const float speed = movementType == MovementType::FAST ? fastSpeed : slowSpeed;
-  Vec3 p = self->position() + self->forward() * (dt * speed);
-  // Chains climb ramps and bridges: follow the target's height over the distance left.
+  Quat q = self->rotation();
+  Vec3 p = self->position() + q * Vec3(0.f, 0.f, dt * speed);
   if (Waypoint* t = target.Get()) {
+    // Chains climb ramps and bridges: follow the target's height over the distance left.
     const Vec3 tp = t->sceneObject()->position();
     const float left = FlatDistance(p, tp);
     if (left > 1e-3f) p.y += (tp.y - p.y) * math::Clamp01(speed * dt / left);
+    q = HandleRotation(p, q, dt);
   }
-  self->SetPosition(p);
-  HandleRotation(dt);
+  // One transform change a frame: the object and its limbs are marked moved once.
+  self->SetPositionAndRotation(p, q);
 }
 
-void Pedestrian::HandleRotation(float dt) {
-  Waypoint* t = target.Get();
-  if (!t) return;
-  SceneObject* self = sceneObject();
-  Vec3 to = t->sceneObject()->position() - self->position();
+Quat Pedestrian::HandleRotation(const Vec3& p, const Quat& q, float dt) const {
+  Vec3 to = target.Get()->sceneObject()->position() - p;
   to.y = 0.f;
-  if (math::SqrMagnitude(to) < 1e-8f) return;
-  Quat look = math::LookRotation(to, math::Up(self->rotation()));
+  if (math::SqrMagnitude(to) < 1e-8f) return q;
+  Quat look = math::LookRotation(to, math::Up(q));
   look.x = 0.f;
   look.z = 0.f;
   look = glm::normalize(look);
-  self->SetRotation(glm::normalize(math::Slerp(self->rotation(), look, rotationSpeed * dt)));
+  return glm::normalize(math::Slerp(q, look, rotationSpeed * dt));
 }
 
 void Pedestrian::CheckTarget() {

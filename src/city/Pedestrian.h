@@ -8,6 +8,7 @@
 
 #include "platform/object/Behaviour.h"
 #include "platform/object/Layers.h"
+#include "platform/object/Math.h"
 
 namespace velmora {
 
@@ -34,6 +35,9 @@ class Pedestrian : public Behaviour {
 
   /// start: the default movement is the authored one.
   void Start() override;
+  /// Out in the city: on its manager's roster, which senses the whole pool in one pass.
+  void OnEnable() override;
+  void OnDisable() override;
   /// every frame: movement and the hand-over to the next waypoint.
   void Update() override;
   /// after every frame: the obstacle test, then the distance test (unless the manager ran
@@ -56,8 +60,10 @@ class Pedestrian : public Behaviour {
   float disableDistance() const { return disableDistance_; }
 
  private:
+  friend class PedestrianSystemManager;
   void PedestrianMovement(float dt);
-  void HandleRotation(float dt);
+  /// The heading after turning toward the target from position p for dt seconds.
+  Quat HandleRotation(const Vec3& p, const Quat& q, float dt) const;
   void FrontDetection(float dt);
   void CheckDistanceHandling(float dt);
   void CheckTarget();
@@ -75,6 +81,9 @@ class Pedestrian : public Behaviour {
   bool heldBySignal_ = false;
   bool started_ = false;
   int64_t sensedFrame_ = -1;
+  // Where this agent stands on a manager's roster (-1: on none).
+  Ref<PedestrianSystemManager> rosterOf_;
+  int rosterIndex_ = -1;
 };
 
 }  // namespace velmora

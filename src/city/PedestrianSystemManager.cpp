@@ -18,6 +18,8 @@ void PedestrianSystemManager::Start() {
   time = timeDelay;
   SceneObject* pool = pooledPediParent.Get();
   totalPooledPedi = pool ? int(pool->children().size()) : 0;
+  roster_.reserve(size_t(totalPooledPedi));
+  sensing_.reserve(size_t(totalPooledPedi));
   if (!spawnAllAvailableInStart) return;
   if (startSpawnDelay > 0.f) {
     Invoke("StartSpawn", startSpawnDelay, [this] { StartSpawn(); });
@@ -51,15 +53,28 @@ void PedestrianSystemManager::Update() {
 }
 
 void PedestrianSystemManager::LateUpdate() {
-  SceneObject* pool = pooledPediParent.Get();
-  if (!pool || !pool->activeInHierarchy()) return;
-  // Active members stand at the end; a release during the pass reorders the children, so
-  // the pass works on its own list.
-  sensing_.clear();
-  const auto& kids = pool->children();
-  for (auto it = kids.rbegin(); it != kids.rend() && (*it)->activeSelf(); ++it)
-    if (Pedestrian* agent = (*it)->GetBehaviour<Pedestrian>()) sensing_.push_back(agent);
-  for (Pedestrian* agent : sensing_) agent->Sense();
+  sensing_.assign(roster_.begin(), roster_.end());
+  for (const Ref<Pedestrian>& ref : sensing_)
+    if (Pedestrian* agent = ref.Get()) agent->Sense();
+}
+
+void PedestrianSystemManager::Enlist(Pedestrian& agent) {
+  if (agent.rosterOf_.Get() == this) return;
+  if (PedestrianSystemManager* other = agent.rosterOf_.Get()) other->Unlist(agent);
+  agent.rosterOf_ = this;
+  agent.rosterIndex_ = int(roster_.size());
+  roster_.emplace_back(&agent);
+}
+
+void PedestrianSystemManager::Unlist(Pedestrian& agent) {
+  const int i = agent.rosterIndex_;
+  if (agent.rosterOf_.Get() != this || i < 0 || size_t(i) >= roster_.size()) return;
+  // The last one takes the leaver's place.
+  roster_[size_t(i)] = roster_.back();
+  if (Pedestrian* moved = roster_[size_t(i)].Get()) moved->rosterIndex_ = i;
+  roster_.pop_back();
+  agent.rosterOf_.Reset();
+  agent.rosterIndex_ = -1;
 }
 
 int PedestrianSystemManager::FillAfterCut() {

@@ -73,6 +73,10 @@ class PedestrianSystemManager : public Behaviour {
   float countdown() const { return time; }
   /// Called by an agent's release.
   void OnAgentReleased();
+  /// The agents of this manager out in the city (placed, active), in no particular order.
+  size_t rosterSize() const { return roster_.size(); }
+  void Enlist(Pedestrian& agent);
+  void Unlist(Pedestrian& agent);
 
  private:
   void StartSpawn();
@@ -83,7 +87,10 @@ class PedestrianSystemManager : public Behaviour {
   int totalPooledPedi = 0;
   bool fillDue_ = false;
   bool fillInViewToo_ = false;
-  std::vector<Pedestrian*> sensing_;
+  // Active agents, kept by their own enable and disable hooks: the sensing pass walks this
+  // instead of looking the behaviour up on every pool member every frame.
+  std::vector<Ref<Pedestrian>> roster_;
+  std::vector<Ref<Pedestrian>> sensing_;  // the pass's copy: releases edit the roster
 };
 
 }  // namespace velmora

@@ -35,6 +35,15 @@ class FixedStepWorld : public btDiscreteDynamicsWorld {
     for (int i = 0; i < n; ++i) internalSingleStepSimulation(h);
     clearForces();
   }
+  // Only bodies Bullet itself moves need fresh bounds every sub-step. Kinematic bodies and lone
+  // colliders move by code alone, and SyncTransforms refreshes their bounds when they do.
+  void updateAabbs() override {
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* o = m_collisionObjects[i];
+      if (o->isStaticOrKinematicObject()) continue;
+      if (m_forceUpdateAllAabbs || o->isActive()) updateSingleAabb(o);
+    }
+  }
 };
 
 struct ObjectInfo {
@@ -320,8 +329,35 @@ void PhysicsWorld::SyncLone(Collider* c) {
   if (c->EnsureShape()) co->setCollisionShape(c->shape_.get());
   co->setWorldTransform(bt::Pose(c->WorldCenter(), o->rotation()));
   if (co->getActivationState() == ISLAND_SLEEPING) co->setActivationState(ACTIVE_TAG);
-  world_->updateSingleAabb(co);
+  UpdateMovedAabb(co);
   c->stamp_ = o->transformStamp();
+}
+
+void PhysicsWorld::UpdateMovedAabb(btCollisionObject* co) {
+  btBroadphaseProxy* proxy = co->getBroadphaseHandle();
+  if (!proxy) return;
+  btVector3 lo, hi;
+  co->getCollisionShape()->getAabb(co->getWorldTransform(), lo, hi);
+  const btVector3 contact(gContactBreakingThreshold, gContactBreakingThreshold,
+                          gContactBreakingThreshold);
+  lo -= contact;
+  hi += contact;
+  const btVector3& plo = proxy->m_aabbMin;
+  const btVector3& phi = proxy->m_aabbMax;
+  // Still inside the box the broadphase has: nothing to tell it, its pairs still hold.
+  if (lo.x() >= plo.x() && lo.y() >= plo.y() && lo.z() >= plo.z() && hi.x() <= phi.x() &&
+      hi.y() <= phi.y() && hi.z() <= phi.z())
+    return;
+  const btVector3 size = hi - lo;
+  if (size.length2() >= btScalar(1e12)) {
+    world_->updateSingleAabb(co);  // Bullet's own handling of runaway bounds
+    return;
+  }
+  // Room to move: a walker goes about a third of a second before its box needs the tree
+  // again, a car a few frames; a little more box costs the broadphase far less than an update.
+  const btScalar room = btScalar(0.4) + btScalar(0.15) * size[size.maxAxis()];
+  const btVector3 r(room, room, room);
+  broadphase_->setAabb(proxy, lo - r, hi + r, dispatcher_.get());
 }
 
 void PhysicsWorld::QuerySync() {
@@ -384,7 +420,10 @@ void PhysicsWorld::SyncTransforms(bool full) {
                 .length() < 10.f;
     if (!move) body->setInterpolationWorldTransform(t);
     body->activate(true);
-    world_->updateSingleAabb(body);
+    if (body->isStaticOrKinematicObject())
+      UpdateMovedAabb(body);
+    else
+      world_->updateSingleAabb(body);
     b->stamp_ = o->transformStamp();
     b->teleport_ = false;
   }

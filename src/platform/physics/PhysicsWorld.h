@@ -20,6 +20,7 @@ class btCollisionDispatcher;
 class btDefaultCollisionConfiguration;
 class btConstraintSolver;
 class btActionInterface;
+class btCollisionObject;
 struct btOverlapFilterCallback;
 
 namespace velmora {
@@ -108,6 +109,8 @@ class PhysicsWorld : public SceneExtension {
   void AddLone(Collider* c, RigidBody* riding);
   void RemoveLone(Collider* c);
   void SyncLone(Collider* c);
+  /// Bounds of an object moved by code, pushed to the broadphase with room to spare.
+  void UpdateMovedAabb(btCollisionObject* co);
   void Migrate();
   void PurgePairs(Collider* c);
   void Deliver(std::vector<PendingEvent>& events);
