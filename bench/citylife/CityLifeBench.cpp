@@ -1,7 +1,9 @@
 // One frame of the city's life with N active agents (N/2 people, N/2 cars) on a grid of
 // block loops: movement and turning, obstacle rays every 0.1 s, signal checks, distance
 // tests, animator states, street sounds and the physics step that carries their colliders.
-//   BM_AgentFrame/N: a whole runtime frame; counter allocsPerFrame counts every operator new
+//   BM_AgentFrame/N: a whole runtime frame, with the player's camera at the middle of the grid
+//                    (people beyond 30 m of it step their animators every 2nd frame, beyond
+//                    60 m every 4th); counter allocsPerFrame counts every operator new
 //                    during the timed frames (this program replaces the global allocator).
 //                    N = 0 gives the runtime's own per-frame allocations: the agents add none
 //                    when N = 300 and 3000 read the same. ALLOC_TRACE=1 prints the stacks of
@@ -25,6 +27,7 @@
 #include "platform/object/Log.h"
 #include "platform/object/World.h"
 #include "platform/physics/Collider.h"
+#include "platform/render/Camera.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/scene/Resources.h"
 
@@ -62,7 +65,7 @@ struct Street {
   PedestrianSystemManager* peds = nullptr;
   PedestrianSystemManager* cars = nullptr;
 
-  explicit Street(int agents) {
+  Street(int agents, bool withCamera) {
     const auto dir = std::filesystem::temp_directory_path() / "velmora-citylife-bench";
     std::filesystem::create_directories(dir);
     Application::Init({dir.string(), true});
@@ -78,6 +81,15 @@ struct Street {
     SceneObject* ground = w.CreateObject("Ground");
     ground->SetPosition({0.f, -0.5f, 0.f});
     ground->AddBehaviour<BoxCollider>()->SetSize({4000.f, 1.f, 4000.f});
+    if (withCamera) {
+      // The player's camera, as the game's chase camera stands behind the taxi: at the middle
+      // of the grid, looking down a street. People far from it move their limbs less often.
+      SceneObject* cam = w.CreateObject("Main Camera");
+      cam->tag = "MainCamera";
+      cam->SetPosition({0.f, 3.f, -6.f});
+      cam->LookAt({0.f, 1.f, 10.f});
+      cam->AddBehaviour<Camera>()->farClipPlane = 400.f;
+    }
     auto* spawner = w.CreateObject("Spawner")->AddBehaviour<PedestrianSpawnerNew>();
     peds = w.CreateObject("Pedestrians")->AddBehaviour<PedestrianSystemManager>();
     cars = w.CreateObject("Traffic")->AddBehaviour<PedestrianSystemManager>();
@@ -134,8 +146,8 @@ struct Street {
   }
 };
 
-void BM_AgentFrame(benchmark::State& state) {
-  Street street(int(state.range(0)));
+void RunFrames(benchmark::State& state, bool withCamera) {
+  Street street(int(state.range(0)), withCamera);
   long frames = 0;
   allocations = 0;
   for (auto _ : state) {
@@ -148,12 +160,21 @@ void BM_AgentFrame(benchmark::State& state) {
       double(street.peds->curPedestiansSpawned + street.cars->curPedestiansSpawned);
   state.counters["allocsPerFrame"] = frames ? double(allocations.load()) / double(frames) : 0.0;
 }
+
+void BM_AgentFrame(benchmark::State& state) { RunFrames(state, true); }
+void BM_AgentFrameNoCamera(benchmark::State& state) { RunFrames(state, false); }
+
 BENCHMARK(BM_AgentFrame)
     ->Arg(0)
     ->Arg(300)
-    ->Arg(600)
     ->Arg(1000)
-    ->Arg(2000)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_AgentFrameNoCamera)
+    ->Arg(300)
+    ->Arg(1000)
     ->Arg(3000)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)

@@ -1,5 +1,7 @@
 #include "city/Pedestrian.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "city/PedestrianSpawnerNew.h"
@@ -9,6 +11,7 @@
 #include "platform/animation/Animator.h"
 #include "platform/object/SceneObject.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/Camera.h"
 #include "platform/time/Time.h"
 
 namespace velmora {
@@ -16,17 +19,47 @@ namespace {
 float FlatDistance(const Vec3& a, const Vec3& b) {
   return std::hypot(a.x - b.x, a.z - b.z);
 }
+
+// The scene's perspective cameras this frame (a few at most), looked up once a frame.
+struct Viewers {
+  int64_t frame = -1;
+  int count = 0;
+  std::array<Vec3, 4> at{};
+};
+const Viewers& CurrentViewers() {
+  static Viewers v;
+  if (v.frame == Time::frameCount()) return v;
+  v.frame = Time::frameCount();
+  v.count = 0;
+  for (Camera* c : Camera::enabledCameras())
+    if (!c->orthographic && v.count < int(v.at.size())) v.at[size_t(v.count++)] = c->sceneObject()->position();
+  return v;
+}
+
+int g_animPhase = 0;
 }  // namespace
+
+int Pedestrian::AnimationInterval(float cameraDistance) {
+  if (cameraDistance < 30.f) return 1;
+  return cameraDistance < 60.f ? 2 : 4;
+}
 
 void Pedestrian::Start() {
   if (started_) return;
   started_ = true;
   anim = GetBehaviour<Animator>();
+  if (Animator* a = anim.Get(); a && a->enabled()) {
+    // Stepped from the sensing pass instead, near people every frame, far ones less often.
+    a->SetEnabled(false);
+    drivesAnim_ = true;
+    animPhase_ = g_animPhase++ & 3;
+  }
   defaultType = movementType;
   SetMovement(movementType);
 }
 
 void Pedestrian::OnEnable() {
+  animDt_ = 0.f;
   if (PedestrianSystemManager* m = manager.Get()) m->Enlist(*this);
 }
 
@@ -61,6 +94,25 @@ void Pedestrian::Sense() {
   if (dt <= 0.f) return;
   FrontDetection(dt);
   if (sceneObject()->activeSelf()) CheckDistanceHandling(dt);
+  if (sceneObject()->activeSelf()) Animate(dt);
+}
+
+void Pedestrian::Animate(float dt) {
+  Animator* a = anim.Get();
+  // Someone else switched it back on: it steps itself again.
+  if (!drivesAnim_ || !a || a->enabled()) return;
+  animDt_ += dt;
+  const Viewers& v = CurrentViewers();
+  int every = 1;
+  if (v.count > 0) {
+    const Vec3 p = sceneObject()->position();
+    float nearest = math::SqrMagnitude(v.at[0] - p);
+    for (int i = 1; i < v.count; ++i) nearest = std::min(nearest, math::SqrMagnitude(v.at[size_t(i)] - p));
+    every = AnimationInterval(std::sqrt(nearest));
+  }
+  if ((Time::frameCount() + animPhase_) % every != 0) return;
+  a->Step(animDt_);
+  animDt_ = 0.f;
 }
 
 void Pedestrian::PedestrianMovement(float dt) {

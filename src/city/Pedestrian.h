@@ -58,6 +58,9 @@ class Pedestrian : public Behaviour {
   /// Held at a red signal now.
   bool heldBySignal() const { return heldBySignal_; }
   float disableDistance() const { return disableDistance_; }
+  /// Frames between two animator steps at this distance from the nearest camera: people
+  /// far off move their limbs less often (no camera: every frame).
+  static int AnimationInterval(float cameraDistance);
 
  private:
   friend class PedestrianSystemManager;
@@ -67,6 +70,7 @@ class Pedestrian : public Behaviour {
   void FrontDetection(float dt);
   void CheckDistanceHandling(float dt);
   void CheckTarget();
+  void Animate(float dt);
   bool SignalHolds();
 
   MovementType defaultType = MovementType::IDLE;
@@ -81,6 +85,10 @@ class Pedestrian : public Behaviour {
   bool heldBySignal_ = false;
   bool started_ = false;
   int64_t sensedFrame_ = -1;
+  // The agent steps its own animator, at a rate that falls with the distance to the camera.
+  bool drivesAnim_ = false;
+  float animDt_ = 0.f;
+  int animPhase_ = 0;
   // Where this agent stands on a manager's roster (-1: on none).
   Ref<PedestrianSystemManager> rosterOf_;
   int rosterIndex_ = -1;
