@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/scene/DataAsset.h"
 #include "platform/scene/Resources.h"
@@ -90,6 +92,34 @@ TEST_F(SceneTest, SceneActivationCanBeHeldBack) {
   Frames(1);
   EXPECT_TRUE(op->isDone);
   EXPECT_EQ(runtime->scenes().GetActiveScene()->name(), "Slow");
+}
+
+// A step that splits its own work (the city: layout, then set-up and chunks) runs the pieces
+// before the steps queued after it; the activation waits for a frame with no steps.
+TEST_F(SceneTest, StepsQueuedNextRunBeforeLaterStepsAndActivationGetsItsOwnFrame) {
+  std::vector<std::string> order;
+  SceneManager::Register(2, "Split", [&order](SceneBuild& b) {
+    SceneBuild* build = &b;
+    b.Step([&order, build](Scene&) {
+      order.push_back("first");
+      build->StepNext([&order](Scene&) { order.push_back("piece 1"); });
+      build->StepNext([&order, build](Scene&) {
+        order.push_back("piece 2");
+        build->StepNext([&order](Scene&) { order.push_back("piece 2a"); });
+      });
+    });
+    b.Step([&order](Scene&) { order.push_back("last"); });
+  });
+  runtime->Boot(0);
+  runtime->scenes().budgetSeconds = 10.0;  // every step in one frame
+  auto op = runtime->scenes().LoadSceneAsync(2);
+  Frames(1);
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "piece 1", "piece 2", "piece 2a", "last"}));
+  EXPECT_FALSE(op->isDone);
+  EXPECT_FLOAT_EQ(op->progress, 1.f);
+  Frames(1);
+  EXPECT_TRUE(op->isDone);
+  EXPECT_EQ(runtime->scenes().GetActiveScene()->name(), "Split");
 }
 
 TEST_F(SceneTest, UnknownSceneIsLoggedAndIgnored) {

@@ -1,5 +1,6 @@
 #pragma once
 // Scenes by build index and name, built over several frames within a time budget.
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <map>
@@ -20,6 +21,12 @@ class SceneBuild {
   Scene& scene() { return scene_; }
   /// Queues a step; steps run in order, as many per frame as the budget allows.
   void Step(std::function<void(Scene&)> fn) { steps_.push_back(std::move(fn)); ++total_; }
+  /// From inside a step: queues a step to run right after this one, before those already
+  /// queued (in the order of these calls), so a step can split its own work.
+  void StepNext(std::function<void(Scene&)> fn) {
+    steps_.insert(steps_.begin() + std::ptrdiff_t(next_++), std::move(fn));
+    ++total_;
+  }
 
  private:
   friend class SceneManager;
@@ -27,6 +34,7 @@ class SceneBuild {
   std::deque<std::function<void(Scene&)>> steps_;
   int total_ = 0;
   int done_ = 0;
+  size_t next_ = 0;  // where StepNext inserts, counted from the front
 };
 
 struct AsyncOperation {
