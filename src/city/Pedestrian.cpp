@@ -82,7 +82,9 @@ void Pedestrian::Update() {
 }
 
 void Pedestrian::LateUpdate() {
-  if (sensedFrame_ != Time::frameCount()) Sense();
+  if (sensedFrame_ == Time::frameCount()) return;  // the manager's pass had it
+  Sense();
+  Animate();
 }
 
 void Pedestrian::Sense() {
@@ -94,10 +96,11 @@ void Pedestrian::Sense() {
   if (dt <= 0.f) return;
   FrontDetection(dt);
   if (sceneObject()->activeSelf()) CheckDistanceHandling(dt);
-  if (sceneObject()->activeSelf()) Animate(dt);
 }
 
-void Pedestrian::Animate(float dt) {
+void Pedestrian::Animate() {
+  const float dt = Time::deltaTime();
+  if (!started_ || dt <= 0.f || !sceneObject()->activeSelf()) return;
   Animator* a = anim.Get();
   // Someone else switched it back on: it steps itself again.
   if (!drivesAnim_ || !a || a->enabled()) return;

@@ -47,6 +47,9 @@ class Pedestrian : public Behaviour {
   /// in one pass, before any animator moves a bone, so all the rays of a frame see one settled
   /// street and the physics world syncs once for them instead of once per agent.
   void Sense();
+  /// Steps the agent's animator (after every agent has sensed: moving limbs between the rays
+  /// would make each ray sync the physics world again).
+  void Animate();
 
   void SetMovement(MovementType type);
   /// Back to the front of the pool, inactive; the manager's count drops by one.
@@ -70,7 +73,6 @@ class Pedestrian : public Behaviour {
   void FrontDetection(float dt);
   void CheckDistanceHandling(float dt);
   void CheckTarget();
-  void Animate(float dt);
   bool SignalHolds();
 
   MovementType defaultType = MovementType::IDLE;

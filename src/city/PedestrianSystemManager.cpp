@@ -56,6 +56,8 @@ void PedestrianSystemManager::LateUpdate() {
   sensing_.assign(roster_.begin(), roster_.end());
   for (const Ref<Pedestrian>& ref : sensing_)
     if (Pedestrian* agent = ref.Get()) agent->Sense();
+  for (const Ref<Pedestrian>& ref : sensing_)
+    if (Pedestrian* agent = ref.Get()) agent->Animate();
 }
 
 void PedestrianSystemManager::Enlist(Pedestrian& agent) {
@@ -82,13 +84,14 @@ int PedestrianSystemManager::FillAfterCut() {
   SceneObject* pool = pooledPediParent.Get();
   if (!s || !pool) return 0;
   const Vec3 at = s->sceneObject()->position();
-  sensing_.clear();
+  leaving_.clear();
   for (auto& c : pool->children())
     if (c->activeSelf())
       if (Pedestrian* agent = c->GetBehaviour<Pedestrian>())
-        if (math::Distance(c->position(), at) >= agent->disableDistance()) sensing_.push_back(agent);
-  for (Pedestrian* agent : sensing_) agent->DisablePedestrian();
-  sensing_.clear();
+        if (math::Distance(c->position(), at) >= agent->disableDistance()) leaving_.emplace_back(agent);
+  for (const Ref<Pedestrian>& ref : leaving_)
+    if (Pedestrian* agent = ref.Get()) agent->DisablePedestrian();
+  leaving_.clear();
   return s->SpawnAllPedestrian(this, true);
 }
 

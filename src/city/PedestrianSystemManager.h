@@ -91,6 +91,7 @@ class PedestrianSystemManager : public Behaviour {
   // instead of looking the behaviour up on every pool member every frame.
   std::vector<Ref<Pedestrian>> roster_;
   std::vector<Ref<Pedestrian>> sensing_;  // the pass's copy: releases edit the roster
+  std::vector<Ref<Pedestrian>> leaving_;  // released by a camera cut
 };
 
 }  // namespace velmora
