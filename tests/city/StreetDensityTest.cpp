@@ -14,6 +14,7 @@
 #include "content/citylife/CityLife.h"
 #include "content/models/GameLayers.h"
 #include "content/scenes/RideDebugKeys.h"
+#include "city/InView.h"
 #include "flow/FlowFixture.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -32,18 +33,7 @@ int ActiveWithin(const PedestrianSystemManager& m, const Vec3& at, float range) 
   return n;
 }
 
-// In a camera's frustum with nothing of the city between the camera and the agent's middle.
-bool InView(const Vec3& p) {
-  const Bounds b{p + Vec3(-0.5f, 0.5f, -0.5f), p + Vec3(0.5f, 1.5f, 0.5f)};
-  for (Camera* cam : Camera::enabledCameras()) {
-    if (!cam->Sees(b)) continue;
-    const Vec3 eye = cam->sceneObject()->position(), to = b.center() - eye;
-    if (!Physics::Raycast(eye, to, math::Magnitude(to), LayerMask::Of({Layers::Default}),
-                          QueryTriggerInteraction::Ignore))
-      return true;
-  }
-  return false;
-}
+using test::InView;
 
 class StreetDensityTest : public test::FlowFixture {
  protected:
