@@ -256,6 +256,56 @@ std::vector<Vec3> Junctions(const city::CityLayout& layout) {
   return out;
 }
 
+std::vector<std::vector<Vec3>> PavementLoops(const city::CityLayout& layout, float out) {
+  // How far a point stands inside the nearest road, kerb to kerb (> 0: on the road).
+  auto onRoad = [&](const Vec3& p) {
+    float worst = -1e9f;
+    for (size_t i = 0; i < layout.edges.size(); ++i) {
+      const Vec3 a = layout.EdgePoint(int(i), 0.f), b = layout.EdgePoint(int(i), 1.f);
+      const Vec3 ab{b.x - a.x, 0.f, b.z - a.z};
+      const float len2 = glm::dot(ab, ab);
+      const float t = len2 > 0.f ? math::Clamp01(((p.x - a.x) * ab.x + (p.z - a.z) * ab.z) / len2) : 0.f;
+      const float d = std::hypot(p.x - (a.x + ab.x * t), p.z - (a.z + ab.z * t));
+      worst = std::max(worst, layout.edges[i].width * 0.5f - d);
+    }
+    return worst;
+  };
+  auto walked = [&](const std::vector<Vec3>& loop) {
+    for (const auto& authored : layout.sidewalkLoops)
+      for (const Vec3& q : authored.points)
+        for (const Vec3& p : loop)
+          if (std::hypot(p.x - q.x, p.z - q.z) < 2.f) return true;
+    return false;
+  };
+  std::vector<std::vector<Vec3>> loops;
+  for (const city::Block& block : layout.blocks) {
+    const auto& o = block.outline;
+    if (o.size() < 3) continue;
+    Vec2 c{0.f};
+    for (const Vec2& v : o) c += v;
+    c /= float(o.size());
+    std::vector<Vec3> loop;
+    for (size_t i = 0; i < o.size(); ++i) {
+      // Each corner pushed out along both of its sides' outward normals.
+      const Vec2 prev = o[(i + o.size() - 1) % o.size()], v = o[i], next = o[(i + 1) % o.size()];
+      auto outward = [&](Vec2 a, Vec2 b) {
+        Vec2 n = glm::normalize(Vec2(b.y - a.y, a.x - b.x));
+        return glm::dot(n, (a + b) * 0.5f - c) < 0.f ? -n : n;
+      };
+      const Vec2 n1 = outward(prev, v), n2 = outward(v, next);
+      const Vec2 p = v + (n1 + n2) * (out / std::max(1.f + glm::dot(n1, n2), 0.2f));
+      loop.push_back({p.x, layout.kerbHeight, p.y});
+    }
+    bool paved = true;
+    for (size_t i = 0; i < loop.size() && paved; ++i) {
+      const Vec3 mid = (loop[i] + loop[(i + 1) % loop.size()]) * 0.5f;
+      paved = onRoad(loop[i]) < -0.3f && onRoad(mid) < -0.3f;
+    }
+    if (paved && !walked(loop)) loops.push_back(std::move(loop));
+  }
+  return loops;
+}
+
 void BuildWaypointChain(PedestrianSystemManager& manager, const std::vector<Vec3>& points,
                         bool traffic, const std::vector<Vec3>& junctions, float spacing) {
   if (points.size() < 2) return;
@@ -378,6 +428,9 @@ void AddCityLifeSteps(SceneBuild& build, const CityLifeDef& def) {
     cars->releaseRearmsSpawn = false;
     for (const auto& loop : layout->sidewalkLoops)
       BuildWaypointChain(*peds, loop.points, false, {}, def.pedestrianNodeSpacing);
+    // Every pavement is walked, not only the authored loops'.
+    for (const auto& loop : PavementLoops(*layout))
+      BuildWaypointChain(*peds, loop, false, {}, def.pedestrianNodeSpacing);
     const std::vector<Vec3> junctions = Junctions(*layout);
     for (const auto& loop : layout->laneLoops)
       BuildWaypointChain(*cars, loop.points, true, junctions, def.trafficNodeSpacing);
@@ -400,7 +453,9 @@ void AddCityLifeSteps(SceneBuild& build, const CityLifeDef& def) {
       }
       if (state->pedsMade == def.pedestrians && state->carsMade == def.traffic && !state->logged) {
         state->logged = true;
-        Log::Info("City life: ", state->pedsMade, " people and ", state->carsMade, " cars pooled");
+        Log::Info("City life: ", state->pedsMade, " people and ", state->carsMade,
+                  " cars pooled, on ", peds->waypointObjects.size(), " and ",
+                  cars->waypointObjects.size(), " waypoints");
       }
     });
   }

@@ -65,6 +65,10 @@ void BuildWaypointChain(PedestrianSystemManager& manager, const std::vector<Vec3
                         float spacing = 0.f);
 /// Junction centres of a layout.
 std::vector<Vec3> Junctions(const city::CityLayout& layout);
+/// Walks round the blocks that have no authored sidewalk loop: each lot's outline pushed out
+/// to the middle of its pavement, at kerb height. A block whose pavement is missing on a
+/// side (the loop would run on a road) gets none.
+std::vector<std::vector<Vec3>> PavementLoops(const city::CityLayout& layout, float out = 1.5f);
 
 /// A point driven round a closed loop of points: the taxi's autopilot in soaks and tests.
 struct LoopDriver {
