@@ -861,9 +861,9 @@ std::shared_ptr<const CityLayout> SharedCityLayout() {
 }
 
 void BuildCity(SceneBuild& build, CitySceneType variant) {
-  // The layout is read in the first step, the set-up and each chunk follow a step each.
+  // The layout is read in the first step, the chunks follow one step each.
   SceneBuild* b = &build;
-  build.Step([b, variant](Scene&) {
+  build.Step([b, variant](Scene& scene) {
     auto layout = SharedCityLayout();
     if (!layout) {
       Log::Error("City: no layout to build from; the city scene stays empty");
@@ -872,7 +872,8 @@ void BuildCity(SceneBuild& build, CitySceneType variant) {
     CityBuildDef def;
     def.variant = variant;
     auto job = std::make_shared<CityBuildJob>(layout, def);
-    for (int i = 0; i < job->stepCount(); ++i) b->StepNext([job](Scene& s) { job->Step(s); });
+    job->Step(scene);
+    for (int i = 1; i < job->stepCount(); ++i) b->Step([job](Scene& s) { job->Step(s); });
   });
 }
 
