@@ -20,7 +20,10 @@ bool Waypoint::IsSeen() const {
   const Vec3 p = sceneObject()->position() + Vec3(0.f, agentSize * 0.5f, 0.f);
   const Bounds b{p - Vec3(agentSize * 0.5f), p + Vec3(agentSize * 0.5f)};
   for (Camera* cam : Camera::enabledCameras()) {
-    if (!cam->Sees(b)) continue;
+    // The cameras move after the placements of a frame: a box a little wider than the agent
+    // keeps one frame of the camera's swing from bringing it into view.
+    const float guard = 0.5f + 0.05f * math::Distance(cam->sceneObject()->position(), p);
+    if (!cam->Sees({b.min - Vec3(guard), b.max + Vec3(guard)})) continue;
     if (!occluders.value) return true;
     // In the frustum: seen unless the buildings hide every corner of the agent's box.
     const Vec3 eye = cam->sceneObject()->position();
