@@ -8,6 +8,7 @@
 #include "platform/object/SceneObject.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/Camera.h"
 #include "platform/time/Time.h"
 
 namespace velmora {
@@ -74,8 +75,14 @@ int PedestrianSpawnerNew::SpawnPedestrians(int count) {
 int PedestrianSpawnerNew::SpawnAllPedestrian(PedestrianSystemManager* _manager, bool inViewToo) {
   (void)_manager;  // each waypoint places from its own manager's pool
   WaypointsInRange();
-  // Nearest first: when the pool runs out, the people left over are the ones far away.
-  const Vec3 at = sceneObject()->position();
+  // Nearest first to a point ahead of the camera, where the player looks: when the pool runs
+  // out, the ones left over are far away or behind.
+  Vec3 at = sceneObject()->position();
+  if (const Camera* cam = Camera::main()) {
+    Vec3 f = cam->sceneObject()->forward();
+    f.y = 0.f;
+    if (math::Magnitude(f) > 1e-3f) at += math::Normalized(f) * fillLead;
+  }
   ranked_.clear();
   for (Collider* c : found_)
     if (Waypoint* w = c->sceneObject()->GetBehaviour<Waypoint>())

@@ -33,13 +33,16 @@ class PedestrianSpawnerNew : public Behaviour {
   /// never placing farther than keepWithin from the spawner (agents leave at 75).
   float leadSeconds = 1.f;
   float keepWithin = 70.f;
+  /// The fill ranks waypoints by their distance to this far ahead of the main camera.
+  float fillLead = 20.f;
 
   /// One placement attempt on one qualifying waypoint, picked at random; the agent or nullptr.
   SceneObject* SpawnPedestrian();
   /// Up to `count` placements on distinct qualifying waypoints, ahead of the spawner's travel
   /// first; waypoints that refuse (occupied) give way to the next. Returns how many were placed.
   int SpawnPedestrians(int count);
-  /// The start-up fill: every waypoint in range tries once, nearest first. Waypoints in view
+  /// The start-up fill: every waypoint in range tries once, nearest first to a point ahead of
+  /// the main camera. Waypoints in view
   /// take part only when `inViewToo` (nothing has been drawn yet, so nothing pops up).
   /// Returns how many were placed.
   int SpawnAllPedestrian(PedestrianSystemManager* _manager, bool inViewToo = false);
