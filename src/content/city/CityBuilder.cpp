@@ -861,9 +861,10 @@ std::shared_ptr<const CityLayout> SharedCityLayout() {
 }
 
 void BuildCity(SceneBuild& build, CitySceneType variant) {
-  // The layout is read in the first step, the chunks follow one step each.
+  // The layout is read in the first step and the set-up runs in the next, so the two do not
+  // share a frame; the chunks follow, a step each, after the steps queued behind the city.
   SceneBuild* b = &build;
-  build.Step([b, variant](Scene& scene) {
+  build.Step([b, variant](Scene&) {
     auto layout = SharedCityLayout();
     if (!layout) {
       Log::Error("City: no layout to build from; the city scene stays empty");
@@ -872,8 +873,10 @@ void BuildCity(SceneBuild& build, CitySceneType variant) {
     CityBuildDef def;
     def.variant = variant;
     auto job = std::make_shared<CityBuildJob>(layout, def);
-    job->Step(scene);
-    for (int i = 1; i < job->stepCount(); ++i) b->Step([job](Scene& s) { job->Step(s); });
+    b->StepNext([b, job](Scene& scene) {
+      job->Step(scene);
+      for (int i = 1; i < job->stepCount(); ++i) b->Step([job](Scene& s) { job->Step(s); });
+    });
   });
 }
 
