@@ -33,7 +33,9 @@ uniform vec3 u_ambSky;
 uniform vec3 u_ambGround;
 out vec3 v_world;
 out vec4 v_color;
+#if defined(TEXTURED) || defined(WINDOWS)
 out vec2 v_uv;
+#endif
 #ifdef VERTEX_LIGHT
 out vec3 v_lightFront;
 out vec3 v_lightBack;
@@ -61,7 +63,9 @@ void main() {
   v_normal = mat3(m) * a_normal;
 #endif
   v_color = a_color.abgr * tint;  // packed 0xRRGGBBAA reads as ABGR bytes
+#if defined(TEXTURED) || defined(WINDOWS)
   v_uv = a_uv;
+#endif
   gl_Position = u_viewProj * w;
 }
 )";
@@ -80,7 +84,9 @@ in vec3 v_normal;
 #endif
 in vec3 v_world;
 in vec4 v_color;
+#if defined(TEXTURED) || defined(WINDOWS)
 in vec2 v_uv;
+#endif
 uniform vec4 u_color;
 uniform vec3 u_emissive;
 uniform sampler2D u_tex;
