@@ -95,8 +95,8 @@ TEST_F(SceneTest, SceneActivationCanBeHeldBack) {
 }
 
 // A step that splits its own work (the city: layout, then set-up and chunks) runs the pieces
-// before the steps queued after it.
-TEST_F(SceneTest, StepsQueuedNextRunBeforeLaterSteps) {
+// before the steps queued after it; the activation waits for a frame with no steps.
+TEST_F(SceneTest, StepsQueuedNextRunBeforeLaterStepsAndActivationGetsItsOwnFrame) {
   std::vector<std::string> order;
   SceneManager::Register(2, "Split", [&order](SceneBuild& b) {
     SceneBuild* build = &b;
@@ -115,8 +115,10 @@ TEST_F(SceneTest, StepsQueuedNextRunBeforeLaterSteps) {
   auto op = runtime->scenes().LoadSceneAsync(2);
   Frames(1);
   EXPECT_EQ(order, (std::vector<std::string>{"first", "piece 1", "piece 2", "piece 2a", "last"}));
-  EXPECT_TRUE(op->isDone);
+  EXPECT_FALSE(op->isDone);
   EXPECT_FLOAT_EQ(op->progress, 1.f);
+  Frames(1);
+  EXPECT_TRUE(op->isDone);
   EXPECT_EQ(runtime->scenes().GetActiveScene()->name(), "Split");
 }
 

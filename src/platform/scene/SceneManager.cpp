@@ -128,6 +128,7 @@ void SceneManager::Tick(double budget) {
   const auto start = Clock::now();
   world_.SetCreationScene(loading_);
   bool first = true;
+  const bool stepsLeft = !build_->steps_.empty();
   while (!build_->steps_.empty()) {
     if (!first && !unlimited_ &&
         std::chrono::duration<double>(Clock::now() - start).count() >= budget)
@@ -154,6 +155,9 @@ void SceneManager::Tick(double budget) {
   // A step may queue more steps: the bar holds where it was rather than going back.
   const float progress = build_->total_ ? float(build_->done_) / float(build_->total_) : 1.f;
   op_->progress = std::max(op_->progress, progress);
+  // Activation (every object's enable hooks) and the new scene's first drawn frame are the
+  // heaviest of a load: a budgeted load gives them a frame of their own, not the last steps'.
+  if (stepsLeft && !unlimited_) return;
   if (build_->steps_.empty() && op_->allowSceneActivation) Activate();
 }
 
