@@ -186,9 +186,20 @@ void Pedestrian::FrontDetection(float dt) {
     if (movementType != defaultType) SetMovement(defaultType);
     rayBlocked_ = false;
     blockedTime_ = 0.f;
-    time = raycastCheckDelay;
+    time = ClearCheckDelay();
   }
   if (raycastPoints.empty() && movementType != defaultType) SetMovement(defaultType);
+}
+
+float Pedestrian::ClearCheckDelay() const {
+  const float speed = defaultType == MovementType::FAST   ? fastSpeed
+                      : defaultType == MovementType::SLOW ? slowSpeed
+                                                          : 0.f;
+  if (!(speed > 0.f)) return raycastCheckDelay;
+  // While the way is clear a slow walker need not look as often as a car: between two looks
+  // nobody covers more than a quarter of the ray, so what comes into it is still seen well
+  // before it is reached.
+  return std::clamp(0.25f * raycastLength / speed, raycastCheckDelay, kLongestCheckDelay);
 }
 
 void Pedestrian::CheckDistanceHandling(float dt) {

@@ -61,6 +61,10 @@ class Pedestrian : public Behaviour {
   /// Held at a red signal now.
   bool heldBySignal() const { return heldBySignal_; }
   float disableDistance() const { return disableDistance_; }
+  /// Seconds to the next obstacle test while the way is clear: raycastCheckDelay, longer for
+  /// the slow (at most kLongestCheckDelay), never longer than a quarter of the ray takes.
+  float ClearCheckDelay() const;
+  static constexpr float kLongestCheckDelay = 0.3f;
   /// Frames between two animator steps at this distance from the nearest camera: people
   /// far off move their limbs less often (no camera: every frame).
   static int AnimationInterval(float cameraDistance);

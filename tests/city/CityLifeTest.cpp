@@ -198,6 +198,35 @@ TEST_F(StreetTest, ACarStopsBeforeAPedestrianOnTheRoad) {
   EXPECT_LT(car->position().x, 25.f - 2.f);
 }
 
+// Looks ahead come further apart for the slow than for a car, and never so far apart that what
+// steps into the rays is reached first: wherever a person stands, a car at full speed stops
+// short of them.
+TEST_F(StreetTest, ACarAtFullSpeedStopsShortOfAPersonWhereverTheyStand) {
+  content::MakeTrafficAgent(manager->pooledPediParent.Get(), 0);
+  SceneObject* car = Node(0)->InitPooled_Pedestrian();
+  ASSERT_NE(car, nullptr);
+  auto* agent = car->GetBehaviour<Pedestrian>();
+  SceneObject* walker = world().CreateObject("Walker");
+  walker->layer = content::kPedestrianLayer;
+  walker->tag = "Pedestrian";
+  auto* capsule = walker->AddBehaviour<CapsuleCollider>();
+  capsule->SetIsTrigger(true);
+  capsule->SetCenter({0.f, 0.9f, 0.f});
+  float from = 0.f;
+  for (const float ahead : {11.3f, 14.f, 16.9f, 19.75f, 23.1f}) {
+    // The person steps out ahead of wherever the car has got to.
+    walker->SetPosition({from + ahead, 0.f, 0.f});
+    Frames(240);
+    EXPECT_EQ(agent->movementType, Pedestrian::MovementType::IDLE) << ahead;
+    EXPECT_LT(car->position().x, from + ahead - 4.f) << ahead;
+    walker->SetPosition({from + ahead, 0.f, 30.f});  // steps back off the road
+    Frames(int(0.6f / frameTime));
+    from = car->position().x;
+    ASSERT_LT(from, 100.f);
+  }
+  EXPECT_LE(agent->ClearCheckDelay(), 0.25f * agent->raycastLength / agent->fastSpeed + 1e-4f);
+}
+
 TEST_F(StreetTest, AnAgentLeavesAtSeventyFiveUnitsFromThePlayer) {
   struct Case {
     float distance;

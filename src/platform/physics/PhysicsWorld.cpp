@@ -355,7 +355,7 @@ void PhysicsWorld::UpdateMovedAabb(btCollisionObject* co) {
   }
   // Room to move: a walker goes about a third of a second before its box needs the tree
   // again, a car a few frames; a little more box costs the broadphase far less than an update.
-  const btScalar room = btScalar(0.4) + btScalar(0.15) * size[size.maxAxis()];
+  const btScalar room = btScalar(0.5) + btScalar(0.3) * size[size.maxAxis()];
   const btVector3 r(room, room, room);
   broadphase_->setAabb(proxy, lo - r, hi + r, dispatcher_.get());
 }
