@@ -16,6 +16,7 @@
 #include "content/scenes/RideDebugKeys.h"
 #include "city/InView.h"
 #include "flow/FlowFixture.h"
+#include "support/TestRuntime.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
@@ -59,6 +60,40 @@ TEST(PavementLoopsTest, EveryBlockIsWalkedOnItsPavementAndNoneTwice) {
           EXPECT_GT(std::hypot(p.x - q.x, p.z - q.z), 2.f) << "a block walked twice";
     }
   }
+}
+
+// A system switched on while the scene is already being shown fills out of view only.
+class LateFillTest : public test::RuntimeFixture {};
+
+TEST_F(LateFillTest, ASystemStartedAfterTheFirstFrameFillsOnlyWhatTheCameraDoesNotSee) {
+  content::DefineCityLifeLayers();
+  SceneObject* camObj = world().CreateObject("Camera");
+  camObj->tag = "MainCamera";
+  camObj->AddBehaviour<Camera>();
+  // Looking east down a street of nodes every 20 m, with as many nodes behind it.
+  camObj->SetPositionAndRotation({0.f, 3.f, 0.f}, math::LookRotation({1.f, 0.f, 0.f}));
+  Frames(10);
+  SceneObject* spawnerObj = world().CreateObject("Spawner");
+  auto* spawner = spawnerObj->AddBehaviour<PedestrianSpawnerNew>();
+  spawner->mask = LayerMask::Of({content::kTrafficWaypointLayer});
+  spawner->range = 200.f;
+  spawner->inCameraFarSpawnRange = 1e9f;
+  SceneObject* sysObj = world().CreateObject("System");
+  sysObj->SetActive(false);
+  auto* manager = sysObj->AddBehaviour<PedestrianSystemManager>();
+  manager->spawner = spawner;
+  manager->startSpawnDelay = 0.f;
+  manager->timeDelay = 1000.f;
+  manager->pooledPediParent = world().CreateObject("Pool");
+  std::vector<Vec3> line;
+  for (int i = -5; i <= 5; ++i) line.push_back({20.f * float(i), 0.f, 0.f});
+  content::BuildWaypointChain(*manager, line, true);
+  for (int i = 0; i < 8; ++i) content::MakeTrafficAgent(manager->pooledPediParent.Get(), i);
+  sysObj->SetActive(true);
+  Frames(2);
+  EXPECT_GE(manager->curPedestiansSpawned, 3) << "the nodes behind the camera";
+  for (auto& c : manager->pooledPediParent->children())
+    if (c->activeSelf()) EXPECT_LT(c->position().x, 0.f) << c->name << " placed in view";
 }
 
 class StreetDensityTest : public test::FlowFixture {
