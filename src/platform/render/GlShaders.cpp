@@ -169,27 +169,30 @@ void main() {
 }
 )";
 
+// The near and far points of a pixel's ray are linear in its screen position, and the sky's
+// triangle has w = 1, so they are worked out per vertex and come interpolated exactly.
 const char* kSkyVs = R"(#version 300 es
-out vec2 v_ndc;
+uniform mat4 u_invViewProj;
+out vec4 v_near;
+out vec4 v_far;
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-  v_ndc = p;
+  v_near = u_invViewProj * vec4(p, -1.0, 1.0);
+  v_far = u_invViewProj * vec4(p, 1.0, 1.0);
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* kSkyFs = R"(#version 300 es
 precision highp float;
-in vec2 v_ndc;
-uniform mat4 u_invViewProj;
+in vec4 v_near;
+in vec4 v_far;
 uniform vec3 u_top;
 uniform vec3 u_horizon;
 uniform vec3 u_ground;
 out vec4 o_color;
 void main() {
-  vec4 a = u_invViewProj * vec4(v_ndc, -1.0, 1.0);
-  vec4 b = u_invViewProj * vec4(v_ndc, 1.0, 1.0);
-  vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+  vec3 dir = normalize(v_far.xyz / v_far.w - v_near.xyz / v_near.w);
   vec3 c = dir.y >= 0.0 ? mix(u_horizon, u_top, pow(dir.y, 0.55)) : mix(u_horizon, u_ground, clamp(-dir.y * 4.0, 0.0, 1.0));
   o_color = vec4(c, 1.0);
 }
