@@ -39,7 +39,7 @@ TEST_F(EffectTest, ABurstLivesItsLifetimeAndFades) {
   EXPECT_NEAR(fx->SizeAt(2.f), fx->endSize, 1e-6f);  // clamped past the end
 }
 
-TEST_F(EffectTest, LoopingEmitsUntilStoppedAndHonoursTheCap) {
+TEST_F(EffectTest, LoopingEmitsUntilStoppedOrClearedAndHonoursTheCap) {
   SceneObject* o = CreateObject("Fountain");
   auto* fx = o->AddBehaviour<BillboardEffect>();
   fx->playOnEnable = false;
@@ -58,6 +58,14 @@ TEST_F(EffectTest, LoopingEmitsUntilStoppedAndHonoursTheCap) {
   Frames(5);
   EXPECT_EQ(fx->particles().size(), 30u);
   o->SetActive(false);  // a pooled effect comes back clean
+  EXPECT_TRUE(fx->particles().empty());
+  o->SetActive(true);
+  fx->Play();
+  Frames(2);
+  ASSERT_FALSE(fx->particles().empty());
+  fx->Clear();  // gone at once, and nothing more comes
+  EXPECT_TRUE(fx->particles().empty());
+  Frames(5);
   EXPECT_TRUE(fx->particles().empty());
 }
 

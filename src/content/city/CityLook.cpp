@@ -132,8 +132,9 @@ void CityLook::SetVariant(CitySceneType type) {
     }
   lampScan_ = 0.f;
   if (Camera* cam = Camera::main()) UpdateLamps(cam->sceneObject()->position());
-  if (BillboardEffect* s = snow.Get()) v.snowfall ? s->Play() : s->Stop();
-  if (BillboardEffect* s = leaves.Get()) v.leaves ? s->Play() : s->Stop();
+  // Another look's weather goes at once: no autumn leaves drifting down through the snow.
+  if (BillboardEffect* s = snow.Get()) v.snowfall ? s->Play() : s->Clear();
+  if (BillboardEffect* s = leaves.Get()) v.leaves ? s->Play() : s->Clear();
   ApplyScene();
   ApplyGripToAll();
 }

@@ -38,6 +38,12 @@ void BillboardEffect::Stop() {
   playing_ = false;
 }
 
+void BillboardEffect::Clear() {
+  playing_ = false;
+  autoPlayPending_ = false;
+  particles_.clear();
+}
+
 float BillboardEffect::Rand() {
   return rng_.Value();
 }

@@ -43,6 +43,8 @@ class BillboardEffect : public Behaviour {
   void Play();
   /// Stops emitting; living particles fade out.
   void Stop();
+  /// Stops emitting and takes every particle away at once.
+  void Clear();
   bool isPlaying() const { return playing_; }
   const std::vector<Particle>& particles() const { return particles_; }
   Vec4 ColorAt(float t01) const { return glm::mix(startColor, endColor, math::Clamp01(t01)); }
