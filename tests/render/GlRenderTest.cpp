@@ -12,6 +12,7 @@
 #include "platform/render/RenderSettings.h"
 #include "platform/render/Screen.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/render/Texture.h"
 #include "platform/render/UiDrawList.h"
 
 namespace velmora {
@@ -87,6 +88,23 @@ TEST_F(GlRenderTest, EveryLitShaderBuildLinks) {
   EXPECT_EQ(programs.Linked(GlPrograms::kUnlit | GlPrograms::kLights),
             programs.Linked(GlPrograms::kUnlit));
   EXPECT_NE(programs.Linked(GlPrograms::kInstanced), programs.Linked(0));
+}
+
+// Warming up draws nothing and leaves no state behind: the frame looks as it would without it,
+// and a material gone before its turn is skipped.
+TEST_F(GlRenderTest, WarmUpDrawsNothingAndLeavesTheFrameAsItWas) {
+  Box({0, 0, 5}, Unlit(0x00FF00FFu));
+  auto additive = Unlit(0xFFFFFFFFu, BlendMode::Additive);
+  additive->doubleSided = true;
+  RequestWarmUp(additive, true);
+  RequestWarmUp(Unlit(0x0000FFFFu), false);  // gone at once
+  auto textured = Material::Create("Lit", Vec4(1.f));
+  textured->texture = Texture::SoftDisc(8);
+  RequestWarmUp(textured, true);
+  Frames(2);
+  EXPECT_EQ(Pixel(2, 2), 0xFF0000FFu);
+  EXPECT_EQ(Pixel(80, 45), 0x00FF00FFu);
+  EXPECT_EQ(render->stats().drawCalls, 1);
 }
 
 TEST_F(GlRenderTest, TransparentGeometryBlendsOverOpaque) {

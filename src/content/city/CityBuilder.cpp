@@ -12,6 +12,7 @@
 #include "platform/object/SceneObject.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderSettings.h"
 #include "platform/scene/SceneManager.h"
 
 namespace velmora::content {
@@ -248,6 +249,9 @@ void CityBuildJob::Setup(Scene& scene) {
   MakeCityWeather(root, *look);
   p.lamps = root->CreateChild("StreetLights");
   look->SetVariant(def_.variant);
+  // The renderer gets its code for the city's surfaces ready while the chunks are built.
+  const bool fog = scene.Extension<RenderSettings>().fog;
+  for (const MaterialRef& m : p.materials) RequestWarmUp(m, fog);
 
   // Nodes: which meet as junctions, and how far back their roads start.
   const size_t nodes = l.nodes.size();
@@ -263,6 +267,7 @@ void CityBuildJob::Setup(Scene& scene) {
   p.signals = root->AddBehaviour<TrafficLamps>();
   p.signals->material = Material::Create("CitySignalLamps", Vec4(1.f));
   p.signals->material->unlit = true;  // lit lenses read the same by day and by night
+  RequestWarmUp(p.signals->material, fog);
   p.mouth.assign(nodes, 0.f);
   p.junction.assign(nodes, false);
   for (size_t n = 0; n < nodes; ++n) {

@@ -13,9 +13,26 @@
 
 namespace velmora {
 
+namespace {
+struct WarmRequest {
+  std::weak_ptr<Material> material;
+  bool fog;
+};
+std::vector<WarmRequest>& WarmRequests() {
+  static std::vector<WarmRequest> requests;
+  return requests;
+}
+int gRenderers = 0;
+}  // namespace
+
+void RequestWarmUp(const MaterialRef& m, bool fog) {
+  if (gRenderers > 0 && m) WarmRequests().push_back({m, fog});
+}
+
 GlRenderer::GlRenderer() = default;
 
 GlRenderer::~GlRenderer() {
+  if (warmMesh_ && --gRenderers == 0) WarmRequests().clear();
   glDeleteBuffers(1, &instanceVbo_);
   glDeleteBuffers(1, &uiVbo_);
   glDeleteBuffers(1, &uiEbo_);
@@ -49,6 +66,12 @@ bool GlRenderer::Init(std::string& error) {
   glBindVertexArray(0);
 
   softDisc_ = Texture::SoftDisc(64);
+  warmMesh_ = std::make_shared<Mesh>("WarmUp");
+  warmMesh_->vertices.resize(3);
+  warmMesh_->indices = {0, 1, 2};
+  warmMesh_->gpuOnly = true;
+  warmMesh_->MarkDirty();
+  ++gRenderers;
   return true;
 }
 
@@ -398,6 +421,37 @@ void GlRenderer::DrawUi(RenderStats& stats) {
   glDepthMask(GL_TRUE);
 }
 
+void GlRenderer::WarmUp(int count) {
+  auto& req = WarmRequests();
+  if (req.empty()) return;
+  const FrameLit kept = frameLit_;
+  frameLit_.lightCount = 0;
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  RenderStats scratch;
+  RenderInstance id;
+  const Mat4 identity(1.f);
+  const Vec4 white(1.f);
+  std::memcpy(id.model, &identity[0][0], sizeof id.model);
+  std::memcpy(id.tint, &white[0], sizeof id.tint);
+  size_t done = 0;
+  for (; done < req.size() && count > 0; ++done) {
+    MaterialRef m = req[done].material.lock();
+    if (!m) continue;
+    frameLit_.fog = req[done].fog;
+    currentLit_ = -1;
+    SetMaterial(*m, false, nullptr);
+    DrawInstances(warmMesh_, &id, 1, scratch);
+    --count;
+  }
+  req.erase(req.begin(), req.begin() + std::ptrdiff_t(done));
+  frameLit_ = kept;
+  currentLit_ = -1;
+  ++cameraStamp_;  // the frame's cameras set their own uniforms again
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+}
+
 void GlRenderer::RenderFrame(RenderStats& stats) {
   stats = {};
   // Meshes built during a load went up as they were built; their CPU copies are freed.
@@ -411,6 +465,8 @@ void GlRenderer::RenderFrame(RenderStats& stats) {
     glClearColor(0.f, 0.f, 0.f, 1.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
+  // Two a frame: the driver's code for a new program and state costs 5 to 9 ms each.
+  WarmUp(2);
   if (RenderSettings::Active())
     for (Camera* c : cams) RenderCamera(*c, stats);
   DrawUi(stats);

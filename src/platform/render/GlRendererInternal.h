@@ -44,6 +44,8 @@ class GlRenderer {
                      RenderStats& stats);
   void DrawQuadBatch(const RenderQueue::QuadBatch& batch, RenderStats& stats);
   void DrawUi(RenderStats& stats);
+  /// Draws nothing with up to `count` materials asked for by RequestWarmUp.
+  void WarmUp(int count);
 
   int width_ = 0, height_ = 0;
   GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
@@ -55,6 +57,7 @@ class GlRenderer {
   size_t instanceBytes_ = 0;
   GLuint uiVao_ = 0, uiVbo_ = 0, uiEbo_ = 0;
   TextureRef softDisc_;
+  MeshRef warmMesh_;  // one zero-area triangle, packed as static meshes are
   UiDrawList ui_;
   int64_t frames_ = 0;
   // What every lit program of this camera gets, kept so a program used first mid-pass is
