@@ -134,19 +134,11 @@ SceneObject* SceneObject::Find(std::string_view path) const {
 
 // --- transform ---
 
-void SceneObject::MarkDirty() {
-  // A dirty object's descendants are dirty too (a clean child implies clean ancestors).
-  if (worldDirty_) {
-    stamp_ = ++g_stamp;
-    return;
-  }
-  worldDirty_ = true;
-  stamp_ = ++g_stamp;
-  for (auto& c : children_) c->MarkDirty();
-}
+void SceneObject::MarkDirty() { stamp_ = ++g_stamp; }
 
 void SceneObject::EnsureWorld() const {
-  if (!worldDirty_) return;
+  const uint64_t version = transformStamp();
+  if (version == worldStamp_) return;
   Mat4 local = glm::translate(Mat4(1.f), localPosition_) * glm::mat4_cast(localRotation_) *
                glm::scale(Mat4(1.f), localScale_);
   if (parent_) {
@@ -157,7 +149,7 @@ void SceneObject::EnsureWorld() const {
     world_ = local;
     worldRotation_ = localRotation_;
   }
-  worldDirty_ = false;
+  worldStamp_ = version;
 }
 
 void SceneObject::SetLocalPosition(const Vec3& p) {

@@ -85,7 +85,13 @@ class SceneObject final : public Object {
   void RotateAround(const Vec3& point, const Vec3& axis, float degrees);
   void LookAt(const Vec3& target, const Vec3& worldUp = Vec3(0, 1, 0));
   /// Changes whenever this object's world pose may have changed (own or an ancestor's move).
-  uint64_t transformStamp() const { return stamp_; }
+  uint64_t transformStamp() const {
+    // Stamps only grow: the newest of this object's and its ancestors' is the version of its
+    // world pose, so a move marks the moved object alone, not each of its descendants.
+    uint64_t s = stamp_;
+    for (const SceneObject* p = parent_; p; p = p->parent_) s = p->stamp_ > s ? p->stamp_ : s;
+    return s;
+  }
   /// The newest stamp any object's transform has taken: unchanged means nothing moved.
   static uint64_t LatestTransformStamp();
 
@@ -131,7 +137,7 @@ class SceneObject final : public Object {
   Vec3 localScale_{1.f};
   mutable Mat4 world_{1.f};
   mutable Quat worldRotation_{1.f, 0.f, 0.f, 0.f};
-  mutable bool worldDirty_ = true;
+  mutable uint64_t worldStamp_ = 0;  // the transformStamp() world_ was worked out at
   uint64_t stamp_ = 1;
 
   bool activeSelf_ = true;
