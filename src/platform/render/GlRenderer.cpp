@@ -23,16 +23,24 @@ std::vector<WarmRequest>& WarmRequests() {
   return requests;
 }
 int gRenderers = 0;
+int gBatchFog = -1;
+// Blob shadows are drawn pulled towards the camera by this (factor, units), over the ground.
+constexpr float kShadowOffset[2] = {-1.f, -4.f};  // the shadow and effect batches to warm up too, with this fog; -1: none
 }  // namespace
 
 void RequestWarmUp(const MaterialRef& m, bool fog) {
-  if (gRenderers > 0 && m) WarmRequests().push_back({m, fog});
+  if (gRenderers <= 0 || !m) return;
+  WarmRequests().push_back({m, fog});
+  gBatchFog = fog ? 1 : 0;
 }
 
 GlRenderer::GlRenderer() = default;
 
 GlRenderer::~GlRenderer() {
-  if (warmMesh_ && --gRenderers == 0) WarmRequests().clear();
+  if (warmMesh_ && --gRenderers == 0) {
+    WarmRequests().clear();
+    gBatchFog = -1;
+  }
   glDeleteBuffers(1, &instanceVbo_);
   glDeleteBuffers(1, &uiVbo_);
   glDeleteBuffers(1, &uiEbo_);
@@ -71,6 +79,10 @@ bool GlRenderer::Init(std::string& error) {
   warmMesh_->indices = {0, 1, 2};
   warmMesh_->gpuOnly = true;
   warmMesh_->MarkDirty();
+  warmBatchMesh_ = std::make_shared<Mesh>("WarmUpBatch");
+  warmBatchMesh_->vertices.resize(3);
+  warmBatchMesh_->indices = {0, 1, 2};
+  warmBatchMesh_->MarkDirty();
   ++gRenderers;
   return true;
 }
@@ -345,7 +357,7 @@ void GlRenderer::RenderCamera(Camera& cam, RenderStats& stats) {
   // Blob shadows lie on the ground, under every other transparent thing.
   if (const RenderQueue::QuadBatch* shadows = queue_.shadows()) {
     glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(-1.f, -4.f);
+    glPolygonOffset(kShadowOffset[0], kShadowOffset[1]);
     DrawQuadBatch(*shadows, stats);
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
@@ -423,7 +435,7 @@ void GlRenderer::DrawUi(RenderStats& stats) {
 
 void GlRenderer::WarmUp(int count) {
   auto& req = WarmRequests();
-  if (req.empty()) return;
+  if (req.empty() && gBatchFog < 0) return;
   const FrameLit kept = frameLit_;
   frameLit_.lightCount = 0;
   glEnable(GL_DEPTH_TEST);
@@ -434,6 +446,7 @@ void GlRenderer::WarmUp(int count) {
   const Vec4 white(1.f);
   std::memcpy(id.model, &identity[0][0], sizeof id.model);
   std::memcpy(id.tint, &white[0], sizeof id.tint);
+  const int budget = count;
   size_t done = 0;
   for (; done < req.size() && count > 0; ++done) {
     MaterialRef m = req[done].material.lock();
@@ -445,6 +458,28 @@ void GlRenderer::WarmUp(int count) {
     --count;
   }
   req.erase(req.begin(), req.begin() + std::ptrdiff_t(done));
+  if (req.empty() && gBatchFog >= 0 && count == budget) {
+    // Then, in a frame of their own, the blob shadows' and effects' states as DrawQuadBatch
+    // sets them.
+    frameLit_.fog = gBatchFog == 1;
+    gBatchFog = -1;
+    // Shadows lie on the ground with a depth offset; effects blend or add without one.
+    for (int pass = 0; pass < 3; ++pass) {
+      Material mat;
+      mat.unlit = true;
+      mat.doubleSided = true;
+      mat.blend = pass == 2 ? BlendMode::Additive : BlendMode::AlphaBlend;
+      mat.texture = softDisc_;
+      currentLit_ = -1;
+      SetMaterial(mat, false, nullptr);
+      if (pass == 0) {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(kShadowOffset[0], kShadowOffset[1]);
+      }
+      DrawInstances(warmBatchMesh_, &id, 1, scratch);
+      glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+  }
   frameLit_ = kept;
   currentLit_ = -1;
   ++cameraStamp_;  // the frame's cameras set their own uniforms again

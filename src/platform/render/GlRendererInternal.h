@@ -58,6 +58,7 @@ class GlRenderer {
   GLuint uiVao_ = 0, uiVbo_ = 0, uiEbo_ = 0;
   TextureRef softDisc_;
   MeshRef warmMesh_;  // one zero-area triangle, packed as static meshes are
+  MeshRef warmBatchMesh_;  // the same in the layout of meshes kept on the CPU
   UiDrawList ui_;
   int64_t frames_ = 0;
   // What every lit program of this camera gets, kept so a program used first mid-pass is
