@@ -117,6 +117,11 @@ class Checker {
     return std::move(problems_);
   }
 
+  std::vector<std::string> RunLoop(const WaypointLoop& loop, bool lanes) {
+    Loop(lanes ? "laneLoops" : "sidewalkLoops", loop, lanes);
+    return std::move(problems_);
+  }
+
  private:
   void Fail(const std::string& s) { problems_.push_back(s); }
 
@@ -391,5 +396,10 @@ float DistanceToEdge(const CityLayout& layout, int edge, const Vec3& p, float* t
 }
 
 std::vector<std::string> CheckCityLayout(const CityLayout& layout) { return Checker(layout).Run(); }
+
+std::vector<std::string> CheckWaypointLoop(const CityLayout& layout, const WaypointLoop& loop,
+                                           bool lanes) {
+  return Checker(layout).RunLoop(loop, lanes);
+}
 
 }  // namespace velmora::city

@@ -19,6 +19,11 @@ namespace velmora::city {
 ///   inside their block; ground roads cross no water and no other road except at a node.
 std::vector<std::string> CheckCityLayout(const CityLayout& layout);
 
+/// The loop check alone, for loops made in code: closed, and each link walkable (sidewalk
+/// loops) or drivable the right way (lane loops); empty when sound.
+std::vector<std::string> CheckWaypointLoop(const CityLayout& layout, const WaypointLoop& loop,
+                                           bool lanes);
+
 /// Distance in the ground plane from p to an edge's centre line, and the closest point's
 /// parameter t along it (0 at from, 1 at to).
 float DistanceToEdge(const CityLayout& layout, int edge, const Vec3& p, float* t = nullptr);

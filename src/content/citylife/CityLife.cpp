@@ -1,7 +1,10 @@
 #include "content/citylife/CityLife.h"
 #include "platform/object/Log.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <queue>
 #include <string>
 
 #include "city/Pedestrian.h"
@@ -306,6 +309,219 @@ std::vector<std::vector<Vec3>> PavementLoops(const city::CityLayout& layout, flo
   return loops;
 }
 
+LaneCover::LaneCover(const city::CityLayout& l) : layout(l) {
+  int n = 0;
+  for (const auto& e : layout.edges) {
+    first.push_back(n);
+    n += e.lanesForward + e.lanesBackward;
+  }
+  covered.assign(size_t(n), 0);
+}
+
+int LaneCover::Lane(int edge, bool forward, int lane) const {
+  const auto& e = layout.edges[size_t(edge)];
+  return first[size_t(edge)] + (forward ? lane : e.lanesForward + lane);
+}
+
+int LaneCover::LaneOf(const Vec3& a, const Vec3& b) const {
+  Vec3 d{b.x - a.x, 0.f, b.z - a.z};
+  const float len = std::hypot(d.x, d.z);
+  if (len < 1.f) return -1;
+  d /= len;
+  const Vec3 m = (a + b) * 0.5f;
+  for (size_t i = 0; i < layout.edges.size(); ++i) {
+    const auto& e = layout.edges[i];
+    const Vec3 p0 = layout.EdgePoint(int(i), 0.f), p1 = layout.EdgePoint(int(i), 1.f);
+    const float length = std::hypot(p1.x - p0.x, p1.z - p0.z);
+    const Vec3 dir = layout.EdgeDirection(int(i));
+    const float s = (m.x - p0.x) * dir.x + (m.z - p0.z) * dir.z;
+    // The middle of a link through a junction lies at the node: that is no lane's.
+    if (s < 3.f || s > length - 3.f) continue;
+    const float along = glm::dot(d, dir);
+    if (std::fabs(along) < 0.95f) continue;
+    const bool forward = along > 0.f;
+    const float side = (m.x - p0.x) * dir.z - (m.z - p0.z) * dir.x;  // right of from -> to
+    const int lanes = forward ? e.lanesForward : e.lanesBackward;
+    for (int k = 0; k < lanes; ++k)
+      if (std::fabs(e.LaneOffset(forward, k) - side) < e.LaneWidth() * 0.5f)
+        return Lane(int(i), forward, k);
+  }
+  return -1;
+}
+
+void LaneCover::Add(const std::vector<Vec3>& chain) {
+  for (size_t i = 0; i < chain.size(); ++i) {
+    const int lane = LaneOf(chain[i], chain[(i + 1) % chain.size()]);
+    if (lane >= 0) covered[size_t(lane)] = 1;
+  }
+}
+
+int LaneCover::CoveredCount() const {
+  int n = 0;
+  for (char c : covered) n += c;
+  return n;
+}
+
+std::vector<std::vector<Vec3>> DerivedLaneLoops(const city::CityLayout& layout, float spacing) {
+  LaneCover cover(layout);
+  for (const auto& loop : layout.laneLoops) cover.Add(loop.points);
+  const auto& edges = layout.edges;
+  const size_t nodeCount = layout.nodes.size();
+  for (const auto& e : edges)
+    if (e.from < 0 || e.to < 0 || size_t(e.from) >= nodeCount || size_t(e.to) >= nodeCount) {
+      Log::Error("City life: road ", e.id, " names a missing node; no lane loops derived");
+      return {};
+    }
+  std::vector<std::vector<int>> edgesAt(nodeCount);
+  for (size_t i = 0; i < edges.size(); ++i) {
+    edgesAt[size_t(edges[i].from)].push_back(int(i));
+    edgesAt[size_t(edges[i].to)].push_back(int(i));
+  }
+  // Arcs: 2 * edge for from -> to, 2 * edge + 1 for to -> from.
+  auto forward = [](int arc) { return arc % 2 == 0; };
+  auto edgeOf = [](int arc) { return arc / 2; };
+  auto lanesOf = [&](int arc) {
+    const auto& e = edges[size_t(edgeOf(arc))];
+    return forward(arc) ? e.lanesForward : e.lanesBackward;
+  };
+  auto startOf = [&](int arc) {
+    const auto& e = edges[size_t(edgeOf(arc))];
+    return forward(arc) ? e.from : e.to;
+  };
+  auto endOf = [&](int arc) {
+    const auto& e = edges[size_t(edgeOf(arc))];
+    return forward(arc) ? e.to : e.from;
+  };
+  auto lengthOf = [&](int arc) {
+    const Vec3 a = layout.EdgePoint(edgeOf(arc), 0.f), b = layout.EdgePoint(edgeOf(arc), 1.f);
+    return std::hypot(b.x - a.x, b.z - a.z);
+  };
+  auto uncovered = [&](int arc) {
+    for (int k = 0; k < lanesOf(arc); ++k)
+      if (!cover.covered[size_t(cover.Lane(edgeOf(arc), forward(arc), k))]) return true;
+    return false;
+  };
+  // The arcs a car may take on from the end of this one: any other road, a U-turn only at a
+  // dead end.
+  auto next = [&](int arc, std::vector<int>& out) {
+    out.clear();
+    const int v = endOf(arc);
+    for (int ei : edgesAt[size_t(v)]) {
+      if (ei == edgeOf(arc)) continue;
+      const int a = edges[size_t(ei)].from == v ? 2 * ei : 2 * ei + 1;
+      if (lanesOf(a) > 0) out.push_back(a);
+    }
+    if (out.empty() && lanesOf(arc ^ 1) > 0) out.push_back(arc ^ 1);
+  };
+  // Where a lane starts and ends: short of the junction by half the widest crossing road and
+  // a metre, where the authored loops stop too.
+  auto inset = [&](int node, int edge) {
+    float r = 0.f;
+    for (int ei : edgesAt[size_t(node)])
+      if (ei != edge) r = std::max(r, edges[size_t(ei)].width * 0.5f + 1.f);
+    return r;
+  };
+  auto lanePoint = [&](int edge, float t, bool fwd, int lane) {
+    const Vec3 dir = layout.EdgeDirection(edge);
+    const float off = edges[size_t(edge)].LaneOffset(fwd, lane);
+    return layout.EdgePoint(edge, t) + Vec3(dir.z, 0.f, -dir.x) * off;
+  };
+
+  std::vector<std::vector<Vec3>> loops;
+  const int arcCount = int(edges.size()) * 2;
+  std::vector<float> dist(static_cast<size_t>(arcCount));
+  std::vector<int> via(static_cast<size_t>(arcCount));
+  std::vector<int> succ;
+  for (int start = 0; start < arcCount; ++start) {
+    for (int lane0 = 0; lane0 < lanesOf(start); ++lane0) {
+      if (cover.covered[size_t(cover.Lane(edgeOf(start), forward(start), lane0))]) continue;
+      // Shortest way back to the start of this lane; left-out lanes cost less, so the walk
+      // home covers more of them.
+      std::fill(dist.begin(), dist.end(), 1e30f);
+      std::fill(via.begin(), via.end(), -1);
+      using Item = std::pair<float, int>;
+      std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
+      dist[size_t(start)] = 0.f;
+      open.push({0.f, start});
+      int last = -1;
+      while (!open.empty()) {
+        const auto [d, arc] = open.top();
+        open.pop();
+        if (d > dist[size_t(arc)]) continue;
+        if (arc != start && endOf(arc) == startOf(start)) {
+          next(arc, succ);
+          if (std::find(succ.begin(), succ.end(), start) != succ.end()) {
+            last = arc;
+            break;
+          }
+        }
+        next(arc, succ);
+        for (int a : succ) {
+          if (a == start) continue;
+          const float nd = d + lengthOf(a) * (uncovered(a) ? 0.3f : 1.f);
+          if (nd < dist[size_t(a)]) {
+            dist[size_t(a)] = nd;
+            via[size_t(a)] = arc;
+            open.push({nd, a});
+          }
+        }
+      }
+      if (last < 0) {
+        Log::Warning("City life: no way back to the start of lane ", lane0, " of road ",
+                     edges[size_t(edgeOf(start))].id, "; no car drives it");
+        cover.covered[size_t(cover.Lane(edgeOf(start), forward(start), lane0))] = 1;
+        continue;
+      }
+      std::vector<int> walk;
+      for (int a = last; a != start; a = via[size_t(a)]) walk.push_back(a);
+      walk.push_back(start);
+      std::reverse(walk.begin(), walk.end());
+
+      std::vector<Vec3> points;
+      for (size_t i = 0; i < walk.size(); ++i) {
+        const int arc = walk[i], edge = edgeOf(arc);
+        const bool fwd = forward(arc);
+        const int lanes = lanesOf(arc);
+        int lane = lane0;
+        if (i > 0) {
+          // The lane on the side of the coming turn, or the left-out one nearest it.
+          const Vec3 d0 = layout.EdgeDirection(edge) * (fwd ? 1.f : -1.f);
+          const int after = walk[(i + 1) % walk.size()];
+          const Vec3 d1 = layout.EdgeDirection(edgeOf(after)) * (forward(after) ? 1.f : -1.f);
+          const bool left = d0.z * d1.x - d0.x * d1.z < -0.3f;
+          const int want = left ? 0 : lanes - 1;
+          lane = want;
+          int best = 1 << 20;
+          for (int k = 0; k < lanes; ++k)
+            if (!cover.covered[size_t(cover.Lane(edge, fwd, k))] && std::abs(k - want) < best) {
+              best = std::abs(k - want);
+              lane = k;
+            }
+        }
+        char& covered = cover.covered[size_t(cover.Lane(edge, fwd, lane))];
+        const bool fresh = !covered;
+        covered = 1;
+        const float length = std::max(lengthOf(arc), 1e-3f);
+        const int s = startOf(arc), v = endOf(arc);
+        float u0 = inset(s, edge) / length, u1 = 1.f - inset(v, edge) / length;
+        if (u0 > u1) u0 = u1 = 0.5f;
+        const float t0 = fwd ? u0 : 1.f - u0, t1 = fwd ? u1 : 1.f - u1;
+        points.push_back(lanePoint(edge, t0, fwd, lane));
+        if (!(u1 > u0)) continue;
+        // Cars enter the city at nodes: a lane another loop has nodes on needs only a few,
+        // enough that a car on it still reaches a node every few seconds.
+        const float step = fresh ? spacing : spacing * 2.f;
+        const int pieces = step > 0.f ? int(std::ceil((u1 - u0) * length / step)) : 1;
+        for (int k = 1; k < pieces; ++k)
+          points.push_back(lanePoint(edge, t0 + (t1 - t0) * (float(k) / float(pieces)), fwd, lane));
+        points.push_back(lanePoint(edge, t1, fwd, lane));
+      }
+      loops.push_back(std::move(points));
+    }
+  }
+  return loops;
+}
+
 void BuildWaypointChain(PedestrianSystemManager& manager, const std::vector<Vec3>& points,
                         bool traffic, const std::vector<Vec3>& junctions, float spacing) {
   if (points.size() < 2) return;
@@ -434,6 +650,19 @@ void AddCityLifeSteps(SceneBuild& build, const CityLifeDef& def) {
     const std::vector<Vec3> junctions = Junctions(*layout);
     for (const auto& loop : layout->laneLoops)
       BuildWaypointChain(*cars, loop.points, true, junctions, def.trafficNodeSpacing);
+    // The authored loops drive only some lanes: loops of our own over the rest.
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+      return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    const auto began = Clock::now();
+    const auto derived = DerivedLaneLoops(*layout, def.trafficNodeSpacing);
+    const auto found = Clock::now();
+    const size_t authoredNodes = cars->waypointObjects.size();
+    for (const auto& loop : derived) BuildWaypointChain(*cars, loop, true, junctions);
+    Log::Info("City life: ", derived.size(), " lane loops derived in ", ms(began, found),
+              " ms, their ", cars->waypointObjects.size() - authoredNodes,
+              " traffic waypoints made in ", ms(found, Clock::now()), " ms");
     state->pedestrians = peds;
     state->traffic = cars;
   });

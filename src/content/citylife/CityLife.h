@@ -70,6 +70,33 @@ std::vector<Vec3> Junctions(const city::CityLayout& layout);
 /// side (the loop would run on a road) gets none.
 std::vector<std::vector<Vec3>> PavementLoops(const city::CityLayout& layout, float out = 1.5f);
 
+/// The road graph's directed lanes, numbered edge by edge (an edge's forward lanes, lane 0
+/// nearest the middle, then its backward lanes), and which of them some chain drives.
+struct LaneCover {
+  explicit LaneCover(const city::CityLayout& layout);
+  int Count() const { return int(covered.size()); }
+  int Lane(int edge, bool forward, int lane) const;
+  /// The lane a link from a to b drives along (on its centre line, the way it runs), or -1
+  /// for a turn, a link inside a junction or one off every lane.
+  int LaneOf(const Vec3& a, const Vec3& b) const;
+  /// Marks the lanes a closed chain drives.
+  void Add(const std::vector<Vec3>& chain);
+  int CoveredCount() const;
+
+  const city::CityLayout& layout;
+  std::vector<int> first;     // per edge: number of its first lane
+  std::vector<char> covered;  // per lane
+};
+
+/// Closed lane loops over the lanes no authored lane loop drives, so that a car comes along
+/// every lane of every street: for each lane left out, a walk from its end back to its start
+/// by the shortest way the lanes allow (no U-turns where the junction offers another road),
+/// taking other left-out lanes where it can. Points lie on lane centres from stop line to
+/// stop line, like the authored loops'; with a spacing, the lanes no other loop drives get
+/// points in between about that far apart (twice that on a lane another loop has nodes on).
+std::vector<std::vector<Vec3>> DerivedLaneLoops(const city::CityLayout& layout,
+                                                float spacing = 0.f);
+
 /// A point driven round a closed loop of points: the taxi's autopilot in soaks and tests.
 struct LoopDriver {
   std::vector<Vec3> route;

@@ -1,0 +1,109 @@
+// Traffic on every street: the lane loops the city derives cover every lane of the road graph
+// that the authored loops leave out, every link of them is drivable, and the traffic chains of
+// a composed city scene drive them all.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "city/PedestrianSystemManager.h"
+#include "city/Waypoint.h"
+#include "content/city/CityBuilder.h"
+#include "content/city/CityLayout.h"
+#include "content/city/CityLayoutCheck.h"
+#include "content/citylife/CityLife.h"
+#include "core/Toolbox.h"
+#include "flow/FlowFixture.h"
+#include "platform/object/SceneObject.h"
+#include "platform/scene/Resources.h"
+#include "progression/GameplayScript.h"
+
+namespace velmora {
+namespace {
+
+std::string LaneName(const city::CityLayout& layout, const content::LaneCover& cover, int lane) {
+  for (size_t e = 0; e < layout.edges.size(); ++e) {
+    const auto& edge = layout.edges[e];
+    for (int k = 0; k < edge.lanesForward + edge.lanesBackward; ++k)
+      if (cover.first[e] + k == lane)
+        return "road " + std::to_string(edge.id) + " (" + edge.name + ") " +
+               (k < edge.lanesForward ? "forward lane " + std::to_string(k)
+                                      : "backward lane " + std::to_string(k - edge.lanesForward));
+  }
+  return "lane " + std::to_string(lane);
+}
+
+void ExpectEveryLaneCovered(const city::CityLayout& layout, const content::LaneCover& cover) {
+  for (int lane = 0; lane < cover.Count(); ++lane)
+    EXPECT_TRUE(cover.covered[size_t(lane)]) << "no traffic on " << LaneName(layout, cover, lane);
+}
+
+TEST(LaneLoopsTest, TheDerivedLoopsDriveEveryLaneTheAuthoredOnesLeaveOutAndEveryLinkIsDrivable) {
+  Resources::SetRoot(VELMORA_RESOURCE_DIR);
+  auto layout = content::SharedCityLayout();
+  ASSERT_NE(layout, nullptr);
+  content::LaneCover authored(*layout);
+  for (const auto& loop : layout->laneLoops) authored.Add(loop.points);
+  // The gap this closes: the authored loops alone leave lanes without a car.
+  EXPECT_LT(authored.CoveredCount(), authored.Count());
+
+  const auto derived = content::DerivedLaneLoops(*layout, content::CityLifeDef{}.trafficNodeSpacing);
+  ASSERT_FALSE(derived.empty());
+  content::LaneCover all = authored;
+  for (const auto& loop : derived) all.Add(loop);
+  ExpectEveryLaneCovered(*layout, all);
+  for (size_t i = 0; i < derived.size(); ++i) {
+    city::WaypointLoop loop{int(i), derived[i]};
+    for (const auto& problem : city::CheckWaypointLoop(*layout, loop, true))
+      ADD_FAILURE() << "derived " << problem;
+  }
+}
+
+// The lane check itself: a loop round a block on the right-hand lanes passes, the same loop
+// driven the wrong way (on the left of the road) and a loop cutting across a block fail.
+TEST(LaneLoopsTest, TheLinkCheckTellsADrivableLoopFromOneAgainstTheTraffic) {
+  Resources::SetRoot(VELMORA_RESOURCE_DIR);
+  auto layout = content::SharedCityLayout();
+  ASSERT_NE(layout, nullptr);
+  ASSERT_FALSE(layout->laneLoops.empty());
+  city::WaypointLoop good = layout->laneLoops[0];
+  EXPECT_TRUE(city::CheckWaypointLoop(*layout, good, true).empty());
+  city::WaypointLoop reversed = good;
+  std::reverse(reversed.points.begin(), reversed.points.end());
+  EXPECT_FALSE(city::CheckWaypointLoop(*layout, reversed, true).empty());
+  city::WaypointLoop shortcut = good;
+  shortcut.points = {good.points[0], good.points[good.points.size() / 2], good.points[1]};
+  EXPECT_FALSE(city::CheckWaypointLoop(*layout, shortcut, true).empty());
+}
+
+class LaneLoopsSceneTest : public test::FlowFixture {};
+
+TEST_F(LaneLoopsSceneTest, TheCityScenesTrafficChainsDriveEveryLane) {
+  StartAsReturningPlayer();
+  ASSERT_TRUE(RunUntilScene(1));
+  ClickOn("Menu", "Play");
+  ASSERT_TRUE(RunUntilScene(2));
+  GameplayScript* game = Toolbox::GameplayScript();
+  ASSERT_NE(game, nullptr);
+  auto* cars = game->trafficSystem->GetBehaviour<PedestrianSystemManager>();
+  ASSERT_NE(cars, nullptr);
+  auto layout = content::SharedCityLayout();
+  ASSERT_NE(layout, nullptr);
+  // Every chain, followed from each node not yet seen round to where it closes.
+  content::LaneCover cover(*layout);
+  std::set<const Waypoint*> seen;
+  for (auto& o : cars->waypointObjects) {
+    const Waypoint* w = o.Get() ? o->GetBehaviour<Waypoint>() : nullptr;
+    if (!w || seen.count(w)) continue;
+    std::vector<Vec3> chain;
+    for (const Waypoint* at = w; at && !seen.count(at); at = at->nextWaypoint.Get()) {
+      seen.insert(at);
+      chain.push_back(at->sceneObject()->position());
+    }
+    cover.Add(chain);
+  }
+  ExpectEveryLaneCovered(*layout, cover);
+}
+
+}  // namespace
+}  // namespace velmora
