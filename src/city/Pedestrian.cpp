@@ -52,7 +52,7 @@ void Pedestrian::Start() {
     // Stepped from the sensing pass instead, near people every frame, far ones less often.
     a->SetEnabled(false);
     drivesAnim_ = true;
-    animPhase_ = g_animPhase++ & 3;
+    animCountdown_ = 1 + (g_animPhase++ & 3);  // spread the far ones over the frames
   }
   defaultType = movementType;
   SetMovement(movementType);
@@ -100,22 +100,23 @@ void Pedestrian::Sense() {
 
 void Pedestrian::Animate() {
   const float dt = Time::deltaTime();
-  if (!started_ || dt <= 0.f || !sceneObject()->activeSelf()) return;
+  if (!started_ || !drivesAnim_ || dt <= 0.f || !sceneObject()->activeSelf()) return;
+  animDt_ += dt;
+  if (--animCountdown_ > 0) return;
   Animator* a = anim.Get();
   // Someone else switched it back on: it steps itself again.
-  if (!drivesAnim_ || !a || a->enabled()) return;
-  animDt_ += dt;
+  if (a && !a->enabled()) a->Step(animDt_);
+  animDt_ = 0.f;
+  // How long until the next step: the distance is looked at only when stepping.
   const Viewers& v = CurrentViewers();
-  int every = 1;
+  animCountdown_ = 1;
   if (v.count > 0) {
     const Vec3 p = sceneObject()->position();
     float nearest = math::SqrMagnitude(v.at[0] - p);
-    for (int i = 1; i < v.count; ++i) nearest = std::min(nearest, math::SqrMagnitude(v.at[size_t(i)] - p));
-    every = AnimationInterval(std::sqrt(nearest));
+    for (int i = 1; i < v.count; ++i)
+      nearest = std::min(nearest, math::SqrMagnitude(v.at[size_t(i)] - p));
+    animCountdown_ = AnimationInterval(std::sqrt(nearest));
   }
-  if ((Time::frameCount() + animPhase_) % every != 0) return;
-  a->Step(animDt_);
-  animDt_ = 0.f;
 }
 
 void Pedestrian::PedestrianMovement(float dt) {

@@ -94,7 +94,7 @@ class Pedestrian : public Behaviour {
   // The agent steps its own animator, at a rate that falls with the distance to the camera.
   bool drivesAnim_ = false;
   float animDt_ = 0.f;
-  int animPhase_ = 0;
+  int animCountdown_ = 1;  // frames to the next step
   // Where this agent stands on a manager's roster (-1: on none).
   Ref<PedestrianSystemManager> rosterOf_;
   int rosterIndex_ = -1;
