@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "city/PedestrianSystemManager.h"
+#include "city/TrafficSignals.h"
 #include "city/Waypoint.h"
 #include "content/city/CityBuilder.h"
 #include "content/city/CityLayout.h"
@@ -78,7 +80,10 @@ TEST(LaneLoopsTest, TheLinkCheckTellsADrivableLoopFromOneAgainstTheTraffic) {
 
 class LaneLoopsSceneTest : public test::FlowFixture {};
 
-TEST_F(LaneLoopsSceneTest, TheCityScenesTrafficChainsDriveEveryLane) {
+// Every lane has traffic, and every link that enters a junction starts at a node that holds
+// its cars for the junction's signal (the approach's group), so no stream drives into a red;
+// no node inside a junction holds a car there.
+TEST_F(LaneLoopsSceneTest, TheCityScenesTrafficChainsDriveEveryLaneAndStopForEveryJunctionsSignal) {
   StartAsReturningPlayer();
   ASSERT_TRUE(RunUntilScene(1));
   ClickOn("Menu", "Play");
@@ -89,6 +94,21 @@ TEST_F(LaneLoopsSceneTest, TheCityScenesTrafficChainsDriveEveryLane) {
   ASSERT_NE(cars, nullptr);
   auto layout = content::SharedCityLayout();
   ASSERT_NE(layout, nullptr);
+  // The paved square of each junction: as far out as the lanes stop short of it.
+  struct Square {
+    Vec3 centre;
+    float radius;
+  };
+  std::vector<Square> squares;
+  for (const Vec3& c : content::Junctions(*layout)) {
+    float r = 0.f;
+    for (const auto& e : layout->edges) {
+      const Vec3 a = layout->nodes[size_t(e.from)].position, b = layout->nodes[size_t(e.to)].position;
+      if (glm::length(a - c) < 0.1f || glm::length(b - c) < 0.1f) r = std::max(r, e.width * 0.5f + 1.f);
+    }
+    squares.push_back({c, r});
+  }
+  int crossings = 0;
   // Every chain, followed from each node not yet seen round to where it closes.
   content::LaneCover cover(*layout);
   std::set<const Waypoint*> seen;
@@ -99,10 +119,28 @@ TEST_F(LaneLoopsSceneTest, TheCityScenesTrafficChainsDriveEveryLane) {
     for (const Waypoint* at = w; at && !seen.count(at); at = at->nextWaypoint.Get()) {
       seen.insert(at);
       chain.push_back(at->sceneObject()->position());
+      const Waypoint* to = at->nextWaypoint.Get();
+      if (!to) continue;
+      const Vec3 a = at->sceneObject()->position(), b = to->sceneObject()->position();
+      const Vec3 mid = (a + b) * 0.5f;
+      for (const Square& sq : squares) {
+        if (std::hypot(mid.x - sq.centre.x, mid.z - sq.centre.z) > sq.radius) continue;
+        // Inside already: a car there went in on green and clears the junction.
+        if (std::hypot(a.x - sq.centre.x, a.z - sq.centre.z) <= sq.radius) {
+          EXPECT_LT(at->signalGroup, 0) << "a car could be held inside the junction at "
+                                        << sq.centre.x << ", " << sq.centre.z;
+          continue;
+        }
+        ++crossings;
+        EXPECT_EQ(at->signalGroup, TrafficSignals::GroupOf(sq.centre.x - a.x, sq.centre.z - a.z))
+            << "the link from " << a.x << ", " << a.z << " into the junction at " << sq.centre.x
+            << ", " << sq.centre.z << " does not stop for its signal";
+      }
     }
     cover.Add(chain);
   }
   ExpectEveryLaneCovered(*layout, cover);
+  EXPECT_GT(crossings, 100);
 }
 
 }  // namespace

@@ -538,12 +538,19 @@ void BuildWaypointChain(PedestrianSystemManager& manager, const std::vector<Vec3
     Vec3 at;
     int junction = -1;  // a junction entry: the junction it leads into
   };
+  std::vector<int> within(points.size(), -1);
+  if (traffic)
+    for (size_t i = 0; i < points.size(); ++i)
+      within[i] = junctionOf(points[i], points[(i + 1) % points.size()]);
   std::vector<Node> nodes;
   for (size_t i = 0; i < points.size(); ++i) {
     const Vec3& p = points[i];
     const Vec3& n = points[(i + 1) % points.size()];
-    const int junction = traffic ? junctionOf(p, n) : -1;
-    nodes.push_back({p, junction});
+    const int junction = within[i];
+    // Only the entry holds for the signal: a node inside the junction (a stretch into the
+    // same junction led to it) is one a car that went in on green must clear.
+    const bool entry = junction >= 0 && within[(i + points.size() - 1) % points.size()] != junction;
+    nodes.push_back({p, entry ? junction : -1});
     const float length = std::hypot(n.x - p.x, n.z - p.z);
     if (!(spacing > 0.f) || junction >= 0 || length <= spacing) continue;
     const int pieces = int(std::ceil(length / spacing));
