@@ -1,6 +1,7 @@
 // One frame of the city's life with N active agents (N/2 people, N/2 cars) on a grid of
-// block loops: movement and turning, obstacle rays every 0.1 s, signal checks, distance
-// tests, animator states, street sounds and the physics step that carries their colliders.
+// block loops: movement and turning, obstacle rays (while the way is clear a car looks about
+// every 0.2 s, a walker every 0.3 s), signal checks, distance tests, animator states, street
+// sounds and the physics step that carries their colliders.
 //   BM_AgentFrame/N: a whole runtime frame, with the player's camera at the middle of the grid
 //                    (people beyond 30 m of it step their animators every 2nd frame, beyond
 //                    60 m every 4th); counter allocsPerFrame counts every operator new
@@ -8,6 +9,7 @@
 //                    N = 0 gives the runtime's own per-frame allocations: the agents add none
 //                    when N = 300 and 3000 read the same. ALLOC_TRACE=1 prints the stacks of
 //                    the first allocations counted.
+//   BM_AgentFrameNoCamera/N: the same without a camera, so every animator steps every frame.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
