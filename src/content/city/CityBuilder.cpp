@@ -251,7 +251,8 @@ void CityBuildJob::Setup(Scene& scene) {
   look->SetVariant(def_.variant);
   // The renderer gets its code for the city's surfaces ready while the chunks are built.
   const bool fog = scene.Extension<RenderSettings>().fog;
-  for (const MaterialRef& m : p.materials) RequestWarmUp(m, fog);
+  const bool lit = def_.lampLights && CityVariantOf(def_.variant).lampIntensity > 0.f;
+  for (const MaterialRef& m : p.materials) RequestWarmUp(m, fog, lit);
 
   // Nodes: which meet as junctions, and how far back their roads start.
   const size_t nodes = l.nodes.size();

@@ -16,7 +16,7 @@ namespace velmora {
 namespace {
 struct WarmRequest {
   std::weak_ptr<Material> material;
-  bool fog;
+  bool fog, lit;
 };
 std::vector<WarmRequest>& WarmRequests() {
   static std::vector<WarmRequest> requests;
@@ -28,9 +28,10 @@ int gBatchFog = -1;
 constexpr float kShadowOffset[2] = {-1.f, -4.f};  // the shadow and effect batches to warm up too, with this fog; -1: none
 }  // namespace
 
-void RequestWarmUp(const MaterialRef& m, bool fog) {
+void RequestWarmUp(const MaterialRef& m, bool fog, bool lit) {
   if (gRenderers <= 0 || !m) return;
-  WarmRequests().push_back({m, fog});
+  WarmRequests().push_back({m, fog, false});
+  if (lit && !m->unlit) WarmRequests().push_back({m, fog, true});
   gBatchFog = fog ? 1 : 0;
 }
 
@@ -452,6 +453,10 @@ void GlRenderer::WarmUp(int count) {
     MaterialRef m = req[done].material.lock();
     if (!m) continue;
     frameLit_.fog = req[done].fog;
+    // A light out of reach of everything: the program with the light loop, lighting nothing.
+    frameLit_.lightCount = req[done].lit ? 1 : 0;
+    frameLit_.lightPos[0] = Vec4(0.f, -1e6f, 0.f, 1.f);
+    frameLit_.lightColor[0] = frameLit_.lightDir[0] = Vec4(0.f);
     currentLit_ = -1;
     SetMaterial(*m, false, nullptr);
     DrawInstances(warmMesh_, &id, 1, scratch);
@@ -462,6 +467,7 @@ void GlRenderer::WarmUp(int count) {
     // Then, in a frame of their own, the blob shadows' and effects' states as DrawQuadBatch
     // sets them.
     frameLit_.fog = gBatchFog == 1;
+    frameLit_.lightCount = 0;
     gBatchFog = -1;
     // Shadows lie on the ground with a depth offset; effects blend or add without one.
     for (int pass = 0; pass < 3; ++pass) {

@@ -47,9 +47,10 @@ struct Material {
 using MaterialRef = std::shared_ptr<Material>;
 
 /// Asks the renderer to get ready for drawing static (gpuOnly) meshes with m in a scene that
-/// is still loading (fog: that scene's fog is on), a few materials a frame: the software
-/// driver builds its code for a new program and state at the first draw, 5 to 9 ms each, and
-/// a whole city at once would make its first frame the load's longest. Dropped headless.
-void RequestWarmUp(const MaterialRef& m, bool fog);
+/// is still loading (fog: that scene's fog is on; lit: local lights will reach them too), a
+/// few materials a frame: the software driver builds its code for a new program and state at
+/// the first draw, 5 to 9 ms each, and a whole city at once would make its first frame the
+/// load's longest. Dropped headless.
+void RequestWarmUp(const MaterialRef& m, bool fog, bool lit = false);
 
 }  // namespace velmora
