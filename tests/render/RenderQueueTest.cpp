@@ -10,6 +10,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderQueue.h"
+#include "platform/render/RenderSettings.h"
 #include "platform/render/SpriteRenderer.h"
 #include "support/TestRuntime.h"
 
@@ -132,6 +133,37 @@ TEST_F(RenderQueueTest, TransparentMeshesAndSpritesDrawFarthestFirst) {
   EXPECT_EQ(sprite.material->blend, BlendMode::Additive);
   EXPECT_TRUE(sprite.material->doubleSided);
   EXPECT_EQ(queue.drawCalls(), 1 + 4);
+}
+
+// Forty waiting passengers' glows cost one draw, and what the fog hides completely costs none.
+TEST_F(RenderQueueTest, GlowsOfOnePairAreOneDrawAndWhatTheFogHidesIsCulled) {
+  RenderSettings& rs = *RenderSettings::Active();
+  rs.fog = true;
+  rs.fogEnd = 100.f;
+  cam->farClipPlane = 500.f;
+  MaterialRef glow = Material::Create("Glow", Vec4(1.f, 0.8f, 0.2f, 0.35f), BlendMode::Additive);
+  for (int i = 0; i < 40; ++i) Add({float(i % 8) - 4.f, 0.f, 10.f + float(i)}, box, glow);
+  Add({0.f, 0.f, 300.f}, box, glow);  // a glow adds light even through full fog: kept
+  MaterialRef beacon = Material::Create("Beacon", Vec4(1.f));
+  beacon->fog = false;
+  Add({0.f, 0.f, 300.f}, box, beacon);  // not fogged: seen from anywhere
+  Add({0.f, 0.f, 300.f}, box, grey);    // all fog: culled
+  Add({0.f, 0.f, 300.f}, box, glass);   // all fog: culled
+  Add({0.f, 0.f, 99.f}, box, red);      // its near side is inside the fog's end: drawn
+  queue.Build(*cam);
+
+  ASSERT_EQ(queue.additive().size(), 1u);
+  EXPECT_EQ(queue.additive()[0].instances.size(), 41u);
+  EXPECT_TRUE(queue.transparent().empty());
+  EXPECT_EQ(queue.culledRenderers(), 2);
+  EXPECT_EQ(queue.visibleRenderers(), 43);
+  EXPECT_EQ(queue.drawCalls(), 3) << "glows, the beacon and the near red box";
+  EXPECT_EQ(queue.triangles(), 43 * Triangles(box));
+
+  rs.fog = false;  // no fog: nothing is hidden by it
+  queue.Build(*cam);
+  EXPECT_EQ(queue.culledRenderers(), 0);
+  EXPECT_EQ(queue.drawCalls(), 5);
 }
 
 TEST_F(RenderQueueTest, ShadowsAndEachEffectAreOneBatch) {

@@ -116,12 +116,22 @@ void BuildPassenger(SceneObject& root) {
 
   SceneObject* sign = root.CreateChild("TaxiEffect");
   sign->SetLocalPosition({0.f, 2.35f, 0.f});
-  auto signMat = Material::Create("TaxiSign", Vec4(1.f, 0.8f, 0.1f, 1.f));
-  signMat->emissive = Vec3(0.9f, 0.65f, 0.05f);
-  AddMeshPart(sign, "Sign", primitives::RoundedBox({0.8f, 0.3f, 0.3f}, 0.06f), signMat, Vec3(0.f));
-  auto glow = Material::Create("TaxiSignGlow", Vec4(1.f, 0.8f, 0.2f, 0.35f), BlendMode::Additive);
-  glow->unlit = true;
-  AddMeshPart(sign, "Glow", primitives::Sphere(0.6f, 12, 8), glow, Vec3(0.f));
+  // Every sign shares one mesh and material pair, so all the waiting passengers' signs are
+  // one instanced draw and their glows another.
+  static const MeshRef signMesh = primitives::RoundedBox({0.8f, 0.3f, 0.3f}, 0.06f);
+  static const MaterialRef signMat = [] {
+    auto m = Material::Create("TaxiSign", Vec4(1.f, 0.8f, 0.1f, 1.f));
+    m->emissive = Vec3(0.9f, 0.65f, 0.05f);
+    return m;
+  }();
+  static const MeshRef glowMesh = primitives::Sphere(0.6f, 12, 8);
+  static const MaterialRef glow = [] {
+    auto m = Material::Create("TaxiSignGlow", Vec4(1.f, 0.8f, 0.2f, 0.35f), BlendMode::Additive);
+    m->unlit = true;
+    return m;
+  }();
+  AddMeshPart(sign, "Sign", signMesh, signMat, Vec3(0.f));
+  AddMeshPart(sign, "Glow", glowMesh, glow, Vec3(0.f));
   sign->AddBehaviour<Animator>()->controller = SignSpin();
 
   auto* box = root.AddBehaviour<BoxCollider>();

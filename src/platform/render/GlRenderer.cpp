@@ -366,6 +366,11 @@ void GlRenderer::RenderCamera(Camera& cam, RenderStats& stats) {
     SetMaterial(*t.material, false, &t.bounds);
     DrawInstances(t.mesh, &t.instance, 1, stats);
   }
+  for (const auto& b : queue_.additive()) {
+    if (b.instances.empty()) continue;
+    SetMaterial(*b.material, b.instances.size() > 1, &b.bounds);
+    DrawInstances(b.mesh, b.instances.data(), b.instances.size(), stats);
+  }
   for (const auto& e : queue_.effects()) DrawQuadBatch(e, stats);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);

@@ -8,6 +8,7 @@
 #include "platform/render/BlobShadow.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderSettings.h"
 #include "platform/render/SpriteRenderer.h"
 
 namespace velmora {
@@ -57,6 +58,11 @@ void RenderQueue::Build(const Camera& cam) {
   const Vec3 camPos = cam.sceneObject()->position();
   for (auto& b : buckets_) b.instances.clear();
   transparent_.clear();
+  for (auto& b : additive_) b.instances.clear();
+  // Past the fog's end a fogged opaque or blended thing is all fog colour: far cars, people
+  // and blocks cost draws and show nothing the sky does not. Added glows are kept.
+  const RenderSettings* rs = RenderSettings::Active();
+  const float fogOut = rs && rs->fog ? rs->fogEnd * rs->fogEnd : -1.f;
 
   for (MeshRenderer* mr : MeshRenderer::All()) {
     if (!mr->mesh || mr->mesh->indexCount() == 0 || !cam.SeesLayer(mr->sceneObject()->layer))
@@ -66,9 +72,28 @@ void RenderQueue::Build(const Camera& cam) {
       ++culled_;
       continue;
     }
-    ++visible_;
     const Material* mat = mr->material ? mr->material.get() : &DefaultMaterial();
+    if (fogOut > 0.f && mat->fog && mat->blend != BlendMode::Additive &&
+        math::SqrMagnitude(glm::clamp(camPos, bb.min, bb.max) - camPos) > fogOut) {
+      ++culled_;
+      continue;
+    }
+    ++visible_;
     const Mat4& model = mr->sceneObject()->localToWorldMatrix();
+    if (mat->blend == BlendMode::Additive) {
+      auto it = std::find_if(additive_.begin(), additive_.end(), [&](const Bucket& b) {
+        return b.material == mat && b.mesh == mr->mesh;
+      });
+      if (it == additive_.end()) it = additive_.insert(additive_.end(), {mat, mr->material, mr->mesh, {}});
+      if (it->instances.empty())
+        it->bounds = bb;
+      else {
+        it->bounds.Encapsulate(bb.min);
+        it->bounds.Encapsulate(bb.max);
+      }
+      it->instances.push_back(ToInstance(model, Vec4(1.f)));
+      continue;
+    }
     if (mat->transparent()) {
       transparent_.push_back({math::SqrMagnitude(bb.center() - camPos), mr->material, mr->mesh,
                               ToInstance(model, Vec4(1.f)), bb});
@@ -179,10 +204,15 @@ void RenderQueue::Build(const Camera& cam) {
     if (!b.instances.empty()) add(b.mesh, b.instances.size());
   if (shadows()) add(shadows_.mesh, 1);
   for (const Transparent& t : transparent_) add(t.mesh, 1);
+  for (const Bucket& b : additive_)
+    if (!b.instances.empty()) add(b.mesh, b.instances.size());
   for (const QuadBatch& e : effects_) add(e.mesh, 1);
 }
 
 void RenderQueue::Prune() {
+  std::erase_if(additive_, [](const Bucket& b) {
+    return (b.materialRef && b.materialRef.use_count() <= 1) || b.mesh.use_count() <= 1;
+  });
   buckets_.erase(std::remove_if(buckets_.begin(), buckets_.end(),
                                 [](const Bucket& b) {
                                   // Only this bucket still holds the mesh or the material: no

@@ -1,8 +1,8 @@
 #pragma once
 // What one camera draws, worked out without GL: mesh renderers culled against the camera's
-// frustum and layers, opaque ones bucketed by (material, mesh) for instanced drawing,
-// transparent ones and sprites sorted back to front, blob shadows and billboard effects
-// batched into quad meshes. The GL renderer submits it in that order; tests and benchmarks
+// frustum, layers and fog, opaque ones and added glows bucketed by (material, mesh) for
+// instanced drawing, blended ones and sprites sorted back to front, blob shadows and
+// billboard effects batched into quad meshes. The GL renderer submits it in that order; tests and benchmarks
 // build it headless. The counts say what submitting it costs.
 #include <cstdint>
 #include <unordered_map>
@@ -58,6 +58,9 @@ class RenderQueue {
   const std::vector<size_t>& opaqueOrder() const { return opaqueOrder_; }
   /// Transparent meshes and sprites, farthest first.
   const std::vector<Transparent>& transparent() const { return transparent_; }
+  /// Added glows by (material, mesh), drawn after the blended ones: adding is the same in any
+  /// order, so each pair is one instanced draw. Only the ones with instances are seen.
+  const std::vector<Bucket>& additive() const { return additive_; }
   /// The blob shadows, drawn after opaque geometry; nullptr when no shadow is seen.
   const QuadBatch* shadows() const { return shadows_.mesh->indices.empty() ? nullptr : &shadows_; }
   /// One batch per visible billboard effect, drawn last.
@@ -78,6 +81,7 @@ class RenderQueue {
   std::unordered_map<uint64_t, size_t> bucketIndex_;
   std::vector<size_t> opaqueOrder_;
   std::vector<Transparent> transparent_;
+  std::vector<Bucket> additive_;
   QuadBatch shadows_;
   std::vector<QuadBatch> effects_;
   // Effect meshes kept for reuse, one per batch slot.
