@@ -1,12 +1,14 @@
 #include "content/rides/Passengers.h"
 
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "content/MeshPart.h"
 #include "content/city/CityBuilder.h"
 #include "content/city/CityLayout.h"
 #include "content/models/HumanModel.h"
+#include "content/models/ModelMesh.h"
 #include "platform/animation/Animator.h"
 #include "platform/kits/minimap/MapMarker.h"
 #include "platform/object/Layers.h"
@@ -14,7 +16,9 @@
 #include "platform/object/Random.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/render/Camera.h"
 #include "platform/render/Material.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/Mesh.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
@@ -51,11 +55,64 @@ const HumanLook kFemaleLooks[] = {
     {"Tourist", true, 0x5E3B24FFu, 0x141010FFu, 0xF0C23AFFu, 0x6B8F5AFFu, 0xEDEDEDFFu, HairStyle::Long, 0.99f, 0.97f, false, true, 0},
 };
 
+/// A waiting passenger far from the camera is a few pixels tall and barely moves: its five
+/// parts draw as one standing figure of its look then, one instanced draw per look instead
+/// of three. Near, and whenever the parts move (hailing, boarding, seated), it is the rig.
+class FarFigure : public Behaviour {
+ public:
+  std::vector<Ref<MeshRenderer>> parts;
+  Ref<MeshRenderer> whole;
+  float farDistance = 60.f;  // well past the distance a passenger starts waving at the taxi
+
+  void Update() override {
+    const Camera* cam = Camera::main();
+    if (!cam || !whole) return;
+    const bool far = math::Distance(cam->sceneObject()->position(), sceneObject()->position()) > farDistance;
+    if (far == far_) return;
+    far_ = far;
+    for (auto& p : parts)
+      if (MeshRenderer* r = p.Get()) r->SetEnabled(!far);
+    whole.Get()->SetEnabled(far);
+  }
+  void OnDisable() override {  // back to the rig, so a reused passenger starts whole
+    if (!far_) return;
+    far_ = false;
+    for (auto& p : parts)
+      if (MeshRenderer* r = p.Get()) r->SetEnabled(true);
+    if (MeshRenderer* w = whole.Get()) w->SetEnabled(false);
+  }
+
+ private:
+  bool far_ = false;
+};
+
+// The look's parts in their standing pose as one mesh, shared by everyone wearing it.
+MeshRef StandingFigure(const HumanLook& look, SceneObject& figure) {
+  static std::map<const HumanLook*, MeshRef> cache;
+  MeshRef& mesh = cache[&look];
+  if (mesh) return mesh;
+  ModelMesh all(std::string("PersonStanding") + look.name);
+  const Mat4 toFigure = glm::inverse(figure.localToWorldMatrix());
+  for (MeshRenderer* r : figure.GetBehavioursInChildren<MeshRenderer>())
+    if (r->mesh) all.Append(*r->mesh, toFigure * r->sceneObject()->localToWorldMatrix());
+  mesh = all.Finish();
+  return mesh;
+}
+
 /// The figure's own gait animator.
 Animator* AddHumanLook(SceneObject* figure, bool male) {
   const HumanLook& look = male ? kMaleLooks[size_t(Random::Range(0, int(std::size(kMaleLooks))))]
                                : kFemaleLooks[size_t(Random::Range(0, int(std::size(kFemaleLooks))))];
   BuildHuman(*figure, look);
+  auto* far = figure->AddBehaviour<FarFigure>();
+  for (MeshRenderer* r : figure->GetBehavioursInChildren<MeshRenderer>()) far->parts.emplace_back(r);
+  SceneObject* whole = figure->CreateChild("Standing");
+  whole->layer = figure->layer;
+  auto* w = whole->AddBehaviour<MeshRenderer>();
+  w->mesh = StandingFigure(look, *figure);
+  w->material = far->parts.empty() ? nullptr : far->parts.front().Get()->material;
+  w->SetEnabled(false);
+  far->whole = w;
   return figure->GetBehaviour<Animator>();
 }
 
