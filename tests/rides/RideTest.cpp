@@ -15,6 +15,7 @@
 #include "rides/RidePickupListner.h"
 #include "platform/physics/Collision.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/render/MeshRenderer.h"
 #include "rides/HUDListner.h"
 #include "rides/PassengerHandler.h"
 #include "rides/PassengerSystemManager.h"
@@ -162,6 +163,53 @@ TEST_F(RideTest, AStopOffersTheNearestPassengerWithinTenUnitsOncePerStop) {
     }
     Clear();
   }
+}
+
+// Far away a waiting passenger is one standing figure of its look (one draw for all who wear
+// it); near, or once reused, the animated parts again.
+TEST_F(RideTest, AFarPassengerIsOneStandingFigureAndANearOneItsParts) {
+  QuietStreet();
+  PassengerHandler* p = PassengerBeside(3.f);
+  SceneObject* figure = p->sceneObject()->Find("Figure");
+  ASSERT_NE(figure, nullptr);
+  SceneObject* standing = figure->Find("Standing");
+  ASSERT_NE(standing, nullptr);
+  MeshRenderer* whole = standing->GetBehaviour<MeshRenderer>();
+  std::vector<MeshRenderer*> parts;
+  size_t partTriangles = 0;
+  for (MeshRenderer* r : figure->GetBehavioursInChildren<MeshRenderer>())
+    if (r != whole) {
+      parts.push_back(r);
+      partTriangles += r->mesh->triangleCount();
+    }
+  ASSERT_EQ(parts.size(), 5u);
+  EXPECT_EQ(whole->mesh->triangleCount(), partTriangles) << "every part is in the standing figure";
+  auto drawsParts = [&] {
+    for (MeshRenderer* r : parts)
+      if (!r->enabled()) return false;
+    return !whole->enabled();
+  };
+  auto drawsWhole = [&] {
+    for (MeshRenderer* r : parts)
+      if (r->enabled()) return false;
+    return whole->enabled();
+  };
+  EXPECT_TRUE(drawsParts());
+
+  SceneObject* point = p->sceneObject()->parent();
+  const Vec3 near = point->position();
+  point->SetPosition(near + Player()->sceneObject()->forward() * 150.f);
+  Frames(1);
+  EXPECT_TRUE(drawsWhole());
+  p->sceneObject()->SetActive(false);
+  EXPECT_TRUE(drawsParts()) << "a passenger put away comes back whole";
+  p->sceneObject()->SetActive(true);
+  Frames(1);
+  EXPECT_TRUE(drawsWhole());
+  point->SetPosition(near);
+  Frames(1);
+  EXPECT_TRUE(drawsParts());
+  Clear();
 }
 
 TEST_F(RideTest, DecliningLeavesThePassengerWaitingWithTheSameDestination) {
