@@ -2,8 +2,11 @@
 // an autopilot loop round the city's ring road, for the given simulated minutes. Every
 // simulated minute it prints the resident memory, the agents out and placed so far, and the
 // longest any car has stood blocked or gone without reaching its next waypoint; it fails
-// (exit 1) on a broken pool, a car stuck over 20 s or memory that grew over 5 %.
-//   citylife_soak [minutes=30] [seed=1]
+// (exit 1) on a broken pool, a car stuck over 20 s or memory that grew over 5 %. With
+// "crossing" the taxi stands instead on the corner pavement of the busiest junction (the one
+// where the most lanes meet, nearest the middle), so the cars watched are those crossing it.
+//   citylife_soak [minutes=30] [seed=1] [ring|crossing]
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +52,7 @@ double RssMb() {
 int main(int argc, char** argv) {
   const double minutes = argc > 1 ? std::atof(argv[1]) : 30.0;
   const uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
+  const bool atCrossing = argc > 3 && std::string(argv[3]) == "crossing";
   const auto dir =
       std::filesystem::temp_directory_path() / ("velmora-soak-" + std::to_string(seed));
   std::filesystem::create_directories(dir);
@@ -87,6 +91,23 @@ int main(int argc, char** argv) {
     if (l.points.size() > ring->points.size()) ring = &l;
   const std::vector<Vec3>& route = ring->points;
   content::LoopDriver autopilot(route);
+  Vec3 corner{0.f};
+  if (atCrossing) {
+    float best = -1e9f;
+    for (const auto& n : layout->nodes) {
+      int lanes = 0;
+      float widest = 0.f;
+      for (const auto& e : layout->edges)
+        if (e.from == n.id || e.to == n.id) lanes += e.Lanes(), widest = std::max(widest, e.width);
+      const float score = float(lanes) * 1000.f - std::hypot(n.position.x, n.position.z);
+      if (score <= best) continue;
+      best = score;
+      // Diagonally off the node, past the widest road's kerb: on the corner pavement.
+      const float off = widest * 0.5f + 1.5f;
+      corner = n.position + Vec3(off, layout->kerbHeight, off);
+    }
+    std::printf("soak: the taxi stands at %.1f, %.1f by the busiest junction\n", corner.x, corner.z);
+  }
 
   const size_t pedPool = peds->pooledPediParent->children().size();
   const size_t carPool = cars->pooledPediParent->children().size();
@@ -97,9 +118,13 @@ int main(int argc, char** argv) {
   bool ok = true;
   const long frames = long(minutes * 60.0 * 60.0);
   for (long f = 0; f < frames; ++f) {
-    autopilot.Advance(14.f * dt);
-    taxi->SetPositionAndRotation(autopilot.at + Vec3(0.f, 0.05f, 0.f),
-                                 math::LookRotation(autopilot.Ahead() - autopilot.at));
+    if (atCrossing) {
+      taxi->SetPositionAndRotation(corner, Quat(1.f, 0.f, 0.f, 0.f));
+    } else {
+      autopilot.Advance(14.f * dt);
+      taxi->SetPositionAndRotation(autopilot.at + Vec3(0.f, 0.05f, 0.f),
+                                   math::LookRotation(autopilot.Ahead() - autopilot.at));
+    }
     runtime.Frame(dt);
 
     for (auto* m : {peds, cars}) {

@@ -427,6 +427,18 @@ std::vector<std::vector<Vec3>> DerivedLaneLoops(const city::CityLayout& layout, 
     return layout.EdgePoint(edge, t) + Vec3(dir.z, 0.f, -dir.x) * off;
   };
 
+  auto heading = [&](int arc) { return layout.EdgeDirection(edgeOf(arc)) * (forward(arc) ? 1.f : -1.f); };
+  auto leftTurn = [&](int from, int to) {
+    const Vec3 d0 = heading(from), d1 = heading(to);
+    return d0.z * d1.x - d0.x * d1.z < -0.3f;
+  };
+  // A left turn at a junction crosses the oncoming stream that has the same green: two of them
+  // meeting in the middle hold each other up for good. The derived loops keep right where
+  // the roads allow.
+  auto turnCost = [&](int from, int to) {
+    return edgesAt[size_t(endOf(from))].size() >= 3 && leftTurn(from, to) ? 5000.f : 0.f;
+  };
+
   std::vector<std::vector<Vec3>> loops;
   const int arcCount = int(edges.size()) * 2;
   std::vector<float> dist(static_cast<size_t>(arcCount));
@@ -444,21 +456,19 @@ std::vector<std::vector<Vec3>> DerivedLaneLoops(const city::CityLayout& layout, 
       dist[size_t(start)] = 0.f;
       open.push({0.f, start});
       int last = -1;
+      float closed = 1e30f;
       while (!open.empty()) {
         const auto [d, arc] = open.top();
         open.pop();
+        if (d >= closed) break;
         if (d > dist[size_t(arc)]) continue;
-        if (arc != start && endOf(arc) == startOf(start)) {
-          next(arc, succ);
-          if (std::find(succ.begin(), succ.end(), start) != succ.end()) {
-            last = arc;
-            break;
-          }
-        }
         next(arc, succ);
         for (int a : succ) {
-          if (a == start) continue;
-          const float nd = d + lengthOf(a) * (uncovered(a) ? 0.3f : 1.f);
+          if (a == start) {
+            if (arc != start && d + turnCost(arc, a) < closed) closed = d + turnCost(arc, a), last = arc;
+            continue;
+          }
+          const float nd = d + lengthOf(a) * (uncovered(a) ? 0.3f : 1.f) + turnCost(arc, a);
           if (nd < dist[size_t(a)]) {
             dist[size_t(a)] = nd;
             via[size_t(a)] = arc;
@@ -477,44 +487,68 @@ std::vector<std::vector<Vec3>> DerivedLaneLoops(const city::CityLayout& layout, 
       walk.push_back(start);
       std::reverse(walk.begin(), walk.end());
 
+      // Which way the walk turns at the end of its i-th road: -1 left, 1 right, 0 on ahead.
+      auto turnAt = [&](size_t i) {
+        const Vec3 d0 = heading(walk[i]), d1 = heading(walk[(i + 1) % walk.size()]);
+        const float c = d0.z * d1.x - d0.x * d1.z;
+        return c < -0.3f ? -1 : c > 0.3f ? 1 : 0;
+      };
       std::vector<Vec3> points;
+      int lastLane = -1;
       for (size_t i = 0; i < walk.size(); ++i) {
         const int arc = walk[i], edge = edgeOf(arc);
         const bool fwd = forward(arc);
         const int lanes = lanesOf(arc);
-        int lane = lane0;
-        if (i > 0) {
-          // The lane on the side of the coming turn, or the left-out one nearest it.
-          const Vec3 d0 = layout.EdgeDirection(edge) * (fwd ? 1.f : -1.f);
-          const int after = walk[(i + 1) % walk.size()];
-          const Vec3 d1 = layout.EdgeDirection(edgeOf(after)) * (forward(after) ? 1.f : -1.f);
-          const bool left = d0.z * d1.x - d0.x * d1.z < -0.3f;
-          const int want = left ? 0 : lanes - 1;
-          lane = want;
-          int best = 1 << 20;
-          for (int k = 0; k < lanes; ++k)
-            if (!cover.covered[size_t(cover.Lane(edge, fwd, k))] && std::abs(k - want) < best) {
-              best = std::abs(k - want);
-              lane = k;
-            }
-        }
-        char& covered = cover.covered[size_t(cover.Lane(edge, fwd, lane))];
-        const bool fresh = !covered;
-        covered = 1;
+        auto covered = [&](int k) -> char& { return cover.covered[size_t(cover.Lane(edge, fwd, k))]; };
+        // A turn is taken from the lane on its side into the lane on its side, as drivers
+        // do: a right turn from an inner lane would swing the car across the oncoming lanes.
+        auto side = [&](int turn) { return turn < 0 ? 0 : lanes - 1; };
+        const int turnIn = turnAt((i + walk.size() - 1) % walk.size()), turnOut = turnAt(i);
+        int middle = i == 0 ? lane0 : -1;
+        const int near = turnIn != 0 ? side(turnIn) : turnOut != 0 ? side(turnOut) : lanes - 1;
+        for (int k = 0; k < lanes && middle < 0; ++k)
+          for (int k2 : {near - k, near + k})
+            if (middle < 0 && k2 >= 0 && k2 < lanes && !covered(k2)) middle = k2;
         const float length = std::max(lengthOf(arc), 1e-3f);
-        const int s = startOf(arc), v = endOf(arc);
-        float u0 = inset(s, edge) / length, u1 = 1.f - inset(v, edge) / length;
+        float u0 = inset(startOf(arc), edge) / length, u1 = 1.f - inset(endOf(arc), edge) / length;
         if (u0 > u1) u0 = u1 = 0.5f;
-        const float t0 = fwd ? u0 : 1.f - u0, t1 = fwd ? u1 : 1.f - u1;
-        points.push_back(lanePoint(edge, t0, fwd, lane));
-        if (!(u1 > u0)) continue;
-        // Cars enter the city at nodes: a lane another loop has nodes on needs only a few,
-        // enough that a car on it still reaches a node every few seconds.
-        const float step = fresh ? spacing : spacing * 2.f;
-        const int pieces = step > 0.f ? int(std::ceil((u1 - u0) * length / step)) : 1;
-        for (int k = 1; k < pieces; ++k)
-          points.push_back(lanePoint(edge, t0 + (t1 - t0) * (float(k) / float(pieces)), fwd, lane));
-        points.push_back(lanePoint(edge, t1, fwd, lane));
+        const float span = u1 - u0;
+        // A short road (a bridge ramp) has room for one lane change at most.
+        const bool roomy = span * length >= 30.f;
+        const int ahead = lastLane >= 0 ? std::min(lastLane, lanes - 1) : lanes - 1;
+        int entry = turnIn != 0 ? side(turnIn) : middle >= 0 ? middle : ahead;
+        if (i == 0 && !roomy) entry = lane0;
+        if (middle < 0 || !roomy) middle = entry;
+        const int exit = turnOut != 0 ? side(turnOut) : middle;
+        lastLane = exit;
+
+        // Stations along the road: the entry lane, the lane this walk is for in the middle,
+        // the exit lane, changing lanes over a few metres between them.
+        std::vector<std::pair<float, int>> stations{{u0, entry}};
+        const float gap = std::min(8.f, span * length / 3.f) / length;
+        if (middle != entry) {
+          stations.push_back({u0 + span / 3.f - gap * 0.5f, entry});
+          stations.push_back({u0 + span / 3.f + gap * 0.5f, middle});
+        }
+        if (exit != middle) {
+          stations.push_back({u0 + span * 2.f / 3.f - gap * 0.5f, middle});
+          stations.push_back({u0 + span * 2.f / 3.f + gap * 0.5f, exit});
+        }
+        stations.push_back({u1, exit});
+        auto at = [&](float u, int lane) { return lanePoint(edge, fwd ? u : 1.f - u, fwd, lane); };
+        points.push_back(at(stations[0].first, stations[0].second));
+        if (!(span > 0.f)) continue;
+        for (size_t k = 1; k < stations.size(); ++k) {
+          const auto [ua, la] = stations[k - 1];
+          const auto [ub, lb] = stations[k];
+          if (la == lb) {
+            covered(la) = 1;
+            const int pieces = spacing > 0.f ? int(std::ceil((ub - ua) * length / spacing)) : 1;
+            for (int p = 1; p < pieces; ++p)
+              points.push_back(at(ua + (ub - ua) * (float(p) / float(pieces)), la));
+          }
+          points.push_back(at(ub, lb));
+        }
       }
       loops.push_back(std::move(points));
     }

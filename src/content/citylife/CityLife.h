@@ -93,7 +93,9 @@ struct LaneCover {
 /// by the shortest way the lanes allow (no U-turns where the junction offers another road),
 /// taking other left-out lanes where it can. Points lie on lane centres from stop line to
 /// stop line, like the authored loops'; with a spacing, the lanes no other loop drives get
-/// points in between about that far apart (twice that on a lane another loop has nodes on).
+/// points in between about that far apart. Turns are taken from and into the lane on their
+/// side, changing lanes along the road; left turns at junctions only where no other way
+/// leads back (two of them meeting in the middle would hold each other up).
 std::vector<std::vector<Vec3>> DerivedLaneLoops(const city::CityLayout& layout,
                                                 float spacing = 0.f);
 
