@@ -514,7 +514,7 @@ std::vector<std::vector<Vec3>> DerivedLaneLoops(const city::CityLayout& layout, 
         if (u0 > u1) u0 = u1 = 0.5f;
         const float span = u1 - u0;
         // A short road (a bridge ramp) has room for one lane change at most.
-        const bool roomy = span * length >= 30.f;
+        const bool roomy = span * length >= 60.f;
         const int ahead = lastLane >= 0 ? std::min(lastLane, lanes - 1) : lanes - 1;
         int entry = turnIn != 0 ? side(turnIn) : middle >= 0 ? middle : ahead;
         if (i == 0 && !roomy) entry = lane0;
@@ -523,16 +523,21 @@ std::vector<std::vector<Vec3>> DerivedLaneLoops(const city::CityLayout& layout, 
         lastLane = exit;
 
         // Stations along the road: the entry lane, the lane this walk is for in the middle,
-        // the exit lane, changing lanes over a few metres between them.
+        // the exit lane, changing lanes gently between them (a car slanting across a lane
+        // stops for whatever its rays find there).
         std::vector<std::pair<float, int>> stations{{u0, entry}};
-        const float gap = std::min(8.f, span * length / 3.f) / length;
+        const float gap = std::min(20.f, span * length / 3.f) / length;
+        // Changes well clear of the stop lines, so the node before a junction is its entry.
+        const bool both = middle != entry && exit != middle;
         if (middle != entry) {
-          stations.push_back({u0 + span / 3.f - gap * 0.5f, entry});
-          stations.push_back({u0 + span / 3.f + gap * 0.5f, middle});
+          const float c = u0 + span * (both ? 1.f / 3.f : 0.5f);
+          stations.push_back({c - gap * 0.5f, entry});
+          stations.push_back({c + gap * 0.5f, middle});
         }
         if (exit != middle) {
-          stations.push_back({u0 + span * 2.f / 3.f - gap * 0.5f, middle});
-          stations.push_back({u0 + span * 2.f / 3.f + gap * 0.5f, exit});
+          const float c = u0 + span * (both ? 2.f / 3.f : 0.5f);
+          stations.push_back({c - gap * 0.5f, middle});
+          stations.push_back({c + gap * 0.5f, exit});
         }
         stations.push_back({u1, exit});
         auto at = [&](float u, int lane) { return lanePoint(edge, fwd ? u : 1.f - u, fwd, lane); };
@@ -544,8 +549,12 @@ std::vector<std::vector<Vec3>> DerivedLaneLoops(const city::CityLayout& layout, 
           if (la == lb) {
             covered(la) = 1;
             const int pieces = spacing > 0.f ? int(std::ceil((ub - ua) * length / spacing)) : 1;
-            for (int p = 1; p < pieces; ++p)
-              points.push_back(at(ua + (ub - ua) * (float(p) / float(pieces)), la));
+            for (int p = 1; p < pieces; ++p) {
+              const float u = ua + (ub - ua) * (float(p) / float(pieces));
+              // None just short of the stop line: the node before a junction is its entry.
+              if (k + 1 == stations.size() && (u1 - u) * length < 8.f) continue;
+              points.push_back(at(u, la));
+            }
           }
           points.push_back(at(ub, lb));
         }
