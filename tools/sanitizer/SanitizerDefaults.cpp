@@ -3,7 +3,12 @@
 extern "C" {
 
 // Leaks are errors; undefined behaviour already stops the program (-fno-sanitize-recover).
-const char* __asan_default_options() { return "detect_leaks=1:strict_init_order=1"; }
+// Not tracking dynamic TLS through __tls_get_addr: with this glibc the tracked blocks of the GL
+// driver's threads can be stale by exit, and the leak checker's tracer crashed reading one
+// ("DTLS ... at 0x000000000ccc", signal 11) after a test had passed.
+const char* __asan_default_options() {
+  return "detect_leaks=1:strict_init_order=1:intercept_tls_get_addr=0";
+}
 const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
 
 // libdbus (reached through SDL in a window, for the screen saver and input methods) keeps a
