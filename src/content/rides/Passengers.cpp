@@ -57,7 +57,7 @@ const HumanLook kFemaleLooks[] = {
 
 /// A waiting passenger far from the camera is a few pixels tall and barely moves: its five
 /// parts draw as one standing figure of its look then, one instanced draw per look instead
-/// of three. Near, and whenever the parts move (hailing, boarding, seated), it is the rig.
+/// of three. Near, and whenever its limbs move (hailing, boarding, seated), it is the rig.
 class FarFigure : public Behaviour {
  public:
   std::vector<Ref<MeshRenderer>> parts;
