@@ -45,10 +45,7 @@ struct PoolCheck {
 class CityLifeSceneTest : public test::FlowFixture {};
 
 TEST_F(CityLifeSceneTest, PoolsHoldForTenThousandFramesWhileTheTaxiDrivesALoop) {
-  StartAsReturningPlayer();
-  ASSERT_TRUE(RunUntilScene(1));
-  ClickOn("Menu", "Play");
-  ASSERT_TRUE(RunUntilScene(2));
+  ASSERT_NO_FATAL_FAILURE(PlayIntoTheDayCity());
   Frames(3);
   GameplayScript* game = Toolbox::GameplayScript();
   ASSERT_NE(game, nullptr);
@@ -150,14 +147,28 @@ class StreetTest : public test::RuntimeFixture {
     Frames(1);
   }
   Waypoint* Node(int i) { return manager->waypointObjects[size_t(i)]->GetBehaviour<Waypoint>(); }
+  /// A traffic car of the given model, pooled and placed at the first node.
+  SceneObject* PlaceCar(int model) {
+    content::MakeTrafficAgent(manager->pooledPediParent.Get(), model);
+    return Node(0)->InitPooled_Pedestrian();
+  }
+  /// A person standing still: what the cars' rays see of one.
+  SceneObject* StandingPerson() {
+    SceneObject* walker = world().CreateObject("Walker");
+    walker->layer = content::kPedestrianLayer;
+    walker->tag = "Pedestrian";
+    auto* capsule = walker->AddBehaviour<CapsuleCollider>();
+    capsule->SetIsTrigger(true);
+    capsule->SetCenter({0.f, 0.9f, 0.f});
+    return walker;
+  }
 
   PedestrianSystemManager* manager = nullptr;
   PedestrianSpawnerNew* spawner = nullptr;
 };
 
 TEST_F(StreetTest, ABlockedCarStopsAndGoesOnWhenTheWayClears) {
-  content::MakeTrafficAgent(manager->pooledPediParent.Get(), 1);
-  SceneObject* car = Node(0)->InitPooled_Pedestrian();
+  SceneObject* car = PlaceCar(1);
   ASSERT_NE(car, nullptr);
   auto* agent = car->GetBehaviour<Pedestrian>();
   // A stalled car ahead (a traffic collider across the lane).
@@ -183,15 +194,9 @@ TEST_F(StreetTest, ABlockedCarStopsAndGoesOnWhenTheWayClears) {
 }
 
 TEST_F(StreetTest, ACarStopsBeforeAPedestrianOnTheRoad) {
-  content::MakeTrafficAgent(manager->pooledPediParent.Get(), 0);
-  SceneObject* car = Node(0)->InitPooled_Pedestrian();
+  SceneObject* car = PlaceCar(0);
   ASSERT_NE(car, nullptr);
-  SceneObject* walker = world().CreateObject("Walker");
-  walker->layer = content::kPedestrianLayer;
-  walker->tag = "Pedestrian";
-  auto* capsule = walker->AddBehaviour<CapsuleCollider>();
-  capsule->SetIsTrigger(true);
-  capsule->SetCenter({0.f, 0.9f, 0.f});
+  SceneObject* walker = StandingPerson();
   walker->SetPosition({25.f, 0.f, 0.f});
   Frames(240);
   EXPECT_EQ(car->GetBehaviour<Pedestrian>()->movementType, Pedestrian::MovementType::IDLE);
@@ -202,16 +207,10 @@ TEST_F(StreetTest, ACarStopsBeforeAPedestrianOnTheRoad) {
 // steps into the rays is reached first: wherever a person stands, a car at full speed stops
 // short of them.
 TEST_F(StreetTest, ACarAtFullSpeedStopsShortOfAPersonWhereverTheyStand) {
-  content::MakeTrafficAgent(manager->pooledPediParent.Get(), 0);
-  SceneObject* car = Node(0)->InitPooled_Pedestrian();
+  SceneObject* car = PlaceCar(0);
   ASSERT_NE(car, nullptr);
   auto* agent = car->GetBehaviour<Pedestrian>();
-  SceneObject* walker = world().CreateObject("Walker");
-  walker->layer = content::kPedestrianLayer;
-  walker->tag = "Pedestrian";
-  auto* capsule = walker->AddBehaviour<CapsuleCollider>();
-  capsule->SetIsTrigger(true);
-  capsule->SetCenter({0.f, 0.9f, 0.f});
+  SceneObject* walker = StandingPerson();
   float from = 0.f;
   for (const float ahead : {11.3f, 14.f, 16.9f, 19.75f, 23.1f}) {
     // The person steps out ahead of wherever the car has got to.

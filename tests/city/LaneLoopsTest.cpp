@@ -84,10 +84,7 @@ class LaneLoopsSceneTest : public test::FlowFixture {};
 // its cars for the junction's signal (the approach's group), so no stream drives into a red;
 // no node inside a junction holds a car there.
 TEST_F(LaneLoopsSceneTest, TheCityScenesTrafficChainsStopForEveryJunctionsSignal) {
-  StartAsReturningPlayer();
-  ASSERT_TRUE(RunUntilScene(1));
-  ClickOn("Menu", "Play");
-  ASSERT_TRUE(RunUntilScene(2));
+  ASSERT_NO_FATAL_FAILURE(PlayIntoTheDayCity());
   GameplayScript* game = Toolbox::GameplayScript();
   ASSERT_NE(game, nullptr);
   auto* cars = game->trafficSystem->GetBehaviour<PedestrianSystemManager>();

@@ -99,10 +99,7 @@ TEST_F(LateFillTest, ASystemStartedAfterTheFirstFrameFillsOnlyWhatTheCameraDoesN
 class StreetDensityTest : public test::FlowFixture {
  protected:
   void EnterCity() {
-    StartAsReturningPlayer();
-    ASSERT_TRUE(RunUntilScene(1));
-    ClickOn("Menu", "Play");
-    ASSERT_TRUE(RunUntilScene(2));
+    ASSERT_NO_FATAL_FAILURE(PlayIntoTheDayCity());
     GameplayScript* game = Toolbox::GameplayScript();
     ASSERT_NE(game, nullptr);
     peds = game->pedestrianSystem->GetBehaviour<PedestrianSystemManager>();

@@ -11,6 +11,7 @@
 #include "content/city/CityBuilder.h"
 #include "content/city/CityLayout.h"
 #include "content/scenes/CityPlaces.h"
+#include "core/SceneTable.h"
 #include "core/Toolbox.h"
 #include "flow/GameManager.h"
 #include "platform/kits/vehicle/CarController.h"
@@ -49,6 +50,13 @@ class FlowFixture : public GameFixture {
     p.firstRun = false;
     prefs() = p;  // the quit hooks of this run save it
     Restart();
+  }
+  /// A returning player who presses PLAY on the menu and arrives in the Day city.
+  void PlayIntoTheDayCity() {
+    StartAsReturningPlayer();
+    ASSERT_TRUE(RunUntilScene(scenes::kMenu.index));
+    ClickOn("Menu", "Play");
+    ASSERT_TRUE(RunUntilScene(scenes::kDay.index));
   }
   /// Moves the driven car to a pose and lets it settle there.
   void PlaceCar(const Vec3& at, float heading) {

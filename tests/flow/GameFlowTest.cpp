@@ -124,10 +124,7 @@ TEST_F(GameFlowTest, EveryLevelNamesItsCityScene) {
 }
 
 TEST_F(GameFlowTest, FocusLossAndQuitSaveThePoseOfTheDrivenCar) {
-  StartAsReturningPlayer();
-  ASSERT_TRUE(RunUntilScene(1));
-  ClickOn("Menu", "Play");
-  ASSERT_TRUE(RunUntilScene(2));
+  ASSERT_NO_FATAL_FAILURE(PlayIntoTheDayCity());
   Frames(3);
   const RoadPose there = OnRoad(5, 20.f);
   PlaceCar(there);
@@ -156,10 +153,7 @@ TEST_F(GameFlowTest, FocusLossAndQuitSaveThePoseOfTheDrivenCar) {
 }
 
 TEST_F(GameFlowTest, ExperienceStillOwedWhenTheSceneChangesIsPaidInTheNextScene) {
-  StartAsReturningPlayer();
-  ASSERT_TRUE(RunUntilScene(1));
-  ClickOn("Menu", "Play");
-  ASSERT_TRUE(RunUntilScene(2));
+  ASSERT_NO_FATAL_FAILURE(PlayIntoTheDayCity());
   Frames(3);
   const int before = prefs().Experience();
   const int cashBefore = prefs().Cash();

@@ -192,10 +192,7 @@ TEST_F(NoFillRidePopupsTest, WithoutARewardedAdTheDoubleButtonStaysOff) {
 }
 
 TEST_F(RidePopupsTest, TheFourthRideOfACityPaysBothPaymentsInTheNextCity) {
-  StartAsReturningPlayer();
-  ASSERT_TRUE(RunUntilScene(1));
-  ClickOn("Menu", "Play");
-  ASSERT_TRUE(RunUntilScene(2));
+  ASSERT_NO_FATAL_FAILURE(PlayIntoTheDayCity());
   Frames(3);
   Toolbox::GameplayScript()->ridesCompleted = 3;
   const int cash = prefs().Cash(), exp = prefs().Experience();

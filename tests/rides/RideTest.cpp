@@ -33,10 +33,7 @@ class RideTest : public FlowFixture {
     noFill.fillRate = 0.0;
     MobileAds::Configure(noFill);
     FlowFixture::SetUp();
-    StartAsReturningPlayer();
-    ASSERT_TRUE(RunUntilScene(1));
-    ClickOn("Menu", "Play");
-    ASSERT_TRUE(RunUntilScene(2));
+    ASSERT_NO_FATAL_FAILURE(PlayIntoTheDayCity());
     Frames(3);
     ASSERT_NE(Player(), nullptr);
     ASSERT_NE(Hooks(), nullptr);
