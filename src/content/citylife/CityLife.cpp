@@ -701,20 +701,20 @@ void AddCityLifeSteps(SceneBuild& build, const CityLifeDef& def) {
     for (const auto& loop : layout->laneLoops)
       BuildWaypointChain(*cars, loop.points, true, junctions, def.trafficNodeSpacing);
     // The authored loops drive only some lanes: loops of our own over the rest, when on.
-    using Clock = std::chrono::steady_clock;
-    auto ms = [](Clock::time_point a, Clock::time_point b) {
-      return std::chrono::duration<double, std::milli>(b - a).count();
-    };
-    const auto began = Clock::now();
-    const auto derived = def.deriveLaneLoops ? DerivedLaneLoops(*layout, def.trafficNodeSpacing)
-                                             : std::vector<std::vector<Vec3>>{};
-    const auto found = Clock::now();
-    const size_t authoredNodes = cars->waypointObjects.size();
-    for (const auto& loop : derived) BuildWaypointChain(*cars, loop, true, junctions);
-    if (def.deriveLaneLoops)
+    if (def.deriveLaneLoops) {
+      using Clock = std::chrono::steady_clock;
+      auto ms = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double, std::milli>(to - from).count();
+      };
+      const auto began = Clock::now();
+      const auto derived = DerivedLaneLoops(*layout, def.trafficNodeSpacing);
+      const auto found = Clock::now();
+      const size_t authoredNodes = cars->waypointObjects.size();
+      for (const auto& loop : derived) BuildWaypointChain(*cars, loop, true, junctions);
       Log::Info("City life: ", derived.size(), " lane loops derived in ", ms(began, found),
                 " ms, their ", cars->waypointObjects.size() - authoredNodes,
                 " traffic waypoints made in ", ms(found, Clock::now()), " ms");
+    }
     state->pedestrians = peds;
     state->traffic = cars;
   });
