@@ -150,6 +150,20 @@ TEST_F(StreetDensityTest, ACutToTheBusiestCrossingBringsItsPeopleAndTrafficAtOnc
   EXPECT_GE(ActiveWithin(*peds, at, 75.f), 12);
 }
 
+// F9 is how a ragdoll is caught on screen: the taxi must reach the walker it picked.
+TEST_F(StreetDensityTest, F9RollsTheTaxiIntoAWalkerWithNothingInTheWay) {
+  EnterCity();
+  Frames(2);
+  auto* keys = FindObjectOfType<content::RideDebugKeys>();
+  ASSERT_NE(keys, nullptr);
+  ASSERT_TRUE(keys->ToBusyCrossing());
+  Frames(30);
+  const int injured = prefs().analytic_PeopleInjured;
+  ASSERT_TRUE(keys->BehindAWalker());
+  EXPECT_TRUE(RunUntil([&] { return prefs().analytic_PeopleInjured > injured; }, 2.f))
+      << "the taxi never reached the walker";
+}
+
 TEST_F(StreetDensityTest, AtAHundredKmHTheStreetsStayPeopledAndNothingAppearsInView) {
   EnterCity();
   Frames(2);

@@ -10,10 +10,13 @@
 #include "platform/input/Input.h"
 #include "city/Pedestrian.h"
 #include "city/PedestrianSystemManager.h"
+#include "city/Waypoint.h"
 #include "platform/kits/vehicle/CarController.h"
 #include "platform/kits/vehicle/ChaseCamera.h"
 #include "platform/object/Log.h"
 #include "platform/object/World.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/RigidBody.h"
 #include "progression/GameplayScript.h"
 #include "rides/PassengerHandler.h"
 #include "rides/PlayerHandler.h"
@@ -59,23 +62,66 @@ bool RideDebugKeys::BehindAWalker() {
   auto* people = sys ? sys->GetBehaviour<PedestrianSystemManager>() : nullptr;
   if (!player || player->rideStarted || !people || !people->pooledPediParent) return false;
   const Vec3 at = player->sceneObject()->position();
+  // A walker by a waiting passenger is no good: the taxi stopping there offers a ride
+  // and the popup hides the person it ran down.
+  std::vector<Vec3> waiting;
+  for (PassengerHandler* p : CurrentWorld().FindObjectsOfType<PassengerHandler>())
+    waiting.push_back(p->sceneObject()->position());
+  constexpr float kClearOfPassengers = 20.f;
+  auto byAPassenger = [&](const Vec3& w) {
+    for (const Vec3& p : waiting)
+      if (math::Distance(p, w) < kClearOfPassengers) return true;
+    return false;
+  };
+  // Where the walker is going, not where the figure happens to face (it turns on the spot
+  // at a kerb); a walker close to its next point is about to turn.
+  constexpr float kStraightAhead = 2.5f;
+  auto headingOf = [](const SceneObject& w, const Pedestrian& agent) {
+    const Waypoint* next = agent.target.Get();
+    if (!next) return Vec3(0.f);
+    Vec3 to = next->sceneObject()->position() - w.position();
+    to.y = 0.f;
+    return math::Magnitude(to) < kStraightAhead ? Vec3(0.f) : math::Normalized(to);
+  };
+  // A clear run past the walker too: one waiting at a kerb steps aside, and a lamp or a
+  // light's pole just beyond would stop the taxi short of anyone.
+  constexpr float kBehind = 5.f, kClearRun = 14.f;
+  SceneObject* taxi = player->sceneObject();
+  auto ignored = [taxi](SceneObject* o) {
+    for (; o; o = o->parent())
+      if (o == taxi || o->GetBehaviour<Pedestrian>()) return true;
+    return false;
+  };
+  auto clearBehind = [&](const SceneObject& w, const Vec3& ahead) {
+    const Vec3 side = math::Normalized(glm::cross(Vec3(0.f, 1.f, 0.f), ahead)) * 0.9f;
+    for (float s : {-1.f, -0.66f, -0.33f, 0.f, 0.33f, 0.66f, 1.f})
+      for (float y : {0.6f, 1.1f}) {
+        const Vec3 from = w.position() - ahead * kBehind + side * s + Vec3(0.f, y, 0.f);
+        for (const RaycastHit& hit :
+             Physics::RaycastAll(from, ahead, kClearRun, Physics::DefaultRaycastLayers(), QueryTriggerInteraction::Ignore))
+          if (!ignored(hit.sceneObject())) return false;
+      }
+    return true;
+  };
   SceneObject* walker = nullptr;
+  Vec3 ahead{0.f};
   float best = std::numeric_limits<float>::max();
   for (auto& c : people->pooledPediParent->children()) {
     auto* agent = c->activeSelf() ? c->GetBehaviour<Pedestrian>() : nullptr;
     if (!agent || agent->movementType == Pedestrian::MovementType::IDLE) continue;
     const float d = math::Distance(c->position(), at);
-    if (d < best) best = d, walker = c.get();
+    if (d >= best || agent->blockedTime() > 0.f || byAPassenger(c->position())) continue;
+    const Vec3 dir = headingOf(*c, *agent);
+    if (dir == Vec3(0.f) || !clearBehind(*c, dir)) continue;
+    best = d, walker = c.get(), ahead = dir;
   }
   if (!walker) return false;
-  Vec3 ahead = math::Forward(walker->rotation());
-  ahead.y = 0.f;
-  if (math::Magnitude(ahead) < 1e-3f) return false;
-  ahead = math::Normalized(ahead);
-  player->sceneObject()->SetPositionAndRotation(
-      walker->position() - ahead * 5.f + Vec3(0.f, 0.3f, 0.f),
-      math::Euler(0.f, std::atan2(ahead.x, ahead.z) * 180.f / math::kPi, 0.f));
-  if (CarController* car = player->car()) car->DirectResetCar();
+  // Rolling at a jogger's pace, so the taxi catches the walker within a second.
+  constexpr float kRollIn = 6.f;
+  if (CarController* car = player->car()) {
+    car->PlaceAt(walker->position() - ahead * kBehind, ahead);
+    if (auto* body = taxi->GetBehaviour<RigidBody>()) body->SetVelocity(ahead * kRollIn);
+  }
   for (ChaseCamera* cam : CurrentWorld().FindObjectsOfType<ChaseCamera>()) cam->Snap();
   Log::Info("F9: the taxi behind ", walker->name);
   return true;
