@@ -5,7 +5,11 @@
 // (exit 1) on a broken pool, a car stuck over 20 s or memory that grew over 5 %. With
 // "crossing" the taxi stands instead on the corner pavement of the busiest junction (the one
 // where the most lanes meet, nearest the middle), so the cars watched are those crossing it.
-//   citylife_soak [minutes=30] [seed=1] [ring|crossing]
+// It also counts the times two cars came within a car width of each other (drove into one
+// another). With "explain" it says, for each car that went 19 s without reaching a waypoint,
+// what holds it up (the car its rays find, and what holds that one up, and so on), and where
+// cars met.
+//   citylife_soak [minutes=30] [seed=1] [ring|crossing] [explain]
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +18,8 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "city/Pedestrian.h"
 #include "city/PedestrianSystemManager.h"
@@ -30,6 +36,7 @@
 #include "platform/object/Random.h"
 #include "platform/object/SceneObject.h"
 #include "platform/object/World.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/scene/Resources.h"
@@ -46,6 +53,38 @@ double RssMb() {
   while (std::getline(status, line))
     if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
   return 0.0;
+}
+// What holds a car up: its state and what each of its rays hits, followed through the cars hit.
+void Explain(const Pedestrian* a, int depth = 0) {
+  const Vec3 p = a->sceneObject()->position();
+  const Vec3 f = a->sceneObject()->forward();
+  const Waypoint* t = a->target.Get();
+  std::printf("%*s%p at %.1f,%.1f heading %.2f,%.2f move %d held %d blocked %.1f target %s",
+              depth * 2, "", (const void*)a, p.x, p.z, f.x, f.z, int(a->movementType),
+              int(a->heldBySignal()), a->blockedTime(), t ? t->sceneObject()->name.c_str() : "-");
+  if (t) {
+    const Vec3 tp = t->sceneObject()->position();
+    std::printf(" (%.1f,%.1f grp %d)", tp.x, tp.z, t->signalGroup);
+  }
+  std::printf("\n");
+  if (depth > 4) return;
+  for (const Ref<SceneObject>& r : a->raycastPoints) {
+    RaycastHit hit;
+    if (!Physics::Raycast(r->position(), r->forward(), hit, a->raycastLength, a->raycastMask,
+                          QueryTriggerInteraction::Collide))
+      continue;
+    SceneObject* o = hit.sceneObject();
+    while (o && !o->GetBehaviour<Pedestrian>() && o->parent()) o = o->parent();
+    std::printf("%*s ray from %.1f,%.1f hits %s (%s layer %d at %.1f,%.1f) of %p at %.1f m\n",
+                depth * 2, "", r->position().x, r->position().z, hit.sceneObject()->name.c_str(),
+                hit.sceneObject()->tag.c_str(), hit.sceneObject()->layer, hit.point.x, hit.point.z,
+                o ? (const void*)o->GetBehaviour<Pedestrian>() : nullptr, hit.distance);
+    if (o && o != a->sceneObject())
+      if (auto* b = o->GetBehaviour<Pedestrian>();
+          b && b->defaultMovement() == Pedestrian::MovementType::FAST)
+        Explain(b, depth + 1);
+    break;
+  }
 }
 }  // namespace
 
@@ -106,7 +145,8 @@ int main(int argc, char** argv) {
       const float off = widest * 0.5f + 1.5f;
       corner = n.position + Vec3(off, layout->kerbHeight, off);
     }
-    std::printf("soak: the taxi stands at %.1f, %.1f by the busiest junction\n", corner.x, corner.z);
+    std::printf("soak: the taxi stands at %.1f, %.1f by the busiest junction\n", corner.x,
+                corner.z);
   }
 
   const size_t pedPool = peds->pooledPediParent->children().size();
@@ -114,6 +154,12 @@ int main(int argc, char** argv) {
   std::map<const SceneObject*, bool> was;
   long placements = 0;
   TrafficWatch watch;
+  long overlaps = 0;
+  std::vector<const SceneObject*> out;
+  std::map<std::pair<const SceneObject*, const SceneObject*>, bool> touching;
+  const bool explain = argc > 4 && std::string(argv[4]) == "explain";
+  std::map<const Pedestrian*, const Waypoint*> explained;
+  std::map<const Pedestrian*, std::pair<const Waypoint*, float>> lastTarget;
   double rssStart = 0.0, rssMax = 0.0;
   bool ok = true;
   const long frames = long(minutes * 60.0 * 60.0);
@@ -144,25 +190,60 @@ int main(int argc, char** argv) {
         cars->pooledPediParent->children().size() != carPool)
       ok = false;
     watch.Sample(*cars, dt);
+    {
+      // Cars driving into one another: centres closer than a car width.
+      out.clear();
+      for (auto& c : cars->pooledPediParent->children())
+        if (c->activeSelf()) out.push_back(c.get());
+      for (size_t i = 0; i < out.size(); ++i)
+        for (size_t j = i + 1; j < out.size(); ++j) {
+          const Vec3 d = out[i]->position() - out[j]->position();
+          const bool close = std::hypot(d.x, d.z) < 2.5f;
+          auto key = std::make_pair(out[i], out[j]);
+          if (close && !touching[key]) {
+            ++overlaps;
+            if (explain)
+              std::printf("t %.1f: cars meet at %.1f,%.1f headings %.2f,%.2f and %.2f,%.2f\n",
+                          float(f) * dt, out[i]->position().x, out[i]->position().z,
+                          out[i]->forward().x, out[i]->forward().z, out[j]->forward().x,
+                          out[j]->forward().z);
+          }
+          touching[key] = close;
+        }
+    }
+    if (explain)
+      for (auto& c : cars->pooledPediParent->children()) {
+        auto* a = c->GetBehaviour<Pedestrian>();
+        auto& [target, since] = lastTarget[a];
+        if (!c->activeSelf() || target != a->target.Get()) {
+          target = c->activeSelf() ? a->target.Get() : nullptr;
+          since = 0.f;
+          continue;
+        }
+        since += dt;
+        if (since < 19.f || std::exchange(explained[a], target) == target) continue;
+        std::printf("t %.1f: no progress for %.1f s\n", float(f) * dt, since);
+        Explain(a);
+      }
     if ((f + 1) % 3600 == 0) {
       const double rss = RssMb();
       if ((f + 1) / 3600 == 2) rssStart = rss;  // after the first minutes' warm-up
       if ((f + 1) / 3600 >= 2) rssMax = std::max(rssMax, rss);
       std::printf(
           "min %3ld  rss %.1f MB  out %d+%d  placed %ld  worst blocked %.1f s  no progress %.1f s  "
-          "pools %s\n",
+          "cars met %ld  pools %s\n",
           (f + 1) / 3600, rss, peds->curPedestiansSpawned, cars->curPedestiansSpawned, placements,
-          watch.worstBlocked(), watch.worstNoProgress(), ok ? "ok" : "BROKEN");
+          watch.worstBlocked(), watch.worstNoProgress(), overlaps, ok ? "ok" : "BROKEN");
       std::fflush(stdout);
     }
   }
   const double growth = rssStart > 0.0 ? (rssMax - rssStart) / rssStart * 100.0 : 0.0;
   std::printf(
       "soak: %.0f simulated minutes, %ld placements, worst blocked %.1f s, worst no progress %.1f "
-      "s, "
-      "RSS %.1f -> max %.1f MB (%+.1f %%), pools %s\n",
-      minutes, placements, watch.worstBlocked(), watch.worstNoProgress(), rssStart, rssMax, growth,
-      ok ? "held" : "BROKEN");
+      "s, cars met %ld times, RSS %.1f -> max %.1f MB (%+.1f %%), pools %s\n",
+      minutes, placements, watch.worstBlocked(), watch.worstNoProgress(), overlaps, rssStart,
+      rssMax, growth, ok ? "held" : "BROKEN");
   runtime.NotifyQuit();
-  return ok && watch.worstBlocked() < 20.f && watch.worstNoProgress() < 20.f && growth < 5.0 ? 0 : 1;
+  return ok && watch.worstBlocked() < 20.f && watch.worstNoProgress() < 20.f && growth < 5.0 ? 0
+                                                                                             : 1;
 }

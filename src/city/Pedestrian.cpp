@@ -37,6 +37,17 @@ const Viewers& CurrentViewers() {
 }
 
 int g_animPhase = 0;
+
+// Whether a car goes on past another car its rays found (TrafficSignals::PassesBy).
+bool PassesCar(const SceneObject& self, const RaycastHit& hit) {
+  const SceneObject* o = hit.sceneObject();
+  if (!o || o == &self || !self.CompareTag("Traffic") || !o->CompareTag("Traffic")) return false;
+  const auto* other = o->GetBehaviour<Pedestrian>();
+  const Waypoint* t = other ? other->target.Get() : nullptr;
+  const bool waits =
+      other && other->movementType == Pedestrian::MovementType::IDLE && t && t->signalGroup >= 0;
+  return TrafficSignals::PassesBy(self.forward(), o->forward(), waits);
+}
 }  // namespace
 
 int Pedestrian::AnimationInterval(float cameraDistance) {
@@ -178,8 +189,10 @@ void Pedestrian::FrontDetection(float dt) {
   for (const Ref<SceneObject>& pointRef : raycastPoints) {
     SceneObject* point = pointRef.Get();
     if (!point) continue;
-    if (Physics::Raycast(point->position(), point->forward(), raycastLength, raycastMask,
-                         QueryTriggerInteraction::Collide)) {
+    RaycastHit hit;
+    if (Physics::Raycast(point->position(), point->forward(), hit, raycastLength, raycastMask,
+                         QueryTriggerInteraction::Collide) &&
+        !PassesCar(*sceneObject(), hit)) {
       if (movementType != MovementType::IDLE) SetMovement(MovementType::IDLE);
       rayBlocked_ = true;
       return;  // time stays spent: tested again next frame

@@ -28,4 +28,13 @@ int TrafficSignals::GroupOf(float dirX, float dirZ) {
   return std::fabs(dirX) > std::fabs(dirZ) ? 1 : 0;
 }
 
+bool TrafficSignals::PassesBy(const Vec3& heading, const Vec3& otherHeading, bool otherWaits) {
+  const float la = std::hypot(heading.x, heading.z),
+              lb = std::hypot(otherHeading.x, otherHeading.z);
+  if (!(la > 0.f && lb > 0.f)) return false;
+  const float c = (heading.x * otherHeading.x + heading.z * otherHeading.z) / (la * lb);
+  if (c < -0.7f) return true;     // oncoming
+  return otherWaits && c < 0.7f;  // across, waiting at its approach
+}
+
 }  // namespace velmora

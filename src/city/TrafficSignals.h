@@ -4,6 +4,8 @@
 // approaches green, all red again. The all-red gap is what keeps two crossing streams from
 // meeting inside a junction, so traffic there never locks.
 
+#include "platform/object/Math.h"
+
 namespace velmora {
 
 struct TrafficSignals {
@@ -15,6 +17,11 @@ struct TrafficSignals {
   static bool IsGreen(int group, float offset, float t);
   /// Approach group of a travel direction on the ground plane.
   static int GroupOf(float dirX, float dirZ);
+  /// Whether a car goes on past another car ahead of it (headings on the ground plane): one
+  /// coming the other way keeps to its own lanes, and one across its way that stands waiting
+  /// for a junction it has not entered (otherWaits) stands behind that junction's stop line,
+  /// off every way through a junction. Stopping for either would hold both up for good.
+  static bool PassesBy(const Vec3& heading, const Vec3& otherHeading, bool otherWaits);
   /// Offset of the cycle of the junction with this index (the layout's junctions in order), so
   /// neighbouring junctions do not all turn at once.
   static float OffsetOf(int junction);

@@ -312,6 +312,47 @@ TEST(TrafficSignalsTest, CrossingApproachesAreNeverGreenTogether) {
   EXPECT_EQ(TrafficSignals::GroupOf(-1.f, 0.2f), 1);
 }
 
+// Right of way between cars: one coming the other way keeps to its own lanes, and one across
+// the way that stands waiting for a junction it has not entered stands behind its stop line;
+// a car goes on past both. It stops for a car it follows and for one crossing in front of it.
+TEST(TrafficSignalsTest, ACarGoesOnPastOncomingCarsAndCarsWaitingAcrossItsWay) {
+  struct Case {
+    Vec3 other;
+    bool waits;
+    bool passes;
+  };
+  const Vec3 east{1.f, 0.f, 0.f};
+  for (const Case c : {Case{{-1.f, 0.f, 0.f}, false, true},      // oncoming
+                       Case{{-0.98f, 0.f, 0.2f}, false, true},    // oncoming, on a lane change
+                       Case{{1.f, 0.f, 0.f}, false, false},       // the car ahead in the lane
+                       Case{{1.f, 0.f, 0.f}, true, false},        // ...waiting at the light
+                       Case{{0.98f, 0.f, -0.18f}, true, false},   // ...changing lanes ahead
+                       Case{{0.f, 0.f, 1.f}, false, false},       // crossing in front
+                       Case{{0.f, 0.f, -1.f}, true, true},        // waiting on the cross road
+                       Case{{0.5f, 0.f, 0.87f}, true, true},      // waiting, seen in a turn
+                       Case{{0.f, 0.f, 0.f}, true, false}}) {     // no heading: stop
+    EXPECT_EQ(TrafficSignals::PassesBy(east, c.other, c.waits), c.passes)
+        << c.other.x << ", " << c.other.z << (c.waits ? " waiting" : " driving");
+  }
+}
+
+// Two cars meeting nose to nose, lanes close enough that each one's rays find the other, go
+// on past each other instead of standing for good.
+TEST_F(StreetTest, CarsMeetingNoseToNoseGoOnPastEachOther) {
+  std::vector<Vec3> west;
+  for (int i = 0; i < 8; ++i) west.push_back({70.f - 10.f * float(i), 0.f, 1.2f});
+  content::BuildWaypointChain(*manager, west, true);
+  content::MakeTrafficAgent(manager->pooledPediParent.Get(), 1);
+  SceneObject* eastbound = PlaceCar(0);
+  SceneObject* westbound = Node(8)->InitPooled_Pedestrian();
+  ASSERT_NE(eastbound, nullptr);
+  ASSERT_NE(westbound, nullptr);
+  Frames(int(7.f / frameTime));
+  EXPECT_GT(eastbound->position().x, 45.f);
+  EXPECT_LT(westbound->position().x, 25.f);
+  EXPECT_EQ(eastbound->GetBehaviour<Pedestrian>()->blockedTime(), 0.f);
+}
+
 TEST_F(StreetTest, ACarWaitsAtARedJunctionEntryAndGoesOnGreen) {
   Waypoint* entry = Node(3);
   entry->signalGroup = 1;  // east-west: red for the first half of the cycle

@@ -59,6 +59,23 @@ TEST(LaneLoopsTest, TheDerivedLoopsDriveEveryLaneTheAuthoredOnesLeaveOutAndEvery
     for (const auto& problem : city::CheckWaypointLoop(*layout, loop, true))
       ADD_FAILURE() << "derived " << problem;
   }
+  // Along a road (lane changes too) the nodes stand at most a node spacing apart, the last
+  // before a stop line a little more: a car queued anywhere still reaches one every few car
+  // lengths, so a long wait is a wait at the light, not a stretch without nodes.
+  const float spacing = content::CityLifeDef{}.trafficNodeSpacing;
+  const std::vector<Vec3> junctions = content::Junctions(*layout);
+  auto nearJunction = [&](const Vec3& p) {
+    for (const Vec3& c : junctions)
+      if (std::hypot(p.x - c.x, p.z - c.z) < 14.f) return true;
+    return false;
+  };
+  for (const auto& loop : derived)
+    for (size_t k = 0; k < loop.size(); ++k) {
+      const Vec3 a = loop[k], b = loop[(k + 1) % loop.size()];
+      if (nearJunction(a) || nearJunction(b)) continue;
+      EXPECT_LE(std::hypot(b.x - a.x, b.z - a.z), spacing + 8.f)
+          << "from " << a.x << ", " << a.z << " to " << b.x << ", " << b.z;
+    }
 }
 
 // The lane check itself: a loop round a block on the right-hand lanes passes, the same loop

@@ -555,6 +555,13 @@ std::vector<std::vector<Vec3>> DerivedLaneLoops(const city::CityLayout& layout, 
               if (k + 1 == stations.size() && (u1 - u) * length < 8.f) continue;
               points.push_back(at(u, la));
             }
+          } else if (spacing > 0.f) {
+            // A lane change gets nodes along its slant too: a car queued on it still reaches
+            // one every few car lengths.
+            const Vec3 a = at(ua, la), b = at(ub, lb);
+            const int pieces = int(std::ceil(std::hypot(b.x - a.x, b.z - a.z) / spacing));
+            for (int p = 1; p < pieces; ++p)
+              points.push_back(a + (b - a) * (float(p) / float(pieces)));
           }
           points.push_back(at(ub, lb));
         }

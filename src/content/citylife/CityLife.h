@@ -42,10 +42,10 @@ struct CityLifeDef {
   /// Most room between two nodes of a chain, metres (a car length and a gap for traffic).
   float pedestrianNodeSpacing = 8.f;
   float trafficNodeSpacing = 10.f;
-  /// Loops of our own over the lanes the authored loops leave out. Off for now: with them
-  /// every lane carries traffic, but the busiest junction can lock up for good (its opposing
-  /// left turns share a green), which the crossing soak shows within minutes.
-  bool deriveLaneLoops = false;
+  /// Loops of our own over the lanes the authored loops leave out, so every lane carries
+  /// traffic. They hold up at the busiest junction because cars pass oncoming cars and cars
+  /// waiting across their way (TrafficSignals::PassesBy); the crossing soak watches it.
+  bool deriveLaneLoops = true;
 };
 
 /// Names the waypoint layers and keeps agents and waypoints out of each other's collisions
