@@ -8,6 +8,7 @@
 #include "platform/kits/minimap/Minimap.h"
 #include "platform/object/Log.h"
 #include "platform/object/Random.h"
+#include "platform/object/World.h"
 #include "platform/scene/Resources.h"
 #include "progression/GameplayScript.h"
 #include "rides/PlayerHandler.h"
@@ -62,6 +63,31 @@ void LevelsManager::Start() {
   } else {
     Log::Error("LevelsManager: unknown mode ", int(p->LastSelectedMode()), "; nothing spawned");
   }
+}
+
+SceneObject* LevelsManager::PreparePlayer() {
+  Prefs* p = Profile();
+  if (!p) return nullptr;
+  // The template Start will choose: the level's player type in the level mode, else the car.
+  PlayerType type = PlayerType::Vehicle;
+  const Mode mode = testMode ? testModeNum : p->LastSelectedMode();
+  if (mode == Mode::LEVELS) {
+    const int level = testMode ? testLevelNum : p->LastSelectedLevel();
+    const std::string dataPath = LevelDataPath(mode, level);
+    if (Resources::Exists(dataPath))
+      if (auto data = Resources::Load<LevelData>(dataPath)) type = data->GetPlayerType();
+  }
+  const std::string path = PlayerTemplatePath(type, p->LastSelectedPlayerObjVal());
+  if (!Resources::HasTemplate(path)) return nullptr;  // Start says so when it spawns
+  TemplateRef t = Resources::LoadTemplate(path);
+  if (!t) return nullptr;
+  // Under an inactive holder no hook of it runs, even if the scene activates before the
+  // holder is gone at the end of the frame.
+  SceneObject* holder = sceneObject()->CreateChild("PreparedPlayer");
+  holder->SetActive(false);
+  SceneObject* warm = t->Instantiate(holder);
+  Destroy(holder);
+  return warm;
 }
 
 void LevelsManager::InstantiateLevel() {

@@ -27,6 +27,11 @@ class LevelsManager : public Behaviour {
 
   /// start: the scene start (level or free roam).
   void Start() override;
+  /// A build step of the scene, before it starts: one throwaway instance of the player
+  /// template Start will spawn, made and destroyed unseen, so what the player is made of
+  /// (meshes, engine sound) is ready and the scene's first frame only places a copy. Returns
+  /// that instance (gone at the end of the frame), or nullptr.
+  SceneObject* PreparePlayer();
 
   void InstantiateLevel();
   void LevelDataHandling();

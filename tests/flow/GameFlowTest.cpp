@@ -71,6 +71,18 @@ TEST_F(GameFlowTest, FirstRunConsentMenuPlayCityAndOnToTheNextCityAtTheSavedPose
   for (const std::string& e : events) EXPECT_EQ(e.find("Ride_"), std::string::npos) << e;
 }
 
+TEST_F(GameFlowTest, TheCarMadeDuringTheLoadToReadyItsPartsIsGoneBeforeTheCityStarts) {
+  PlayIntoTheDayCity();
+  Frames(3);  // the start hooks spawn the one that is driven
+  ASSERT_NE(Player(), nullptr);
+  EXPECT_TRUE(Player()->sceneObject()->activeInHierarchy());
+  // The throwaway car never ran a hook: no second driven car, no second player tag.
+  EXPECT_EQ(world().Find("PreparedPlayer"), nullptr);
+  EXPECT_EQ(world().FindObjectsOfType<CarController>(true).size(), 1u);
+  EXPECT_EQ(world().FindObjectsOfType<PlayerHandler>(true).size(), 1u);
+  EXPECT_EQ(world().FindObjectsWithTag("Player").size(), 1u);
+}
+
 TEST_F(GameFlowTest, LaterRunsOpenTheMenuTwoSecondsAfterStartWithoutConsent) {
   StartAsReturningPlayer();
   Frames(int(1.9f / frameTime));

@@ -45,6 +45,42 @@ bool Inside(const std::vector<Vec2>& poly, const Vec2& p) {
   return in;
 }
 
+/// Inside() for many points against one polygon: the same crossing test, run only over the
+/// edges that reach the point's 4 m row, so a long shore is not walked whole for every point.
+class PolygonRows {
+ public:
+  explicit PolygonRows(const std::vector<Vec2>& poly, float rowHeight = 4.f) : rowHeight_(rowHeight) {
+    if (poly.size() < 3) return;
+    lo_ = hi_ = poly[0];
+    for (const Vec2& v : poly) {
+      lo_ = glm::min(lo_, v);
+      hi_ = glm::max(hi_, v);
+    }
+    rows_.resize(size_t(std::floor((hi_.y - lo_.y) / rowHeight_)) + 1);
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+      const Vec2 &a = poly[i], &b = poly[j];
+      const size_t r0 = Row(std::min(a.y, b.y)), r1 = Row(std::max(a.y, b.y));
+      for (size_t r = r0; r <= r1; ++r) rows_[r].push_back({a, b});
+    }
+  }
+  bool Contains(const Vec2& p) const {
+    // Outside the box no edge can be crossed an odd number of times.
+    if (rows_.empty() || p.x < lo_.x || p.y < lo_.y || p.x > hi_.x || p.y > hi_.y) return false;
+    bool in = false;
+    for (const auto& [a, b] : rows_[Row(p.y)])
+      if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) in = !in;
+    return in;
+  }
+
+ private:
+  size_t Row(float y) const {
+    return std::min(rows_.size() - 1, size_t(std::max(0.f, std::floor((y - lo_.y) / rowHeight_))));
+  }
+  float rowHeight_;
+  Vec2 lo_{0.f}, hi_{0.f};
+  std::vector<std::vector<std::pair<Vec2, Vec2>>> rows_;
+};
+
 float SegmentDistance(const Vec2& p, const Vec2& a, const Vec2& b) {
   const Vec2 ab = b - a;
   const float t = std::clamp(glm::dot(p - a, ab) / std::max(glm::dot(ab, ab), 1e-6f), 0.f, 1.f);
@@ -460,9 +496,11 @@ void CityBuildJob::Setup(Scene& scene) {
     return true;
   };
   // Open ground everywhere but the water: coarse cells, finer along the banks.
+  std::vector<PolygonRows> waters;
+  for (const auto& w : l.water) waters.emplace_back(w.outline);
   auto wet = [&](const Vec2& v) {
-    for (const auto& w : l.water)
-      if (Inside(w.outline, v)) return true;
+    for (const PolygonRows& w : waters)
+      if (w.Contains(v)) return true;
     return false;
   };
   std::function<void(Vec2, Vec2, int)> cell = [&](Vec2 lo, Vec2 hi, int depth) {

@@ -1,9 +1,13 @@
 #include "content/scenes/GameScenes.h"
 #include "content/scenes/RideDebugKeys.h"
 
+#include <set>
+#include <vector>
+
 #include "content/menus/Hud.h"
 #include "content/menus/Screens.h"
 #include "content/city/CityBuilder.h"
+#include "content/city/CityLook.h"
 #include "content/city/CityMap.h"
 #include "content/citylife/CityLife.h"
 #include "cameras/CameraManager.h"
@@ -18,6 +22,8 @@
 #include "platform/audio/AudioListener.h"
 #include "platform/kits/minimap/Minimap.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/scene/SceneManager.h"
 #include "progression/GameplayScript.h"
@@ -79,7 +85,7 @@ SceneObject* BuildMinimap(Scene& scene) {
   return c;
 }
 
-void ComposeCity(Scene& scene) {
+void ComposeCity(Scene& scene, CitySceneType type) {
   SceneObject* controller = scene.CreateObject("GameplayController");
   auto* game = controller->AddBehaviour<GameplayScript>();
 
@@ -100,7 +106,9 @@ void ComposeCity(Scene& scene) {
 
   // The camera rig: the chase camera for the car, the orbit camera for walking.
   CameraRigDef rig;
-  rig.farClipPlane = 600.f;
+  // Past the look's draw distance the fog is solid: drawing further shows nothing more, and
+  // every triangle drawn costs the software driver memory as well as time.
+  rig.farClipPlane = CityVariantOf(type).drawDistance;
   CameraManager* cameras = BuildCameraRig(scene, rig);
   game->camListner = cameras->sceneObject()->AddBehaviour<AudioListener>();
   cameras->onCameraChanged.Add(game, &GameplayScript::SetSpawnerParentnPos);
@@ -118,10 +126,37 @@ void ComposeCity(Scene& scene) {
   BuildHud(scene);
 }
 
+// Asks the renderer to get its code ready for every material drawn under root, over the
+// load's frames rather than in the first frame that shows them.
+void WarmMaterialsOf(const SceneObject& root, bool fog, bool lit) {
+  std::set<const Material*> seen;
+  std::vector<const SceneObject*> stack{&root};
+  while (!stack.empty()) {
+    const SceneObject* o = stack.back();
+    stack.pop_back();
+    for (const MeshRenderer* r : o->GetBehaviours<MeshRenderer>())
+      if (r->material && seen.insert(r->material.get()).second) RequestWarmUp(r->material, fog, lit);
+    for (size_t i = 0; i < o->childCount(); ++i) stack.push_back(o->GetChild(i));
+  }
+}
+
 void BuildCityScene(SceneBuild& build, CitySceneType type) {
   BuildCity(build, type);
-  build.Step(ComposeCity);
+  build.Step([type](Scene& scene) { ComposeCity(scene, type); });
+  const bool lit = CityVariantOf(type).lampIntensity > 0.f;
+  // The player the scene's first frame spawns is built once now, and its look warmed.
+  build.Step([lit](Scene& scene) {
+    const bool fog = scene.Extension<RenderSettings>().fog;
+    for (const auto& o : scene.roots())
+      if (auto* levels = o->GetBehaviour<LevelsManager>())
+        if (SceneObject* player = levels->PreparePlayer()) WarmMaterialsOf(*player, fog, lit);
+  });
   AddCityLifeSteps(build);
+  // The people and cars of the streets, the passengers and the rest of the scene's own.
+  build.Step([lit](Scene& scene) {
+    const bool fog = scene.Extension<RenderSettings>().fog;
+    for (const auto& o : scene.roots()) WarmMaterialsOf(*o, fog, lit);
+  });
 }
 
 }  // namespace
