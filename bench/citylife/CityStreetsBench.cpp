@@ -9,10 +9,13 @@
 //                    so the whole pools are out at once; the agents then walk, drive, leave
 //                    and come back as in play.
 //                    Counters: fps, cpuMs (process CPU per frame, driver threads included),
-//                    drawCalls and triangles, people and cars out (averaged over the frames),
-//                    and how many of them stand in the camera's view.
+//                    submitMs (the main thread's time in GL calls, where llvmpipe shades
+//                    vertices), drawCalls and triangles, people and cars out (averaged over
+//                    the frames), and how many of them stand in the camera's view.
 //   BM_CityStreetsFrame/V+10: the same spot with city life switched off (its systems and
 //                    pools inactive), the cost of the city alone, to read the agents' share.
+//   BM_CityStreetsFrame/V+20: city life running but its layers left out of the camera: what
+//                    drawing the agents costs, apart from moving them.
 #include <benchmark/benchmark.h>
 
 #include "OffscreenRuntime.h"
@@ -27,6 +30,7 @@
 #include "content/city/CityBuilder.h"
 #include "content/city/CityLayout.h"
 #include "content/city/CityLook.h"
+#include "content/models/GameLayers.h"
 #include "content/citylife/CityLife.h"
 #include "platform/object/SceneObject.h"
 #include "platform/object/World.h"
@@ -146,7 +150,8 @@ Streets& TheStreets() {
 }
 
 void BM_CityStreetsFrame(benchmark::State& state) {
-  const bool withLife = state.range(0) < 10;
+  const bool withLife = state.range(0) < 10 || state.range(0) >= 20;
+  const bool drawLife = state.range(0) < 10;
   const auto variant = CitySceneType(state.range(0) % 10);
   Streets& s = TheStreets();
   if (!s.render->ready() || !s.look || !s.peds || !s.cars) {
@@ -155,17 +160,23 @@ void BM_CityStreetsFrame(benchmark::State& state) {
   }
   s.Life(withLife);
   s.Variant(variant);
+  Camera* cam = Camera::main();
+  if (cam) cam->cullingMask = drawLife ? ~0u : ~((1u << content::kPedestrianLayer) | (1u << content::kTrafficLayer));
+  double submitMs = 0;
   double people = 0, cars = 0, peopleInView = 0, carsInView = 0;
   const double cpu0 = ProcessCpuMs();
   for (auto _ : state) {
     s.runtime->Frame(1.f / 60.f);
     s.render->Finish();
     state.PauseTiming();
+    submitMs += s.render->stats().submitMs;
     s.Count(s.peds.Get(), people, peopleInView);
     s.Count(s.cars.Get(), cars, carsInView);
     state.ResumeTiming();
   }
   const double n = double(state.iterations());
+  if (cam) cam->cullingMask = ~0u;
+  state.counters["submitMs"] = submitMs / n;
   state.counters["cpuMs"] = (ProcessCpuMs() - cpu0) / n;
   state.counters["fps"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
   state.counters["drawCalls"] = s.render->stats().drawCalls;
@@ -180,6 +191,8 @@ BENCHMARK(BM_CityStreetsFrame)
     ->Arg(int(CitySceneType::Night))
     ->Arg(10 + int(CitySceneType::Day))
     ->Arg(10 + int(CitySceneType::Night))
+    ->Arg(20 + int(CitySceneType::Day))
+    ->Arg(20 + int(CitySceneType::Night))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3.0);

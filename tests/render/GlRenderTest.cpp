@@ -6,6 +6,7 @@
 
 #include "GlFixture.h"
 #include "platform/render/Camera.h"
+#include "platform/render/GlRendererInternal.h"
 #include "platform/render/GlShadersInternal.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
@@ -345,6 +346,84 @@ TEST_F(GlRenderTest, WindowSizeAndFullscreenKey) {
   Frames(1);
   // The offscreen driver may refuse fullscreen; then it says so and nothing changes.
   EXPECT_TRUE(Screen::fullScreen() || log->Contains("cannot switch fullscreen"));
+}
+
+// Only a software rasteriser gets the frame in parts: a tiling GPU would store and reload its
+// tiles at every flush.
+TEST(RasteriserHandOff, SoftwareRasterisersOnly) {
+  const struct {
+    const char* renderer;
+    bool handedOff;
+  } cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"softpipe", true},
+      {"Google SwiftShader", true},
+      {"ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero)), SwiftShader driver)", true},
+      {"Mali-G78", false},
+      {"Adreno (TM) 650", false},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"", false},
+      {nullptr, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(RasteriserHandOffTriangles(c.renderer) > 0, c.handedOff) << (c.renderer ? c.renderer : "null");
+}
+
+// Two ways of drawing the same lit crowd must look alike: as instanced buckets, gathered
+// into one world-space mesh, and handed to the rasteriser after every draw.
+TEST_F(GlRenderTest, GatheredAndHandedOffFramesLookLikeInstancedOnes) {
+  RenderSettings& rs = runtime->world().activeScene()->Extension<RenderSettings>();
+  rs.fog = false;
+  SceneObject* sunObj = CreateObject("Sun");
+  sunObj->SetEulerAngles({35.f, 20.f, 0.f});
+  sunObj->AddBehaviour<Light>();
+  auto lit = Material::Create("Crowd", Vec4(1.f));
+  MeshRef limb = primitives::Box(Vec3(0.7f, 1.2f, 0.6f), 0x3060C0FFu);
+  MeshRef head = primitives::Sphere(0.5f, 8, 6, 0xE0B090FFu);
+  for (int i = 0; i < 12; ++i) {
+    SceneObject* o = CreateObject("Part");
+    o->SetPosition({float(i % 4) - 1.5f, float(i / 4) - 1.f, 4.f + 0.5f * float(i % 3)});
+    o->SetEulerAngles({float(i) * 25.f, float(i) * 40.f, 0.f});
+    o->SetLocalScale(Vec3(1.f + 0.1f * float(i % 3)));
+    auto* r = o->AddBehaviour<MeshRenderer>();
+    r->mesh = i % 2 ? limb : head;
+    r->material = lit;
+  }
+  auto frame = [&] {
+    Frames(1);
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    EXPECT_TRUE(render->ReadPixels(px, w, h));
+    return px;
+  };
+  render->SetHandOffTriangles(0);
+  const std::vector<uint8_t> instanced = frame();
+  EXPECT_EQ(render->stats().drawCalls, 2);
+  lit->gathered = true;
+  const std::vector<uint8_t> gathered = frame();
+  EXPECT_EQ(render->stats().drawCalls, 1);
+  render->SetHandOffTriangles(1);
+  lit->gathered = false;
+  const std::vector<uint8_t> handedOff = frame();
+  // Moved on the CPU instead of in the shader, a vertex may land a rounding step away: a few
+  // edge pixels may differ, nothing more.
+  auto differing = [&](const std::vector<uint8_t>& a) {
+    int n = 0;
+    for (size_t i = 0; i + 3 < a.size() && a.size() == instanced.size(); i += 4)
+      for (size_t c = 0; c < 3; ++c)
+        if (std::abs(int(a[i + c]) - int(instanced[i + c])) > 2) {
+          ++n;
+          break;
+        }
+    return a.size() == instanced.size() ? n : -1;
+  };
+  int covered = 0;
+  for (size_t i = 0; i < instanced.size(); i += 4) covered += instanced[i] != 255 || instanced[i + 1] != 0 ? 1 : 0;
+  EXPECT_GT(covered, 160 * 90 / 10) << "the crowd fills a good part of the frame";
+  const int g = differing(gathered);
+  EXPECT_GE(g, 0);
+  EXPECT_LE(g, 160 * 90 / 200);
+  EXPECT_EQ(differing(handedOff), 0) << "a hand-off changes when pixels are drawn, not how";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // submitting it costs in draw calls and triangles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/object/World.h"
@@ -208,6 +209,90 @@ TEST_F(RenderQueueTest, ShadowsAndEachEffectAreOneBatch) {
   Frames(1);
   queue.Build(*cam);
   EXPECT_EQ(queue.shadows(), nullptr);
+}
+
+// People's limbs and traffic bodies: many small meshes of one gathered material are one
+// world-space mesh and one draw, placed as the instanced shader would have placed them; big or
+// GPU-only meshes and other materials keep their buckets.
+TEST_F(RenderQueueTest, SmallMeshesOfAGatheredMaterialAreOneWorldSpaceDraw) {
+  MaterialRef person = Material::Create("Person", Vec4(1.f));
+  person->gathered = true;
+  MeshRef arm = primitives::Box(Vec3(0.1f, 0.6f, 0.1f));
+  MeshRef head = primitives::Sphere(0.1f, 8, 6);
+  MeshRef big = primitives::Plane(4.f, 4.f, 80);  // more vertices than a gather takes
+  ASSERT_GT(big->vertices.size(), RenderQueue::kGatherVertexLimit);
+  MeshRef chunk = primitives::Box(Vec3(2.f));
+  chunk->gpuOnly = true;
+  chunk->ReleaseCpuCopy();  // as a city chunk is once it went up
+  MeshRenderer* turned = Add({1.f, 2.f, 10.f}, arm, person);
+  turned->sceneObject()->SetRotation(math::Euler(0.f, 90.f, 0.f));
+  turned->sceneObject()->SetLocalScale(Vec3(2.f));
+  Add({-1.f, 0.f, 12.f}, arm, person);
+  Add({0.f, 1.f, 11.f}, head, person);
+  Add({0.f, 0.f, 30.f}, big, person);
+  Add({0.f, 0.f, 20.f}, chunk, person);
+  Add({3.f, 0.f, 10.f}, arm, grey);
+  Add({0.f, 0.f, -10.f}, arm, person);  // behind the camera
+  queue.Build(*cam);
+
+  const RenderQueue::Bucket* gathered = nullptr;
+  std::vector<std::pair<const Mesh*, size_t>> others;
+  for (size_t i : queue.opaqueOrder()) {
+    const auto& b = queue.buckets()[i];
+    if (b.mesh != arm && b.mesh != head && b.mesh != big && b.mesh != chunk)
+      gathered = &b;
+    else
+      others.emplace_back(b.mesh.get(), b.instances.size());
+  }
+  ASSERT_NE(gathered, nullptr);
+  EXPECT_EQ(gathered->material, person.get());
+  ASSERT_EQ(gathered->instances.size(), 1u);
+  EXPECT_EQ(gathered->instances[0].model[0], 1.f);
+  EXPECT_EQ(gathered->instances[0].model[12], 0.f) << "its vertices are in world space";
+  const Mesh& m = *gathered->mesh;
+  EXPECT_EQ(m.indices.size(), 2 * arm->indices.size() + head->indices.size());
+  EXPECT_NEAR(gathered->nearest, 0.9f * 0.9f + 1.4f * 1.4f + 9.9f * 9.9f, 1e-3f)
+      << "the nearest corner of its nearest part, the turned arm's";
+  std::sort(others.begin(), others.end());
+  auto expected = std::vector<std::pair<const Mesh*, size_t>>{{arm.get(), 1}, {big.get(), 1}, {chunk.get(), 1}};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(others, expected) << "the grey arm, the big plane and the GPU-only chunk stay as they were";
+  EXPECT_EQ(queue.drawCalls(), 4);
+  EXPECT_EQ(queue.triangles(), Triangles(arm) * 3 + Triangles(head) + Triangles(big) + int64_t(chunk->triangleCount()));
+
+  // The turned, doubled arm: its vertices and normals carried by its model matrix.
+  const Mat4 model = turned->sceneObject()->localToWorldMatrix();
+  bool placed = false;
+  for (const MeshVertex& v : m.vertices)
+    placed = placed || (glm::length(v.position - Vec3(model * Vec4(arm->vertices[0].position, 1.f))) < 1e-4f &&
+                        glm::length(v.normal - glm::mat3(model) * arm->vertices[0].normal) < 1e-4f);
+  EXPECT_TRUE(placed);
+  EXPECT_NEAR(m.bounds().max.y, 2.f + 0.6f, 1e-4f) << "the doubled arm reaches 0.6 m above its centre";
+
+  // Next frame it is filled afresh, not appended to; with nobody in view it draws nothing.
+  queue.Build(*cam);
+  EXPECT_EQ(gathered->mesh->indices.size(), 2 * arm->indices.size() + head->indices.size());
+  cam->sceneObject()->SetPosition({0.f, 0.f, 200.f});
+  queue.Build(*cam);
+  EXPECT_TRUE(queue.opaqueOrder().empty());
+
+  // A gathered material no renderer holds any more is forgotten with its mesh.
+  std::weak_ptr<Mesh> gatheredMesh;
+  for (const auto& b : queue.buckets())
+    if (b.material == person.get() && b.mesh != arm && b.mesh != head && b.mesh != big && b.mesh != chunk)
+      gatheredMesh = b.mesh;
+  ASSERT_FALSE(gatheredMesh.expired());
+  for (MeshRenderer* r : std::vector<MeshRenderer*>(MeshRenderer::All()))
+    if (r->material == person) Destroy(r->sceneObject());
+  Frames(1);
+  queue.Prune();
+  EXPECT_FALSE(gatheredMesh.expired()) << "the material is still held here";
+  person.reset();
+  queue.Prune();
+  EXPECT_TRUE(gatheredMesh.expired());
+  int personBuckets = 0;
+  for (const auto& b : queue.buckets()) personBuckets += b.mesh == arm || b.mesh == head ? 1 : 0;
+  EXPECT_EQ(personBuckets, 1) << "only the grey arm's bucket, whose renderer is still there";
 }
 
 }  // namespace

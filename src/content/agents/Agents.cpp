@@ -168,14 +168,22 @@ const TrafficMeshes& TrafficMeshesFor(int index) {
 }
 
 const MaterialRef& AgentPaint() {
-  static const MaterialRef mat = Material::Create("TrafficPaint", Vec4(1.f));
+  static const MaterialRef mat = [] {
+    MaterialRef m = Material::Create("TrafficPaint", Vec4(1.f));
+    m->gathered = true;  // every traffic body in view, whatever its model: one draw
+    return m;
+  }();
   return mat;
 }
 
 // One lamp material for all traffic: every car's lights switch with the city's look together,
 // and shared meshes with a shared material draw as one instanced batch per model.
 const MaterialRef& TrafficLamps() {
-  static const MaterialRef mat = Material::Create("TrafficLamps", Vec4(1.f));
+  static const MaterialRef mat = [] {
+    MaterialRef m = Material::Create("TrafficLamps", Vec4(1.f));
+    m->gathered = true;
+    return m;
+  }();
   return mat;
 }
 

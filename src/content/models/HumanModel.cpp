@@ -72,7 +72,11 @@ class GaitClip : public AnimationClip {
 };
 
 const MaterialRef& PersonMaterial() {
-  static const MaterialRef mat = Material::Create("Person", Vec4(1.f));
+  static const MaterialRef mat = [] {
+    MaterialRef m = Material::Create("Person", Vec4(1.f));
+    m->gathered = true;  // every limb of every person in view: one draw
+    return m;
+  }();
   return mat;
 }
 

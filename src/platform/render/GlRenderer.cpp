@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cctype>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 #include "platform/object/Log.h"
 #include "platform/object/SceneObject.h"
@@ -23,9 +25,12 @@ std::vector<WarmRequest>& WarmRequests() {
   return requests;
 }
 int gRenderers = 0;
-int gBatchFog = -1;
+int gBatchFog = -1;  // the shadow and effect batches to warm up too, with this fog; -1: none
 // Blob shadows are drawn pulled towards the camera by this (factor, units), over the ground.
-constexpr float kShadowOffset[2] = {-1.f, -4.f};  // the shadow and effect batches to warm up too, with this fog; -1: none
+constexpr float kShadowOffset[2] = {-1.f, -4.f};
+// Triangles per hand-off on a software rasteriser: a few per frame of the busy city keeps
+// its threads fed from early on; many small scenes would cost their start-up more.
+constexpr int64_t kSoftwareHandOff = 15000;
 }  // namespace
 
 void RequestWarmUp(const MaterialRef& m, bool fog, bool lit) {
@@ -33,6 +38,15 @@ void RequestWarmUp(const MaterialRef& m, bool fog, bool lit) {
   WarmRequests().push_back({m, fog, false});
   if (lit && !m->unlit) WarmRequests().push_back({m, fog, true});
   gBatchFog = fog ? 1 : 0;
+}
+
+int64_t RasteriserHandOffTriangles(const char* glRenderer) {
+  if (!glRenderer) return 0;
+  std::string r(glRenderer);
+  std::transform(r.begin(), r.end(), r.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  for (const char* soft : {"llvmpipe", "softpipe", "swiftshader"})
+    if (r.find(soft) != std::string::npos) return kSoftwareHandOff;
+  return 0;
 }
 
 GlRenderer::GlRenderer() = default;
@@ -54,6 +68,7 @@ GlRenderer::~GlRenderer() {
 
 bool GlRenderer::Init(std::string& error) {
   if (!programs_.Create(error)) return false;
+  handOffEvery_ = RasteriserHandOffTriangles(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   cache_.Init();
   glGenVertexArrays(1, &skyVao_);
   glGenBuffers(1, &instanceVbo_);
@@ -349,6 +364,7 @@ void GlRenderer::RenderCamera(Camera& cam, RenderStats& stats) {
     const RenderQueue::Bucket& b = queue_.buckets()[i];
     SetMaterial(*b.material, b.instances.size() > 1, &b.bounds);
     DrawInstances(b.mesh, b.instances.data(), b.instances.size(), stats);
+    HandOff(stats);
   }
   if (cam.clearFlags == CameraClear::Sky) {
     // After the opaque pass the depth test keeps the sky off every covered pixel.
@@ -376,6 +392,12 @@ void GlRenderer::RenderCamera(Camera& cam, RenderStats& stats) {
   glDepthMask(GL_TRUE);
   glDisable(GL_SCISSOR_TEST);
   stats.submitMs += std::chrono::duration<double, std::milli>(Clock::now() - cullEnd).count();
+}
+
+void GlRenderer::HandOff(const RenderStats& stats) {
+  if (handOffEvery_ <= 0 || stats.triangles - handedOffAt_ < handOffEvery_) return;
+  glFlush();
+  handedOffAt_ = stats.triangles;
 }
 
 void GlRenderer::DrawQuadBatch(const RenderQueue::QuadBatch& batch, RenderStats& stats) {
@@ -500,6 +522,7 @@ void GlRenderer::WarmUp(int count) {
 
 void GlRenderer::RenderFrame(RenderStats& stats) {
   stats = {};
+  handedOffAt_ = 0;
   // Meshes built during a load went up as they were built; their CPU copies are freed.
   GpuCache::ReturnFreedCopies();
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);

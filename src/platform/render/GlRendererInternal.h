@@ -4,6 +4,7 @@
 // GlShadersInternal.h and the buffers of GpuCacheInternal.h, then draws the UI pass.
 #include <GLES3/gl3.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,13 @@
 
 namespace velmora {
 
+/// How many triangles the frame submits between hand-offs to the rasteriser (glFlush), for
+/// the GL_RENDERER string: a software rasteriser (llvmpipe, softpipe, SwiftShader) works on
+/// what it was handed while the CPU shades the next vertices, so its threads and the vertex
+/// work overlap instead of taking turns; a tiling GPU would store and reload every tile per
+/// flush, so everything else gets 0 (never mid-frame).
+int64_t RasteriserHandOffTriangles(const char* glRenderer);
+
 class GlRenderer {
  public:
   GlRenderer();
@@ -27,6 +35,8 @@ class GlRenderer {
   void RenderFrame(RenderStats& stats);
   void BlitToWindow();
   bool ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h);
+  int64_t handOffEvery() const { return handOffEvery_; }
+  void SetHandOffEvery(int64_t triangles) { handOffEvery_ = triangles > 0 ? triangles : 0; }
 
  private:
   void RenderCamera(Camera& cam, RenderStats& stats);
@@ -44,6 +54,8 @@ class GlRenderer {
                      RenderStats& stats);
   void DrawQuadBatch(const RenderQueue::QuadBatch& batch, RenderStats& stats);
   void DrawUi(RenderStats& stats);
+  /// Flushes once handOffEvery_ triangles were submitted since the last hand-off.
+  void HandOff(const RenderStats& stats);
   /// Draws nothing with up to `count` materials asked for by RequestWarmUp.
   void WarmUp(int count);
 
@@ -61,6 +73,8 @@ class GlRenderer {
   MeshRef warmBatchMesh_;  // the same in the layout of meshes kept on the CPU
   UiDrawList ui_;
   int64_t frames_ = 0;
+  int64_t handOffEvery_ = 0;  // 0: the frame goes to the rasteriser whole
+  int64_t handedOffAt_ = 0;   // the frame's triangle count at the last hand-off
   // What every lit program of this camera gets, kept so a program used first mid-pass is
   // given it then; stamps say which programs already have the current camera's.
   struct FrameLit {

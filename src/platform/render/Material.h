@@ -31,6 +31,11 @@ struct Material {
   /// takes windowGlass (times a little shade per pane), lit panes windowLit and windowGlow.
   bool windows = false;
   Vec3 windowGlass{0.2f}, windowLit{0.2f}, windowGlow{0.f};
+  /// Opaque small meshes of this material (people's limbs, traffic bodies) are gathered each
+  /// frame into one world-space mesh and drawn in one call, whatever their mesh: on a
+  /// software rasteriser every draw and every instance has a fixed cost that dwarfs a few
+  /// hundred triangles. Meshes whose CPU copy is gone (static city chunks) are never gathered.
+  bool gathered = false;
 
   bool transparent() const { return blend != BlendMode::Opaque; }
 

@@ -123,6 +123,7 @@ void RenderQueue::Build(const Camera& cam) {
     }
     bucket.instances.push_back(ToInstance(model, Vec4(1.f)));
   }
+  GatherSmallMeshes();
   opaqueOrder_.clear();
   for (size_t i = 0; i < buckets_.size(); ++i)
     if (!buckets_[i].instances.empty()) opaqueOrder_.push_back(i);
@@ -209,18 +210,93 @@ void RenderQueue::Build(const Camera& cam) {
   for (const QuadBatch& e : effects_) add(e.mesh, 1);
 }
 
+void RenderQueue::GatherSmallMeshes() {
+  for (Gather& g : gathers_) {
+    g.mesh->vertices.clear();
+    g.mesh->indices.clear();
+  }
+  struct Seen {
+    float nearest;
+    Bounds bounds;
+  };
+  std::vector<Seen> seen(gathers_.size());
+  for (Bucket& b : buckets_) {
+    const Mesh& src = *b.mesh;
+    if (b.instances.empty() || !b.material->gathered || src.released() ||
+        src.vertices.size() > kGatherVertexLimit)
+      continue;
+    size_t gi = 0;
+    while (gi < gathers_.size() && gathers_[gi].material != b.material) ++gi;
+    if (gi == gathers_.size()) {
+      gathers_.push_back({b.material, b.materialRef, std::make_shared<Mesh>(b.material->name + "Gathered")});
+      seen.push_back({});
+    }
+    Mesh& dst = *gathers_[gi].mesh;
+    Seen& s = seen[gi];
+    if (dst.indices.empty()) {
+      s = {b.nearest, b.bounds};
+    } else {
+      s.nearest = std::min(s.nearest, b.nearest);
+      s.bounds.Encapsulate(b.bounds.min);
+      s.bounds.Encapsulate(b.bounds.max);
+    }
+    // As the instanced vertex shader would place them: normals by the model's 3x3 (the
+    // shaders normalise them again), colour and uv as they are.
+    for (const RenderInstance& inst : b.instances) {
+      Mat4 m;
+      std::memcpy(&m[0][0], inst.model, sizeof inst.model);
+      const glm::mat3 n(m);
+      const uint32_t base = uint32_t(dst.vertices.size());
+      for (const MeshVertex& v : src.vertices)
+        dst.vertices.push_back({Vec3(m * Vec4(v.position, 1.f)), n * v.normal, v.color, v.uv});
+      for (uint32_t i : src.indices) dst.indices.push_back(base + i);
+    }
+    b.instances.clear();
+  }
+  for (size_t gi = 0; gi < gathers_.size(); ++gi) {
+    Gather& g = gathers_[gi];
+    g.mesh->MarkDirty();
+    if (g.mesh->indices.empty()) continue;
+    const uint64_t key = BucketKey(g.material, g.mesh.get());
+    auto it = bucketIndex_.find(key);
+    size_t bi;
+    if (it == bucketIndex_.end() || buckets_[it->second].mesh != g.mesh) {
+      bi = buckets_.size();
+      buckets_.push_back({g.material, g.materialRef, g.mesh, {}});
+      bucketIndex_[key] = bi;
+    } else {
+      bi = it->second;
+    }
+    Bucket& b = buckets_[bi];
+    b.nearest = seen[gi].nearest;
+    b.bounds = seen[gi].bounds;
+    b.instances.push_back(ToInstance(Mat4(1.f), Vec4(1.f)));
+  }
+}
+
 void RenderQueue::Prune() {
-  std::erase_if(additive_, [](const Bucket& b) {
-    return (b.materialRef && b.materialRef.use_count() <= 1) || b.mesh.use_count() <= 1;
-  });
-  buckets_.erase(std::remove_if(buckets_.begin(), buckets_.end(),
-                                [](const Bucket& b) {
-                                  // Only this bucket still holds the mesh or the material: no
-                                  // renderer uses the pair. (The default material is nobody's.)
-                                  return (b.materialRef && b.materialRef.use_count() <= 1) ||
-                                         b.mesh.use_count() <= 1;
-                                }),
-                 buckets_.end());
+  // What the queue itself holds of each mesh and material: a pair is forgotten once nobody
+  // else holds its mesh or its material, however many buckets share them. (The default
+  // material is nobody's.) A gather holds its material; its mesh is its own.
+  std::unordered_map<const void*, long> held;
+  for (const auto* list : {&buckets_, &additive_})
+    for (const Bucket& b : *list) {
+      ++held[b.mesh.get()];
+      if (b.materialRef) ++held[b.materialRef.get()];
+    }
+  for (const Gather& g : gathers_) ++held[g.materialRef.get()];
+  std::erase_if(gathers_, [&](const Gather& g) { return g.materialRef.use_count() <= held[g.materialRef.get()]; });
+  // Decided for all before any goes: a bucket erased first would lower the counts.
+  auto pruneList = [&](std::vector<Bucket>& list) {
+    std::vector<char> gone;
+    for (const Bucket& b : list)
+      gone.push_back((b.materialRef && b.materialRef.use_count() <= held[b.materialRef.get()]) ||
+                     b.mesh.use_count() <= held[b.mesh.get()]);
+    size_t i = 0;
+    std::erase_if(list, [&](const Bucket&) { return gone[i++] != 0; });
+  };
+  pruneList(additive_);
+  pruneList(buckets_);
   bucketIndex_.clear();
   opaqueOrder_.clear();
   for (size_t i = 0; i < buckets_.size(); ++i)

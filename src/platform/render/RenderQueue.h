@@ -76,7 +76,19 @@ class RenderQueue {
   /// Forgets buckets whose mesh or material no renderer holds any more.
   void Prune();
 
+  /// Meshes with more vertices than this are drawn instanced even with a gathered material.
+  static constexpr size_t kGatherVertexLimit = 4096;
+
  private:
+  // One world-space mesh per gathered material, refilled each frame.
+  struct Gather {
+    const Material* material;
+    MaterialRef materialRef;
+    MeshRef mesh;
+  };
+  /// Moves the seen instances of gathered materials' small meshes into their Gather meshes.
+  void GatherSmallMeshes();
+
   std::vector<Bucket> buckets_;
   std::unordered_map<uint64_t, size_t> bucketIndex_;
   std::vector<size_t> opaqueOrder_;
@@ -86,6 +98,7 @@ class RenderQueue {
   std::vector<QuadBatch> effects_;
   // Effect meshes kept for reuse, one per batch slot.
   std::vector<MeshRef> effectMeshes_;
+  std::vector<Gather> gathers_;
   MeshRef quad_;
   int visible_ = 0, culled_ = 0, drawCalls_ = 0;
   int64_t triangles_ = 0;

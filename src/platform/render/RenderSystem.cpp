@@ -161,6 +161,12 @@ void RenderSystem::Finish() {
   if (ready_) glFinish();
 }
 
+int64_t RenderSystem::handOffTriangles() const { return gl_ ? gl_->handOffEvery() : 0; }
+
+void RenderSystem::SetHandOffTriangles(int64_t triangles) {
+  if (gl_) gl_->SetHandOffEvery(triangles);
+}
+
 void RenderSystem::OnRender(Runtime&) {
   if (!ready_) return;
   Draw();

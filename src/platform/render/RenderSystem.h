@@ -52,6 +52,10 @@ class RenderSystem : public RuntimeSystem {
   void Present();
   /// Waits until the GPU finished the frame (benchmarks measure whole frames with it).
   void Finish();
+  /// Triangles drawn between hand-offs of the frame to the rasteriser (0: the whole frame at
+  /// once). Set from the GL driver at start: a software rasteriser gets a few per frame.
+  int64_t handOffTriangles() const;
+  void SetHandOffTriangles(int64_t triangles);
 
   /// Writes the last drawn frame to a PNG file at path; false (logged) on failure.
   bool Capture(const std::string& path);
