@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ModelTestSupport.h"
 #include "content/agents/Agents.h"
@@ -182,6 +183,40 @@ TEST_F(AgentModelsTest, EveryTrafficVehicleIsATaggedSolidBodyOnItsWheels) {
     EXPECT_LE(cost.triangles, 3000u);
   }
   for (const char* kind : {"hatchback", "sedan", "bus", "truck", "delivery van"}) EXPECT_TRUE(kinds.count(kind)) << kind;
+}
+
+// Far from the camera people and traffic draw stand-ins: the same outline within a few
+// centimetres, the same colours, clearly fewer triangles, switched at a distance where the
+// difference is a pixel or two.
+TEST_F(AgentModelsTest, FarStandInsKeepOutlineAndColoursForFewerTriangles) {
+  struct Case {
+    std::string path;
+    float maxShare;  // of the near mesh's triangles
+    float minDistance;
+  };
+  std::vector<Case> cases;
+  for (int i = 0; i < kPedestrianLookCount; ++i) cases.push_back({PedestrianTemplatePath(i), 0.6f, 15.f});
+  for (int i = 0; i < kTrafficModelCount; ++i) cases.push_back({TrafficTemplatePath(i), 0.85f, 25.f});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    SceneObject* o = Spawn(c.path);
+    ASSERT_NE(o, nullptr);
+    int standIns = 0;
+    for (MeshRenderer* r : o->GetBehavioursInChildren<MeshRenderer>()) {
+      if (!r->farMesh) continue;
+      ++standIns;
+      const Bounds near = r->mesh->bounds(), far = r->farMesh->bounds();
+      for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_NEAR(far.min[axis], near.min[axis], 0.03f) << "axis " << axis;
+        EXPECT_NEAR(far.max[axis], near.max[axis], 0.03f) << "axis " << axis;
+      }
+      const std::set<uint32_t> nearColours = test::ColoursOf(*r->mesh);
+      for (uint32_t colour : test::ColoursOf(*r->farMesh)) EXPECT_TRUE(nearColours.count(colour)) << std::hex << colour;
+      EXPECT_LT(float(r->farMesh->triangleCount()), c.maxShare * float(r->mesh->triangleCount()));
+      EXPECT_GE(r->farDistance, c.minDistance);
+    }
+    EXPECT_EQ(standIns, 1) << "the torso, or the body";
+  }
 }
 
 }  // namespace

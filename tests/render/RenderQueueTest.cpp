@@ -211,6 +211,34 @@ TEST_F(RenderQueueTest, ShadowsAndEachEffectAreOneBatch) {
   EXPECT_EQ(queue.shadows(), nullptr);
 }
 
+// A renderer with a stand-in draws it past its far distance from the camera, measured to the
+// nearest point of its bounds, and its own mesh nearer; an empty stand-in is never drawn.
+TEST_F(RenderQueueTest, StandInsDrawPastTheirDistance) {
+  MeshRef standIn = primitives::Box(Vec3(0.5f));
+  const struct {
+    float z;
+    bool far;
+  } cases[] = {{5.f, false}, {20.5f, false}, {21.f, true}, {60.f, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.z);
+    MeshRenderer* r = Add({0.f, 0.f, c.z}, box, grey);  // its near face is half a metre closer
+    r->farMesh = standIn;
+    r->farDistance = 20.f;
+    queue.Build(*cam);
+    ASSERT_EQ(queue.opaqueOrder().size(), 1u);
+    EXPECT_EQ(queue.buckets()[queue.opaqueOrder()[0]].mesh, c.far ? standIn : box);
+    EXPECT_EQ(queue.triangles(), c.far ? Triangles(standIn) : Triangles(box));
+    Destroy(r->sceneObject());
+    Frames(1);
+  }
+  MeshRenderer* r = Add({0.f, 0.f, 60.f}, box, grey);
+  r->farMesh = std::make_shared<Mesh>("Empty");
+  r->farDistance = 20.f;
+  queue.Build(*cam);
+  ASSERT_EQ(queue.opaqueOrder().size(), 1u);
+  EXPECT_EQ(queue.buckets()[queue.opaqueOrder()[0]].mesh, box);
+}
+
 // People's limbs and traffic bodies: many small meshes of one gathered material are one
 // world-space mesh and one draw, placed as the instanced shader would have placed them; big or
 // GPU-only meshes and other materials keep their buckets.

@@ -153,7 +153,7 @@ const std::vector<TrafficModel>& TrafficModels() {
 }
 
 struct TrafficMeshes {
-  MeshRef body, lamps;
+  MeshRef body, farBody, lamps;
 };
 
 const TrafficMeshes& TrafficMeshesFor(int index) {
@@ -164,7 +164,7 @@ const TrafficMeshes& TrafficMeshesFor(int index) {
   auto lamps = std::make_shared<Mesh>(std::string(s.name) + "Lamps");
   lamps->Append(*VehicleLampMesh(s, true));
   lamps->Append(*VehicleLampMesh(s, false));
-  return cache.emplace(index, TrafficMeshes{VehicleBodyMesh(s, true), lamps}).first->second;
+  return cache.emplace(index, TrafficMeshes{VehicleBodyMesh(s, true), VehicleBodyFarMesh(s), lamps}).first->second;
 }
 
 const MaterialRef& AgentPaint() {
@@ -230,6 +230,8 @@ void BuildTraffic(SceneObject& root, int index) {
   SceneObject* body = root.CreateChild("Body");
   auto* r = body->AddBehaviour<MeshRenderer>();
   r->mesh = m.body;
+  r->farMesh = m.farBody;
+  r->farDistance = kFarVehicleDistance;
   r->material = AgentPaint();
   SceneObject* lampsObj = root.CreateChild("Lamps");
   auto* lr = lampsObj->AddBehaviour<MeshRenderer>();

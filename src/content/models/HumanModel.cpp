@@ -32,7 +32,7 @@ constexpr float kShoulderY = 0.56f;  // above the hips
 constexpr float kHeadY = 0.74f;      // head centre above the hips
 
 struct HumanMeshes {
-  MeshRef torso, arm, leg;
+  MeshRef torso, farTorso, arm, leg;
   float s, g;
 };
 
@@ -80,42 +80,49 @@ const MaterialRef& PersonMaterial() {
   return mat;
 }
 
-HumanMeshes MakeMeshes(const HumanLook& look) {
+// The torso with head and hair; far: the stand-in drawn from across the street.
+MeshRef MakeTorso(const HumanLook& look, bool far) {
   const float s = look.height, g = look.girth;
-  // Widths and depths follow girth and height, heights follow height.
   auto P = [&](float x, float y, float z) { return Vec3(x * g * s, y * s, z * g * s); };
-  HumanMeshes out{nullptr, nullptr, nullptr, s, g};
-
-  ModelMesh torso("PersonTorso");
+  ModelMesh torso(far ? "PersonTorsoFar" : "PersonTorso");
   const float hipW = look.female ? 0.36f : 0.33f, chestW = look.female ? 0.34f : 0.40f;
   torso.Box(P(0.f, 0.07f, 0.f), P(hipW, 0.18f, 0.20f), look.bottom);
   if (look.skirt) torso.Box(P(0.f, -0.12f, 0.f), P(hipW + 0.08f, 0.30f, 0.27f), look.bottom, {0.f, 0.f, 0.f});
-  torso.RoundedBox(P(0.f, 0.37f, 0.f), P(chestW, 0.42f, 0.22f), 0.05f * s, look.top);
-  torso.Cylinder(P(0.f, 0.615f, 0.f), 0.05f * s, 0.08f * s, 6, look.skin);
+  if (far) {
+    torso.Box(P(0.f, 0.37f, 0.f), P(chestW, 0.42f, 0.22f), look.top);
+    torso.Box(P(0.f, 0.615f, 0.f), Vec3(0.08f, 0.08f, 0.08f) * s, look.skin);
+  } else {
+    torso.RoundedBox(P(0.f, 0.37f, 0.f), P(chestW, 0.42f, 0.22f), 0.05f * s, look.top);
+    torso.Cylinder(P(0.f, 0.615f, 0.f), 0.05f * s, 0.08f * s, 6, look.skin);
+  }
   const Vec3 head = P(0.f, kHeadY, 0.f) * Vec3(0.f, 1.f, 0.f);
-  torso.Ellipsoid(head, Vec3(0.095f, 0.115f, 0.105f) * s, look.skin, 8, 6);
-  torso.Box(head + Vec3(0.f, -0.01f, 0.1f) * s, Vec3(0.03f, 0.04f, 0.04f) * s, look.skin);
-  for (float x : {-0.036f, 0.036f})  // eyes: the way a person faces reads from across a street
-    torso.Box(head + Vec3(x, 0.022f, 0.088f) * s, Vec3(0.026f, 0.022f, 0.03f) * s, 0x1E1A18FFu);
+  // Far away a head is a few pixels across: fewer facets, no nose or eyes.
+  const int sides = far ? 6 : 8, rings = far ? 4 : 6, hairRings = far ? 4 : 5;
+  torso.Ellipsoid(head, Vec3(0.095f, 0.115f, 0.105f) * s, look.skin, sides, rings);
+  if (!far) {
+    torso.Box(head + Vec3(0.f, -0.01f, 0.1f) * s, Vec3(0.03f, 0.04f, 0.04f) * s, look.skin);
+    for (float x : {-0.036f, 0.036f})  // eyes: the way a person faces reads from across a street
+      torso.Box(head + Vec3(x, 0.022f, 0.088f) * s, Vec3(0.026f, 0.022f, 0.03f) * s, 0x1E1A18FFu);
+  }
   const Vec3 hairAt = head + Vec3(0.f, 0.035f, -0.012f) * s;
   switch (look.hairStyle) {
     case HairStyle::Short:
-      torso.Ellipsoid(hairAt, Vec3(0.102f, 0.098f, 0.112f) * s, look.hair, 8, 5);
+      torso.Ellipsoid(hairAt, Vec3(0.102f, 0.098f, 0.112f) * s, look.hair, sides, hairRings);
       break;
     case HairStyle::Long:
-      torso.Ellipsoid(hairAt, Vec3(0.104f, 0.1f, 0.114f) * s, look.hair, 8, 5);
+      torso.Ellipsoid(hairAt, Vec3(0.104f, 0.1f, 0.114f) * s, look.hair, sides, hairRings);
       torso.Box(head + Vec3(0.f, -0.11f, -0.07f) * s, Vec3(0.2f, 0.28f, 0.07f) * s, look.hair);
       break;
     case HairStyle::Bun:
-      torso.Ellipsoid(hairAt, Vec3(0.102f, 0.098f, 0.112f) * s, look.hair, 8, 5);
-      torso.Ellipsoid(head + Vec3(0.f, 0.1f, -0.08f) * s, Vec3(0.055f) * s, look.hair, 6, 4);
+      torso.Ellipsoid(hairAt, Vec3(0.102f, 0.098f, 0.112f) * s, look.hair, sides, hairRings);
+      torso.Ellipsoid(head + Vec3(0.f, 0.1f, -0.08f) * s, Vec3(0.055f) * s, look.hair, far ? 4 : 6, far ? 3 : 4);
       break;
     case HairStyle::Bald:
-      torso.Ellipsoid(head + Vec3(0.f, -0.02f, -0.015f) * s, Vec3(0.1f, 0.06f, 0.1f) * s, look.hair, 8, 4);
+      torso.Ellipsoid(head + Vec3(0.f, -0.02f, -0.015f) * s, Vec3(0.1f, 0.06f, 0.1f) * s, look.hair, sides, 4);
       break;
     case HairStyle::Cap:
-      torso.Ellipsoid(hairAt + Vec3(0.f, -0.02f, -0.01f) * s, Vec3(0.1f, 0.09f, 0.11f) * s, look.hair, 8, 4);
-      torso.Cylinder(head + Vec3(0.f, 0.075f, 0.f) * s, 0.108f * s, 0.07f * s, 8,
+      torso.Ellipsoid(hairAt + Vec3(0.f, -0.02f, -0.01f) * s, Vec3(0.1f, 0.09f, 0.11f) * s, look.hair, sides, 4);
+      torso.Cylinder(head + Vec3(0.f, 0.075f, 0.f) * s, 0.108f * s, 0.07f * s, sides,
                      look.accent ? look.accent : look.top);
       torso.Box(head + Vec3(0.f, 0.05f, 0.13f) * s, Vec3(0.17f, 0.02f, 0.1f) * s,
                 look.accent ? look.accent : look.top);
@@ -123,7 +130,17 @@ HumanMeshes MakeMeshes(const HumanLook& look) {
   }
   if (look.accent && look.hairStyle != HairStyle::Cap)  // a scarf
     torso.Box(P(0.f, 0.585f, 0.f), P(0.24f, 0.06f, 0.25f), look.accent);
-  out.torso = torso.Finish();
+  return torso.Finish();
+}
+
+HumanMeshes MakeMeshes(const HumanLook& look) {
+  const float s = look.height, g = look.girth;
+  // Widths and depths follow girth and height, heights follow height.
+  auto P = [&](float x, float y, float z) { return Vec3(x * g * s, y * s, z * g * s); };
+  HumanMeshes out{nullptr, nullptr, nullptr, nullptr, s, g};
+
+  out.torso = MakeTorso(look, false);
+  out.farTorso = MakeTorso(look, true);
 
   ModelMesh arm("PersonArm");
   arm.Box(P(0.f, -0.14f, 0.f), P(0.095f, 0.30f, 0.11f), look.top);
@@ -181,6 +198,9 @@ void BuildHuman(SceneObject& root, const HumanLook& look) {
   const float hipX = (look.female ? 0.095f : 0.09f) * g * s;
   const float shoulderX = ((look.female ? 0.17f : 0.2f) + 0.05f) * g * s;
   SceneObject* torso = Bone(&root, "Torso", {0.f, hipY, 0.f}, m.torso);
+  auto* torsoRenderer = torso->GetBehaviour<MeshRenderer>();
+  torsoRenderer->farMesh = m.farTorso;
+  torsoRenderer->farDistance = kFarFigureDistance;
   SceneObject* armL = Bone(torso, "Arm_L", {-shoulderX, kShoulderY * s, 0.f}, m.arm);
   SceneObject* armR = Bone(torso, "Arm_R", {shoulderX, kShoulderY * s, 0.f}, m.arm);
   SceneObject* legL = Bone(&root, "Leg_L", {-hipX, hipY, 0.f}, m.leg);

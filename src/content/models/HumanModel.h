@@ -69,6 +69,10 @@ void BuildHuman(SceneObject& root, const HumanLook& look);
 /// The one controller all people share: states "Idle", "Walk", "Run" on "MoveState" 0, 1, 2.
 AnimatorControllerPtr HumanController();
 
+/// Past this distance from the camera a person's torso draws as a plainer stand-in (fewer
+/// facets on head and hair, no face); limbs stay as they are.
+inline constexpr float kFarFigureDistance = 22.f;
+
 /// Speeds (m/s) the walk and run clips are paced for at animator speed 1.
 inline constexpr float kWalkClipSpeed = 1.4f;
 inline constexpr float kRunClipSpeed = 4.5f;

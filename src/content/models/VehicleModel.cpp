@@ -47,17 +47,26 @@ float CabinHalfWidthAt(const VehicleShape& s, float y) {
   return s.cabinHalfWidthBottom + (s.cabinHalfWidthTop - s.cabinHalfWidthBottom) * k;
 }
 
-void AddWheel(ModelMesh& m, const VehicleShape& s, const Vec3& at) {
+// far: the wheel a few pixels across, with fewer sides and no hub bar.
+void AddWheel(ModelMesh& m, const VehicleShape& s, const Vec3& at, bool far = false) {
   const Vec3 axle(0.f, 0.f, 90.f);
-  m.Cylinder(at, s.wheelRadius, s.wheelWidth, 12, kTyre, axle);
-  m.Cylinder(at, s.wheelRadius * 0.58f, s.wheelWidth + 0.02f, 8, kRim, axle);
-  m.Box(at, {s.wheelWidth + 0.04f, s.wheelRadius * 1.05f, 0.07f}, kHub);
+  m.Cylinder(at, s.wheelRadius, s.wheelWidth, far ? 8 : 12, kTyre, axle);
+  m.Cylinder(at, s.wheelRadius * 0.58f, s.wheelWidth + 0.02f, far ? 6 : 8, kRim, axle);
+  if (!far) m.Box(at, {s.wheelWidth + 0.04f, s.wheelRadius * 1.05f, 0.07f}, kHub);
 }
+
+MeshRef BodyMesh(const VehicleShape& s, bool withWheels, bool far);
 
 }  // namespace
 
-MeshRef VehicleBodyMesh(const VehicleShape& s, bool withWheels) {
-  ModelMesh m(std::string(s.name) + "Body");
+MeshRef VehicleBodyMesh(const VehicleShape& s, bool withWheels) { return BodyMesh(s, withWheels, false); }
+
+MeshRef VehicleBodyFarMesh(const VehicleShape& s) { return BodyMesh(s, true, true); }
+
+namespace {
+
+MeshRef BodyMesh(const VehicleShape& s, bool withWheels, bool far) {
+  ModelMesh m(std::string(s.name) + (far ? "BodyFar" : "Body"));
   const ProfileBox body = BoxOf(s.body);
   const float length = body.maxZ - body.minZ;
   m.Loft(s.body, {s.halfWidth}, s.paint);
@@ -134,9 +143,11 @@ MeshRef VehicleBodyMesh(const VehicleShape& s, bool withWheels) {
   }
   if (withWheels)
     for (const AxleDef& axle : s.axles)
-      for (float x : {-s.trackHalf, s.trackHalf}) AddWheel(m, s, {x, s.wheelRadius, axle.z});
+      for (float x : {-s.trackHalf, s.trackHalf}) AddWheel(m, s, {x, s.wheelRadius, axle.z}, far);
   return m.Finish();
 }
+
+}  // namespace
 
 MeshRef VehicleWheelMesh(const VehicleShape& s) {
   ModelMesh m(std::string(s.name) + "Wheel");

@@ -45,6 +45,10 @@ struct VehicleShape {
 /// The painted body, glass and trim; with wheels true the wheels are baked in (traffic, whose
 /// wheels do not turn), else they are left to their own objects.
 MeshRef VehicleBodyMesh(const VehicleShape& shape, bool withWheels);
+/// The body with its wheels as seen from afar (traffic's stand-in past kFarVehicleDistance):
+/// plainer wheels, the same outline.
+MeshRef VehicleBodyFarMesh(const VehicleShape& shape);
+inline constexpr float kFarVehicleDistance = 30.f;
 /// One wheel (tyre, rim and a hub bar that shows it turning), axle along X, centred.
 MeshRef VehicleWheelMesh(const VehicleShape& shape);
 /// The front lamps (and a roof sign), or the rear lamps.

@@ -12,6 +12,10 @@ class MeshRenderer : public Behaviour {
  public:
   MeshRef mesh;
   MaterialRef material;
+  /// A cheaper stand-in drawn by a camera farther than farDistance from bounds() (none: mesh
+  /// at every distance). Culling, bounds and everything else keep to mesh.
+  MeshRef farMesh;
+  float farDistance = 0.f;
 
   /// Inside the view of any enabled camera that sees this object's layer (a frustum test of
   /// bounds(), so it works headless). False while disabled or without a mesh.

@@ -80,11 +80,15 @@ void RenderQueue::Build(const Camera& cam) {
     }
     ++visible_;
     const Mat4& model = mr->sceneObject()->localToWorldMatrix();
+    const float d = math::SqrMagnitude(glm::clamp(camPos, bb.min, bb.max) - camPos);
+    const MeshRef& mesh =
+        mr->farMesh && mr->farMesh->indexCount() > 0 && d > mr->farDistance * mr->farDistance ? mr->farMesh
+                                                                                               : mr->mesh;
     if (mat->blend == BlendMode::Additive) {
       auto it = std::find_if(additive_.begin(), additive_.end(), [&](const Bucket& b) {
-        return b.material == mat && b.mesh == mr->mesh;
+        return b.material == mat && b.mesh == mesh;
       });
-      if (it == additive_.end()) it = additive_.insert(additive_.end(), {mat, mr->material, mr->mesh, {}});
+      if (it == additive_.end()) it = additive_.insert(additive_.end(), {mat, mr->material, mesh, {}});
       if (it->instances.empty())
         it->bounds = bb;
       else {
@@ -95,24 +99,22 @@ void RenderQueue::Build(const Camera& cam) {
       continue;
     }
     if (mat->transparent()) {
-      transparent_.push_back({math::SqrMagnitude(bb.center() - camPos), mr->material, mr->mesh,
+      transparent_.push_back({math::SqrMagnitude(bb.center() - camPos), mr->material, mesh,
                               ToInstance(model, Vec4(1.f)), bb});
       continue;
     }
-    const uint64_t key = BucketKey(mat, mr->mesh.get());
+    const uint64_t key = BucketKey(mat, mesh.get());
     auto it = bucketIndex_.find(key);
     size_t bi;
     if (it == bucketIndex_.end() || buckets_[it->second].material != mat ||
-        buckets_[it->second].mesh != mr->mesh) {
+        buckets_[it->second].mesh != mesh) {
       bi = buckets_.size();
-      buckets_.push_back({mat, mr->material, mr->mesh, {}});
+      buckets_.push_back({mat, mr->material, mesh, {}});
       bucketIndex_[key] = bi;
     } else {
       bi = it->second;
     }
     Bucket& bucket = buckets_[bi];
-    const Vec3 closest = glm::clamp(camPos, bb.min, bb.max);
-    const float d = math::SqrMagnitude(closest - camPos);
     if (bucket.instances.empty()) {
       bucket.nearest = d;
       bucket.bounds = bb;
