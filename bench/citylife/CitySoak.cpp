@@ -5,8 +5,8 @@
 // (exit 1) on a broken pool, a car stuck over 20 s or memory that grew over 5 %. With
 // "crossing" the taxi stands instead on the corner pavement of the busiest junction (the one
 // where the most lanes meet, nearest the middle), so the cars watched are those crossing it.
-// It also counts the times two cars came within a car width of each other (drove into one
-// another). With "explain" it says, for each car that went 19 s without reaching a waypoint,
+// It also counts the times two cars drove into one another (one centre inside the other car
+// body). With "explain" it says, for each car that went 19 s without reaching a waypoint,
 // what holds it up (the car its rays find, and what holds that one up, and so on), and where
 // cars met.
 //   citylife_soak [minutes=30] [seed=1] [ring|crossing] [explain]
@@ -67,6 +67,22 @@ void Explain(const Pedestrian* a, int depth = 0) {
     std::printf(" (%.1f,%.1f grp %d)", tp.x, tp.z, t->signalGroup);
   }
   std::printf("\n");
+  if (t && t->giveWayRadius > 0.f) {
+    std::printf("%*s gives way to %.1f,%.1f -> %.1f,%.1f within %.1f:", depth * 2, "",
+                t->giveWayFrom.x, t->giveWayFrom.z, t->giveWayTo.x, t->giveWayTo.z,
+                t->giveWayRadius);
+    for (const auto& c : a->manager->pooledPediParent->children()) {
+      if (!c->activeSelf() || c.get() == a->sceneObject()) continue;
+      const Vec3 q = c->position();
+      const Vec3 ab = t->giveWayTo - t->giveWayFrom;
+      const float u = math::Clamp01(glm::dot(q - t->giveWayFrom, ab) / glm::dot(ab, ab));
+      const Vec3 n = t->giveWayFrom + ab * u;
+      if (std::hypot(q.x - n.x, q.z - n.z) <= t->giveWayRadius)
+        std::printf(" %.1f,%.1f move %d", q.x, q.z,
+                    int(c->GetBehaviour<Pedestrian>()->movementType));
+    }
+    std::printf("\n");
+  }
   if (depth > 4) return;
   for (const Ref<SceneObject>& r : a->raycastPoints) {
     RaycastHit hit;
@@ -191,14 +207,19 @@ int main(int argc, char** argv) {
       ok = false;
     watch.Sample(*cars, dt);
     {
-      // Cars driving into one another: centres closer than a car width.
+      // Cars driving into one another.
       out.clear();
       for (auto& c : cars->pooledPediParent->children())
         if (c->activeSelf()) out.push_back(c.get());
       for (size_t i = 0; i < out.size(); ++i)
         for (size_t j = i + 1; j < out.size(); ++j) {
-          const Vec3 d = out[i]->position() - out[j]->position();
-          const bool close = std::hypot(d.x, d.z) < 2.5f;
+          // One inside the other's body: less than a car width beside it and a car's half
+          // length before or behind it.
+          const Vec3 d = out[j]->position() - out[i]->position();
+          const Vec3 ahead = out[i]->forward();
+          const float along = d.x * ahead.x + d.z * ahead.z;
+          const float beside = d.x * ahead.z - d.z * ahead.x;
+          const bool close = std::fabs(beside) < 1.8f && std::fabs(along) < 3.f;
           auto key = std::make_pair(out[i], out[j]);
           if (close && !touching[key]) {
             ++overlaps;
@@ -207,6 +228,9 @@ int main(int argc, char** argv) {
                           float(f) * dt, out[i]->position().x, out[i]->position().z,
                           out[i]->forward().x, out[i]->forward().z, out[j]->forward().x,
                           out[j]->forward().z);
+            if (explain)
+              for (const SceneObject* o : {out[i], out[j]})
+                Explain(o->GetBehaviour<Pedestrian>(), 2);
           }
           touching[key] = close;
         }

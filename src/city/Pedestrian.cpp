@@ -167,11 +167,14 @@ void Pedestrian::CheckTarget() {
 
 bool Pedestrian::SignalHolds() {
   Waypoint* t = target.Get();
-  if (!t || t->signalGroup < 0) return false;
+  if (!t || (t->signalGroup < 0 && !(t->giveWayRadius > 0.f))) return false;
   const float d = FlatDistance(sceneObject()->position(), t->sceneObject()->position());
   // Within a couple of metres it is already in the junction's mouth: clearing beats stopping.
   if (d > signalStopDistance || d < t->radius + 1.f) return false;
-  return !TrafficSignals::IsGreen(t->signalGroup, t->signalOffset, Time::time());
+  const float now = Time::time();
+  if (t->signalGroup >= 0 && !TrafficSignals::IsGreen(t->signalGroup, t->signalOffset, now))
+    return true;
+  return t->giveWayRadius > 0.f && TrafficSignals::GivesWay(*this, *t);
 }
 
 void Pedestrian::FrontDetection(float dt) {

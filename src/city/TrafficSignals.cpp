@@ -2,6 +2,11 @@
 
 #include <cmath>
 
+#include "city/Pedestrian.h"
+#include "city/PedestrianSystemManager.h"
+#include "city/Waypoint.h"
+#include "platform/object/SceneObject.h"
+
 namespace velmora {
 
 bool TrafficSignals::IsGreen(int group, float offset, float t) {
@@ -35,6 +40,31 @@ bool TrafficSignals::PassesBy(const Vec3& heading, const Vec3& otherHeading, boo
   const float c = (heading.x * otherHeading.x + heading.z * otherHeading.z) / (la * lb);
   if (c < -0.7f) return true;     // oncoming
   return otherWaits && c < 0.7f;  // across, waiting at its approach
+}
+
+bool TrafficSignals::GivesWay(const Pedestrian& car, const Waypoint& at) {
+  const PedestrianSystemManager* m = car.manager.Get();
+  const SceneObject* pool = m ? m->pooledPediParent.Get() : nullptr;
+  if (!pool) return false;
+  const Vec3 a = at.giveWayFrom, ab = at.giveWayTo - at.giveWayFrom;
+  const float len2 = ab.x * ab.x + ab.z * ab.z;
+  const float r2 = at.giveWayRadius * at.giveWayRadius;
+  for (const auto& c : pool->children()) {
+    if (!c->activeSelf() || c.get() == car.sceneObject()) continue;
+    const Vec3 p = c->position();
+    const float u =
+        len2 > 0.f ? math::Clamp01(((p.x - a.x) * ab.x + (p.z - a.z) * ab.z) / len2) : 0.f;
+    const float dx = p.x - (a.x + ab.x * u), dz = p.z - (a.z + ab.z * u);
+    if (dx * dx + dz * dz > r2) continue;
+    const auto* other = c->GetBehaviour<Pedestrian>();
+    const Waypoint* t = other ? other->target.Get() : nullptr;
+    const bool standing = other && other->movementType == Pedestrian::MovementType::IDLE;
+    // One standing at its own stop line is not coming (an oncoming car waiting to turn left
+    // too turns clear of this one).
+    if (standing && t && t->signalGroup >= 0) continue;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace velmora

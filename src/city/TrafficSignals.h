@@ -1,12 +1,18 @@
 #pragma once
-// The signal cycle of the city's junctions. Each junction runs the same cycle from its own
-// offset: the north-south approaches green, all red while the junction clears, the east-west
-// approaches green, all red again. The all-red gap is what keeps two crossing streams from
-// meeting inside a junction, so traffic there never locks.
+// The signal cycle of the city's junctions and the right of way between cars. Each junction
+// runs the same cycle from its own offset: the north-south approaches green, all red while the
+// junction clears, the east-west approaches green, all red again. The all-red gap is what keeps
+// two crossing streams from meeting inside a junction. On green a left turn gives way to the
+// oncoming cars, waiting short of its stop line, not in the crossing; and a car goes on past
+// cars it need not stop for (oncoming ones, ones waiting at another approach), so no two cars
+// stand for each other for good.
 
 #include "platform/object/Math.h"
 
 namespace velmora {
+
+class Pedestrian;
+class Waypoint;
 
 struct TrafficSignals {
   static constexpr float kGreen = 9.f;
@@ -22,6 +28,11 @@ struct TrafficSignals {
   /// for a junction it has not entered (otherWaits) stands behind that junction's stop line,
   /// off every way through a junction. Stopping for either would hold both up for good.
   static bool PassesBy(const Vec3& heading, const Vec3& otherHeading, bool otherWaits);
+  /// Whether a car heading for a node that asks it to give way (Waypoint::giveWayRadius) must
+  /// wait: another car of its pool is on the stretch it gives way to, driving or standing,
+  /// unless it stands at its own stop line (an oncoming car waiting to turn left too turns
+  /// clear of this one).
+  static bool GivesWay(const Pedestrian& car, const Waypoint& at);
   /// Offset of the cycle of the junction with this index (the layout's junctions in order), so
   /// neighbouring junctions do not all turn at once.
   static float OffsetOf(int junction);

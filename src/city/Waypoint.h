@@ -26,6 +26,11 @@ class Waypoint : public Behaviour {
   LayerMask occluders = LayerMask::Nothing();
   /// The junction's offset into the signal cycle, seconds.
   float signalOffset = 0.f;
+  /// A car heading here gives way (stops short of it as for a red signal) while another car
+  /// is within giveWayRadius of the stretch giveWayFrom -> giveWayTo, such as the oncoming
+  /// lanes a left turn crosses (TrafficSignals::GivesWay). 0: no one.
+  float giveWayRadius = 0.f;
+  Vec3 giveWayFrom{0.f}, giveWayTo{0.f};
 
   /// Places one free pool member of `manager` here, or nothing when occupied or exhausted.
   /// The agent placed, or nullptr.

@@ -353,6 +353,82 @@ TEST_F(StreetTest, CarsMeetingNoseToNoseGoOnPastEachOther) {
   EXPECT_EQ(eastbound->GetBehaviour<Pedestrian>()->blockedTime(), 0.f);
 }
 
+// Giving way: a car bound for a node that gives way (a left turn) waits while another car is
+// on the stretch it gives way to (the oncoming lanes), coming or standing in the junction, but
+// not for an oncoming car standing at its own stop line (which turns clear of it).
+TEST_F(StreetTest, ACarGivesWayToCarsOnTheStretchItsNodeNames) {
+  content::MakeTrafficAgent(manager->pooledPediParent.Get(), 1);
+  SceneObject* car = PlaceCar(0);
+  SceneObject* other = Node(2)->InitPooled_Pedestrian();
+  ASSERT_NE(car, nullptr);
+  ASSERT_NE(other, nullptr);
+  Frames(1);
+  auto* agent = car->GetBehaviour<Pedestrian>();
+  auto* them = other->GetBehaviour<Pedestrian>();
+  Waypoint* at = Node(3);
+  at->giveWayFrom = {50.f, 0.f, 3.f};
+  at->giveWayTo = {110.f, 0.f, 3.f};
+  at->giveWayRadius = 2.f;
+  at->signalGroup = 0;
+  struct Case {
+    const char* what;
+    Vec3 there;   // where the other car is
+    bool drives;  // it drives, else it stands
+    bool atItsStopLine;
+    bool waits;
+  };
+  for (const Case c : {
+           Case{"an oncoming car", {90.f, 0.f, 3.f}, true, false, true},
+           Case{"one standing in the junction", {60.f, 0.f, 3.5f}, false, false, true},
+           Case{"one waiting at its stop line", {100.f, 0.f, 3.f}, false, true, false},
+           Case{"one driving beside the stretch", {80.f, 0.f, 6.f}, true, false, false},
+           Case{"one past the stretch's end", {113.f, 0.f, 3.f}, true, false, false},
+       }) {
+    other->SetPosition(c.there);
+    them->SetMovement(c.drives ? Pedestrian::MovementType::FAST : Pedestrian::MovementType::IDLE);
+    Node(6)->signalGroup = c.atItsStopLine ? 1 : -1;
+    them->target = Node(6);
+    EXPECT_EQ(TrafficSignals::GivesWay(*agent, *at), c.waits) << c.what;
+  }
+  // Out of the pool, a car is on no stretch.
+  them->SetMovement(Pedestrian::MovementType::FAST);
+  other->SetPosition({80.f, 0.f, 3.f});
+  them->DisablePedestrian();
+  EXPECT_FALSE(TrafficSignals::GivesWay(*agent, *at));
+}
+
+TEST_F(StreetTest, ALeftTurnWaitsShortOfItsStopLineUntilTheOncomingWayIsClear) {
+  // The oncoming car stands in the junction (blocked by a stalled car), on the stretch the
+  // entry at x = 60 gives way to.
+  std::vector<Vec3> west;
+  for (int i = 0; i < 4; ++i) west.push_back({75.f - 10.f * float(i), 0.f, 3.f});
+  content::BuildWaypointChain(*manager, west, true);
+  Waypoint* entry = Node(3);
+  entry->signalGroup = 0;  // green for the first seconds
+  entry->giveWayFrom = {60.f, 0.f, 3.f};
+  entry->giveWayTo = {90.f, 0.f, 3.f};
+  entry->giveWayRadius = 2.f;
+  SceneObject* stalled = world().CreateObject("Stalled");
+  stalled->layer = content::kTrafficLayer;
+  stalled->tag = "Traffic";
+  stalled->AddBehaviour<BoxCollider>()->SetSize({2.f, 1.5f, 4.f});
+  stalled->SetPosition({64.f, 0.75f, 3.f});
+  content::MakeTrafficAgent(manager->pooledPediParent.Get(), 1);
+  SceneObject* car = PlaceCar(0);
+  SceneObject* oncoming = Node(8)->InitPooled_Pedestrian();
+  ASSERT_NE(car, nullptr);
+  ASSERT_NE(oncoming, nullptr);
+  auto* agent = car->GetBehaviour<Pedestrian>();
+  ASSERT_TRUE(RunUntil([&] { return agent->heldBySignal(); }, 8.f));
+  EXPECT_TRUE(TrafficSignals::IsGreen(0, 0.f, Time::time())) << "held for the oncoming car";
+  const float heldAt = car->position().x;
+  EXPECT_LT(heldAt, 60.f - entry->radius);
+  Frames(30);
+  EXPECT_FLOAT_EQ(car->position().x, heldAt);
+  Destroy(stalled);  // the oncoming car drives on, off the stretch
+  EXPECT_TRUE(RunUntil([&] { return agent->target.Get() == Node(4); }, 6.f)) << "turned";
+}
+
 TEST_F(StreetTest, ACarWaitsAtARedJunctionEntryAndGoesOnGreen) {
   Waypoint* entry = Node(3);
   entry->signalGroup = 1;  // east-west: red for the first half of the cycle

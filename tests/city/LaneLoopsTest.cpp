@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "city/PedestrianSystemManager.h"
@@ -150,6 +151,41 @@ TEST_F(LaneLoopsSceneTest, TheCityScenesTrafficChainsStopForEveryJunctionsSignal
     }
   }
   EXPECT_GT(crossings, 20);
+}
+
+// Every entry whose way through the junction turns left gives way to the oncoming half of the
+// road across: a stretch left of its own approach's line that reaches past the junction's
+// middle to the far side; nothing else gives way.
+TEST_F(LaneLoopsSceneTest, LeftTurnsGiveWayToTheOncomingLanes) {
+  ASSERT_NO_FATAL_FAILURE(PlayIntoTheDayCity());
+  GameplayScript* game = Toolbox::GameplayScript();
+  ASSERT_NE(game, nullptr);
+  auto* cars = game->trafficSystem->GetBehaviour<PedestrianSystemManager>();
+  ASSERT_NE(cars, nullptr);
+  std::map<const Waypoint*, const Waypoint*> prevOf;
+  for (auto& o : cars->waypointObjects)
+    if (const Waypoint* w = o->GetBehaviour<Waypoint>(); w && w->nextWaypoint.Get())
+      prevOf[w->nextWaypoint.Get()] = w;
+  int lefts = 0;
+  for (auto& o : cars->waypointObjects) {
+    const Waypoint* w = o->GetBehaviour<Waypoint>();
+    if (!w || !prevOf.count(w) || !w->nextWaypoint.Get()) continue;
+    const Vec3 p = w->sceneObject()->position();
+    const Vec3 in = glm::normalize(p - prevOf[w]->sceneObject()->position());
+    const Vec3 out = glm::normalize(w->nextWaypoint->sceneObject()->position() - p);
+    const bool left = w->signalGroup >= 0 && in.z * out.x - in.x * out.z < -0.3f;
+    if (!(w->giveWayRadius > 0.f)) continue;
+    EXPECT_TRUE(left) << "a node at " << p.x << ", " << p.z << " gives way but turns no left";
+    if (!left) continue;
+    ++lefts;
+    const Vec3 leftOf{-in.z, 0.f, in.x};
+    for (const Vec3& end : {w->giveWayFrom, w->giveWayTo})
+      EXPECT_GT(glm::dot(end - p, leftOf), 1.f)
+          << "the stretch lies left of the approach at " << p.x << ", " << p.z;
+    EXPECT_GT(glm::dot(w->giveWayTo - p, in), 20.f) << "it reaches across the junction";
+    EXPECT_LT(glm::dot(w->giveWayFrom - p, in), 3.f) << "it starts at this side";
+  }
+  EXPECT_GT(lefts, 5);
 }
 
 }  // namespace

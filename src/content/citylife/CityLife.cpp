@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <queue>
 #include <string>
 
@@ -636,6 +637,72 @@ void BuildWaypointChain(PedestrianSystemManager& manager, const std::vector<Vec3
   for (size_t i = 0; i < made.size(); ++i) made[i]->nextWaypoint = made[(i + 1) % made.size()];
 }
 
+void AddGiveWays(PedestrianSystemManager& traffic, const city::CityLayout& layout) {
+  std::vector<Waypoint*> nodes;
+  for (auto& o : traffic.waypointObjects)
+    if (Waypoint* w = o.Get() ? o->GetBehaviour<Waypoint>() : nullptr) nodes.push_back(w);
+  std::map<const Waypoint*, const Waypoint*> prevOf;
+  for (Waypoint* w : nodes)
+    if (const Waypoint* n = w->nextWaypoint.Get()) prevOf[n] = w;
+  auto pos = [](const Waypoint* w) { return w->sceneObject()->position(); };
+  auto flat = [](Vec3 v) {
+    v.y = 0.f;
+    const float l = std::hypot(v.x, v.z);
+    return l > 1e-4f ? v / l : Vec3(0.f);
+  };
+  const size_t nodeCount = layout.nodes.size();
+  std::vector<std::vector<const city::RoadEdge*>> roadsAt(nodeCount);
+  for (const auto& e : layout.edges)
+    if (e.from >= 0 && e.to >= 0 && size_t(e.from) < nodeCount && size_t(e.to) < nodeCount) {
+      roadsAt[size_t(e.from)].push_back(&e);
+      roadsAt[size_t(e.to)].push_back(&e);
+    }
+  int lefts = 0;
+  for (Waypoint* w : nodes) {
+    const auto before = prevOf.find(w);
+    const Waypoint* next = w->nextWaypoint.Get();
+    if (w->signalGroup < 0 || before == prevOf.end() || !next) continue;
+    const Vec3 p = pos(w), in = flat(p - pos(before->second)), out = flat(pos(next) - p);
+    if (in.z * out.x - in.x * out.z > -0.3f) continue;  // not a left turn
+    // The junction entered, and the road across it that the oncoming cars come down.
+    size_t node = nodeCount;
+    for (size_t i = 0; i < nodeCount && node == nodeCount; ++i)
+      if (roadsAt[i].size() >= 3 &&
+          std::hypot(p.x - layout.nodes[i].position.x, p.z - layout.nodes[i].position.z) < 16.f)
+        node = i;
+    if (node == nodeCount) continue;
+    const Vec3 c = layout.nodes[node].position;
+    const city::RoadEdge* across = nullptr;
+    float straightest = 0.8f;
+    for (const city::RoadEdge* e : roadsAt[node]) {
+      const Vec3 far = layout.nodes[size_t(size_t(e->from) == node ? e->to : e->from)].position;
+      const float along = glm::dot(flat(far - c), in);
+      if (along > straightest) straightest = along, across = e;
+    }
+    if (!across) continue;
+    // Its lanes toward the junction, where the oncoming cars come down (none: a one-way).
+    const bool inbound = size_t(across->to) == node;
+    const int lanes = inbound ? across->lanesForward : across->lanesBackward;
+    if (lanes <= 0) continue;
+    const Vec3 dir = layout.EdgeDirection(int(across - layout.edges.data()));
+    const Vec3 right{dir.z, 0.f, -dir.x}, leftOf{-in.z, 0.f, in.x};
+    float lo = 1e9f, hi = -1e9f;
+    for (int k = 0; k < lanes; ++k) {
+      const float side = glm::dot(right, leftOf) * across->LaneOffset(inbound, k);
+      lo = std::min(lo, side);
+      hi = std::max(hi, side);
+    }
+    // From this side's stop line to a car's length before the far one.
+    const Vec3 middle = c + leftOf * ((lo + hi) * 0.5f);
+    const float near = glm::dot(p - c, in);  // negative
+    w->giveWayFrom = middle + in * near;
+    w->giveWayTo = middle + in * (-near + 20.f);
+    w->giveWayRadius = (hi - lo) * 0.5f + across->LaneWidth() * 0.5f;
+    ++lefts;
+  }
+  Log::Info("City life: traffic gives way at ", lefts, " left turns");
+}
+
 LoopDriver::LoopDriver(std::vector<Vec3> points) : route(std::move(points)) {
   if (!route.empty()) at = route[0];
 }
@@ -722,6 +789,7 @@ void AddCityLifeSteps(SceneBuild& build, const CityLifeDef& def) {
                 " ms, their ", cars->waypointObjects.size() - authoredNodes,
                 " traffic waypoints made in ", ms(found, Clock::now()), " ms");
     }
+    AddGiveWays(*cars, *layout);
     state->pedestrians = peds;
     state->traffic = cars;
   });

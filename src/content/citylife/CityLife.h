@@ -67,6 +67,10 @@ SceneObject* MakeTrafficAgent(SceneObject* pool, int model, const CityLifeDef& d
 void BuildWaypointChain(PedestrianSystemManager& manager, const std::vector<Vec3>& points,
                         bool traffic, const std::vector<Vec3>& junctions = {},
                         float spacing = 0.f);
+/// Where the traffic chains give way (Waypoint::giveWayRadius): a junction entry whose way
+/// through turns left gives way to the oncoming half of the road across, from a car's length
+/// before its stop line to this side's. Looks at every traffic waypoint of the manager.
+void AddGiveWays(PedestrianSystemManager& traffic, const city::CityLayout& layout);
 /// Junction centres of a layout.
 std::vector<Vec3> Junctions(const city::CityLayout& layout);
 /// Walks round the blocks that have no authored sidewalk loop: each lot's outline pushed out
