@@ -32,7 +32,8 @@ const Viewers& CurrentViewers() {
   v.frame = Time::frameCount();
   v.count = 0;
   for (Camera* c : Camera::enabledCameras())
-    if (!c->orthographic && v.count < int(v.at.size())) v.at[size_t(v.count++)] = c->sceneObject()->position();
+    if (!c->orthographic && v.count < int(v.at.size()))
+      v.at[size_t(v.count++)] = c->sceneObject()->position();
   return v;
 }
 
@@ -172,7 +173,8 @@ bool Pedestrian::SignalHolds() {
   // Within a couple of metres it is already in the junction's mouth: clearing beats stopping.
   if (d > signalStopDistance || d < t->radius + 1.f) return false;
   const float now = Time::time();
-  if (t->signalGroup >= 0 && !TrafficSignals::IsGreen(t->signalGroup, t->signalOffset, now))
+  if (t->signalGroup >= 0 && (!TrafficSignals::IsGreen(t->signalGroup, t->signalOffset, now) ||
+                              !TrafficSignals::ExitHasRoom(*this, *t)))
     return true;
   return t->giveWayRadius > 0.f && TrafficSignals::GivesWay(*this, *t);
 }

@@ -67,4 +67,27 @@ bool TrafficSignals::GivesWay(const Pedestrian& car, const Waypoint& at) {
   return false;
 }
 
+bool TrafficSignals::ExitHasRoom(const Pedestrian& car, const Waypoint& entry) {
+  const PedestrianSystemManager* m = car.manager.Get();
+  const SceneObject* pool = m ? m->pooledPediParent.Get() : nullptr;
+  const Waypoint* exit = entry.nextWaypoint.Get();
+  if (!pool || !exit) return true;
+  const Vec3 x = exit->sceneObject()->position();
+  Vec3 dir = x - entry.sceneObject()->position();
+  if (const Waypoint* after = exit->nextWaypoint.Get()) dir = after->sceneObject()->position() - x;
+  const float len = std::hypot(dir.x, dir.z);
+  if (!(len > 1e-3f)) return true;
+  dir /= len;
+  for (const auto& c : pool->children()) {
+    if (!c->activeSelf() || c.get() == car.sceneObject()) continue;
+    const auto* other = c->GetBehaviour<Pedestrian>();
+    if (!other || other->movementType != Pedestrian::MovementType::IDLE) continue;
+    const Vec3 d = c->position() - x;
+    const float along = d.x * dir.x + d.z * dir.z, beside = d.x * dir.z - d.z * dir.x;
+    // Room for a car's length and a gap past the junction's edge.
+    if (along > -2.f && along < kExitRoom && std::fabs(beside) < 2.f) return false;
+  }
+  return true;
+}
+
 }  // namespace velmora

@@ -2,8 +2,9 @@
 // The signal cycle of the city's junctions and the right of way between cars. Each junction
 // runs the same cycle from its own offset: the north-south approaches green, all red while the
 // junction clears, the east-west approaches green, all red again. The all-red gap is what keeps
-// two crossing streams from meeting inside a junction. On green a left turn gives way to the
-// oncoming cars, waiting short of its stop line, not in the crossing; and a car goes on past
+// two crossing streams from meeting inside a junction. On green a car enters only when its way
+// out has room, and a left turn gives way to the oncoming cars, waiting short of its stop line,
+// not in the crossing; and a car goes on past
 // cars it need not stop for (oncoming ones, ones waiting at another approach), so no two cars
 // stand for each other for good.
 
@@ -33,6 +34,10 @@ struct TrafficSignals {
   /// unless it stands at its own stop line (an oncoming car waiting to turn left too turns
   /// clear of this one).
   static bool GivesWay(const Pedestrian& car, const Waypoint& at);
+  /// Whether the way out of a junction entry has room for the car: no car of its pool stands
+  /// in the first car lengths past the node after the entry (where the junction is left). A
+  /// car that went in without room would stand in the crossing, in the cross stream's way.
+  static bool ExitHasRoom(const Pedestrian& car, const Waypoint& entry);
   /// Offset of the cycle of the junction with this index (the layout's junctions in order), so
   /// neighbouring junctions do not all turn at once.
   static float OffsetOf(int junction);
@@ -41,6 +46,8 @@ struct TrafficSignals {
   /// already hold for it (IsGreen is false), so the lamps never promise more than the cars get.
   enum class Aspect { Red, Amber, Green };
   static constexpr float kAmber = 2.f;
+  /// Metres past a junction's way out a standing car leaves no room to go in.
+  static constexpr float kExitRoom = 9.f;
   static Aspect AspectOf(int group, float offset, float t);
 };
 

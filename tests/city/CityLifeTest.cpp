@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 
+#include "city/InView.h"
 #include "city/Pedestrian.h"
 #include "city/PedestrianSpawnerNew.h"
 #include "city/PedestrianSystemManager.h"
@@ -16,7 +17,6 @@
 #include "content/citylife/CityLife.h"
 #include "content/models/GameLayers.h"
 #include "content/rides/Passengers.h"
-#include "city/InView.h"
 #include "flow/FlowFixture.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -152,6 +152,23 @@ class StreetTest : public test::RuntimeFixture {
     content::MakeTrafficAgent(manager->pooledPediParent.Get(), model);
     return Node(0)->InitPooled_Pedestrian();
   }
+  /// Two cars out, the first at the first node and the other at the third, a frame on.
+  std::pair<SceneObject*, SceneObject*> PlaceTwoCars() {
+    content::MakeTrafficAgent(manager->pooledPediParent.Get(), 1);
+    SceneObject* first = PlaceCar(0);
+    SceneObject* other = Node(2)->InitPooled_Pedestrian();
+    Frames(1);
+    return {first, other};
+  }
+  /// A stalled car: a traffic collider across the lane.
+  SceneObject* StalledCar(const Vec3& at) {
+    SceneObject* block = world().CreateObject("Stalled");
+    block->layer = content::kTrafficLayer;
+    block->tag = "Traffic";
+    block->AddBehaviour<BoxCollider>()->SetSize({2.f, 1.5f, 4.f});
+    block->SetPosition(at);
+    return block;
+  }
   /// A person standing still: what the cars' rays see of one.
   SceneObject* StandingPerson() {
     SceneObject* walker = world().CreateObject("Walker");
@@ -171,12 +188,7 @@ TEST_F(StreetTest, ABlockedCarStopsAndGoesOnWhenTheWayClears) {
   SceneObject* car = PlaceCar(1);
   ASSERT_NE(car, nullptr);
   auto* agent = car->GetBehaviour<Pedestrian>();
-  // A stalled car ahead (a traffic collider across the lane).
-  SceneObject* block = world().CreateObject("Stalled");
-  block->layer = content::kTrafficLayer;
-  block->tag = "Traffic";
-  block->AddBehaviour<BoxCollider>()->SetSize({2.f, 1.5f, 4.f});
-  block->SetPosition({18.f, 0.75f, 0.f});
+  SceneObject* block = StalledCar({18.f, 0.75f, 0.f});
   Frames(120);
   EXPECT_EQ(agent->movementType, Pedestrian::MovementType::IDLE);
   const Vec3 held = car->position();
@@ -323,14 +335,14 @@ TEST(TrafficSignalsTest, ACarGoesOnPastOncomingCarsAndCarsWaitingAcrossItsWay) {
   };
   const Vec3 east{1.f, 0.f, 0.f};
   for (const Case c : {Case{{-1.f, 0.f, 0.f}, false, true},      // oncoming
-                       Case{{-0.98f, 0.f, 0.2f}, false, true},    // oncoming, on a lane change
-                       Case{{1.f, 0.f, 0.f}, false, false},       // the car ahead in the lane
-                       Case{{1.f, 0.f, 0.f}, true, false},        // ...waiting at the light
-                       Case{{0.98f, 0.f, -0.18f}, true, false},   // ...changing lanes ahead
-                       Case{{0.f, 0.f, 1.f}, false, false},       // crossing in front
-                       Case{{0.f, 0.f, -1.f}, true, true},        // waiting on the cross road
-                       Case{{0.5f, 0.f, 0.87f}, true, true},      // waiting, seen in a turn
-                       Case{{0.f, 0.f, 0.f}, true, false}}) {     // no heading: stop
+                       Case{{-0.98f, 0.f, 0.2f}, false, true},   // oncoming, on a lane change
+                       Case{{1.f, 0.f, 0.f}, false, false},      // the car ahead in the lane
+                       Case{{1.f, 0.f, 0.f}, true, false},       // ...waiting at the light
+                       Case{{0.98f, 0.f, -0.18f}, true, false},  // ...changing lanes ahead
+                       Case{{0.f, 0.f, 1.f}, false, false},      // crossing in front
+                       Case{{0.f, 0.f, -1.f}, true, true},       // waiting on the cross road
+                       Case{{0.5f, 0.f, 0.87f}, true, true},     // waiting, seen in a turn
+                       Case{{0.f, 0.f, 0.f}, true, false}}) {    // no heading: stop
     EXPECT_EQ(TrafficSignals::PassesBy(east, c.other, c.waits), c.passes)
         << c.other.x << ", " << c.other.z << (c.waits ? " waiting" : " driving");
   }
@@ -357,12 +369,9 @@ TEST_F(StreetTest, CarsMeetingNoseToNoseGoOnPastEachOther) {
 // on the stretch it gives way to (the oncoming lanes), coming or standing in the junction, but
 // not for an oncoming car standing at its own stop line (which turns clear of it).
 TEST_F(StreetTest, ACarGivesWayToCarsOnTheStretchItsNodeNames) {
-  content::MakeTrafficAgent(manager->pooledPediParent.Get(), 1);
-  SceneObject* car = PlaceCar(0);
-  SceneObject* other = Node(2)->InitPooled_Pedestrian();
+  auto [car, other] = PlaceTwoCars();
   ASSERT_NE(car, nullptr);
   ASSERT_NE(other, nullptr);
-  Frames(1);
   auto* agent = car->GetBehaviour<Pedestrian>();
   auto* them = other->GetBehaviour<Pedestrian>();
   Waypoint* at = Node(3);
@@ -408,11 +417,7 @@ TEST_F(StreetTest, ALeftTurnWaitsShortOfItsStopLineUntilTheOncomingWayIsClear) {
   entry->giveWayFrom = {60.f, 0.f, 3.f};
   entry->giveWayTo = {90.f, 0.f, 3.f};
   entry->giveWayRadius = 2.f;
-  SceneObject* stalled = world().CreateObject("Stalled");
-  stalled->layer = content::kTrafficLayer;
-  stalled->tag = "Traffic";
-  stalled->AddBehaviour<BoxCollider>()->SetSize({2.f, 1.5f, 4.f});
-  stalled->SetPosition({64.f, 0.75f, 3.f});
+  SceneObject* stalled = StalledCar({64.f, 0.75f, 3.f});
   content::MakeTrafficAgent(manager->pooledPediParent.Get(), 1);
   SceneObject* car = PlaceCar(0);
   SceneObject* oncoming = Node(8)->InitPooled_Pedestrian();
@@ -427,6 +432,52 @@ TEST_F(StreetTest, ALeftTurnWaitsShortOfItsStopLineUntilTheOncomingWayIsClear) {
   EXPECT_FLOAT_EQ(car->position().x, heldAt);
   Destroy(stalled);  // the oncoming car drives on, off the stretch
   EXPECT_TRUE(RunUntil([&] { return agent->target.Get() == Node(4); }, 6.f)) << "turned";
+}
+
+// No blocking the box: a car goes into a junction only while no car stands in the first car
+// lengths of its way out (past the node after the entry). On green it waits short of the stop
+// line while one does, and goes once it has moved on.
+TEST_F(StreetTest, ACarGoesIntoAJunctionOnlyWhenItsWayOutHasRoom) {
+  auto [car, other] = PlaceTwoCars();
+  ASSERT_NE(car, nullptr);
+  ASSERT_NE(other, nullptr);
+  auto* agent = car->GetBehaviour<Pedestrian>();
+  auto* them = other->GetBehaviour<Pedestrian>();
+  Waypoint* entry = Node(3);  // x = 60; the way out starts at Node(4), x = 80, heading east
+  entry->signalGroup = 0;
+  struct Case {
+    const char* what;
+    Vec3 there;
+    bool stands;
+    bool room;
+  };
+  for (const Case c : {Case{"one standing just past the way out", {82.f, 0.f, 0.f}, true, false},
+                       Case{"one standing at the junction's edge", {79.f, 0.f, 0.f}, true, false},
+                       Case{"one standing a few lengths on", {95.f, 0.f, 0.f}, true, true},
+                       Case{"one standing in the next lane", {82.f, 0.f, 3.5f}, true, true},
+                       Case{"one driving off", {82.f, 0.f, 0.f}, false, true}}) {
+    other->SetPosition(c.there);
+    them->SetMovement(c.stands ? Pedestrian::MovementType::IDLE : Pedestrian::MovementType::FAST);
+    EXPECT_EQ(TrafficSignals::ExitHasRoom(*agent, *entry), c.room) << c.what;
+  }
+
+  // In play (nearer the player, who releases cars 75 m off): held on green while a car stands
+  // past the way out.
+  them->DisablePedestrian();
+  entry->signalGroup = -1;
+  entry = Node(2);  // x = 40, the way out at 60
+  entry->signalGroup = 0;
+  SceneObject* stalled = StalledCar({72.f, 0.75f, 0.f});
+  SceneObject* standing = Node(3)->InitPooled_Pedestrian();
+  ASSERT_NE(standing, nullptr);
+  standing->SetPosition({62.f, 0.f, 0.f});
+  ASSERT_TRUE(RunUntil([&] { return agent->heldBySignal(); }, 8.f));
+  EXPECT_TRUE(TrafficSignals::IsGreen(0, 0.f, Time::time()));
+  EXPECT_LT(car->position().x, 40.f - entry->radius) << "short of the stop line";
+  Frames(30);
+  EXPECT_TRUE(agent->heldBySignal());
+  standing->GetBehaviour<Pedestrian>()->DisablePedestrian();
+  EXPECT_TRUE(RunUntil([&] { return agent->target.Get() == Node(3); }, 3.f)) << "went in";
 }
 
 TEST_F(StreetTest, ACarWaitsAtARedJunctionEntryAndGoesOnGreen) {

@@ -50,7 +50,8 @@ TEST(LaneLoopsTest, TheDerivedLoopsDriveEveryLaneTheAuthoredOnesLeaveOutAndEvery
   // The gap this closes: the authored loops alone leave lanes without a car.
   EXPECT_LT(authored.CoveredCount(), authored.Count());
 
-  const auto derived = content::DerivedLaneLoops(*layout, content::CityLifeDef{}.trafficNodeSpacing);
+  const auto derived =
+      content::DerivedLaneLoops(*layout, content::CityLifeDef{}.trafficNodeSpacing);
   ASSERT_FALSE(derived.empty());
   content::LaneCover all = authored;
   for (const auto& loop : derived) all.Add(loop);
@@ -118,8 +119,10 @@ TEST_F(LaneLoopsSceneTest, TheCityScenesTrafficChainsStopForEveryJunctionsSignal
   for (const Vec3& c : content::Junctions(*layout)) {
     float r = 0.f;
     for (const auto& e : layout->edges) {
-      const Vec3 a = layout->nodes[size_t(e.from)].position, b = layout->nodes[size_t(e.to)].position;
-      if (glm::length(a - c) < 0.1f || glm::length(b - c) < 0.1f) r = std::max(r, e.width * 0.5f + 1.f);
+      const Vec3 a = layout->nodes[size_t(e.from)].position,
+                 b = layout->nodes[size_t(e.to)].position;
+      if (glm::length(a - c) < 0.1f || glm::length(b - c) < 0.1f)
+        r = std::max(r, e.width * 0.5f + 1.f);
     }
     squares.push_back({c, r});
   }
