@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "physics/PhysicsFixture.h"
 #include "platform/physics/Collider2D.h"
 
@@ -104,6 +108,91 @@ TEST_F(PhysicsTest, RaycastNearestHitAndLayerFiltering) {
   ASSERT_TRUE(Physics::Raycast(Vec3(0, 0, 0), Vec3(0, 0, 1), hit));
   EXPECT_EQ(hit.sceneObject(), agent);
   EXPECT_NEAR(hit.distance, 1.f, 1e-3f);
+}
+
+// Rays looked along together answer what each would alone: whatever the mask and the trigger
+// setting, whether a ray starts inside a shape, ends short of it or grazes a compound's child.
+TEST_F(PhysicsTest, RaysCastTogetherHitWhatEachHitsAlone) {
+  const int other = 9;
+  Box("Wall", Vec3(0, 0, 6), Vec3(6, 2, 0.5f));
+  Ball("Zone", Vec3(-4, 0, 2), 1.5f)->GetBehaviour<SphereCollider>()->SetIsTrigger(true);
+  Ball("Far", Vec3(4, 0, 2), 1.5f)->layer = other;
+  SceneObject* car = world().CreateObject("Car");
+  car->SetPosition(Vec3(0, 0, -4));
+  car->AddBehaviour<RigidBody>()->SetIsKinematic(true);
+  car->AddBehaviour<BoxCollider>()->SetSize(Vec3(2, 1, 4));
+  SceneObject* roof = car->CreateChild("Roof");
+  roof->SetLocalPosition(Vec3(0, 1, 0));
+  roof->layer = other;
+  roof->AddBehaviour<BoxCollider>()->SetSize(Vec3(1, 1, 1));
+  auto* capsule = world().CreateObject("Person")->AddBehaviour<CapsuleCollider>();
+  capsule->sceneObject()->SetPosition(Vec3(2, 0, -1));
+  capsule->SetRadius(0.3f);
+  capsule->SetHeight(1.8f);
+  Frames(1);
+  // Fans of rays from around the middle, some pointing at nothing, some starting inside.
+  std::vector<Vec3> from, along;
+  for (int i = 0; i < 40; ++i) {
+    const float a = float(i) * 0.7f;
+    from.push_back(Vec3(std::sin(a * 1.3f) * 3.f, std::cos(a * 0.9f) * 0.8f, std::sin(a * 0.5f) * 2.f));
+    along.push_back(Vec3(std::cos(a), (i % 5 == 0) ? 1.f : 0.1f * float(i % 3), std::sin(a)));
+  }
+  from.push_back(Vec3(0, 1, -4));  // inside the roof, then along the top of the wall
+  along.push_back(Vec3(0, 0, 1));
+  along.push_back(Vec3(0));  // no direction: never hits
+  from.push_back(Vec3(0, 0, 0));
+  struct Case {
+    const char* what;
+    LayerMask mask;
+    QueryTriggerInteraction triggers;
+    float length;
+  };
+  for (const Case& c : {Case{"everything", LayerMask::Everything(), QueryTriggerInteraction::Collide, 20.f},
+                        Case{"no triggers", LayerMask::Everything(), QueryTriggerInteraction::Ignore, 20.f},
+                        Case{"one layer", LayerMask::Of({other}), QueryTriggerInteraction::Collide, 20.f},
+                        Case{"short", Physics::DefaultRaycastLayers(), QueryTriggerInteraction::Collide, 2.5f}}) {
+    int hitCount = 0;
+    for (size_t first = 0; first < from.size(); first += 3) {
+      const int n = int(std::min<size_t>(3, from.size() - first));
+      bool hits[3];
+      Physics::RaycastFan(&from[first], &along[first], n, c.length, c.mask, c.triggers, hits);
+      for (int k = 0; k < n; ++k) {
+        const size_t i = first + size_t(k);
+        EXPECT_EQ(hits[k], Physics::Raycast(from[i], along[i], c.length, c.mask, c.triggers))
+            << c.what << ", ray " << i;
+        hitCount += hits[k] ? 1 : 0;
+      }
+    }
+    // Neither all nor none: the fans have something to tell apart.
+    EXPECT_GT(hitCount, 2) << c.what;
+    EXPECT_LT(hitCount, int(from.size()) - 2) << c.what;
+  }
+}
+
+// A body moved by code while it has no shape (its box is left behind then) is found where it
+// stands once it gets one, whether it moved again after or not.
+TEST_F(PhysicsTest, ABodyGivenAShapeAfterMovingIsFoundWhereItStands) {
+  for (const bool movesAfter : {false, true}) {
+    SCOPED_TRACE(movesAfter ? "moved after" : "still");
+    SceneObject* o = world().CreateObject("Shapeless");
+    o->AddBehaviour<RigidBody>()->SetIsKinematic(true);
+    Frames(1);
+    for (int i = 1; i <= 30; ++i) {
+      o->SetPosition(Vec3(0.5f * float(i), 0, 0));
+      Frames(1);
+    }
+    o->AddBehaviour<BoxCollider>()->SetSize(Vec3(1.f));
+    const Vec3 at = movesAfter ? Vec3(20, 0, 0) : o->position();
+    if (movesAfter) o->SetPosition(at);
+    Frames(1);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(at + Vec3(0, 5, 0), Vec3(0, -1, 0), hit));
+    EXPECT_EQ(hit.sceneObject(), o);
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+    EXPECT_FALSE(Physics::Raycast(Vec3(0, 5, 0), Vec3(0, -1, 0), 10.f)) << "nothing where it began";
+    Destroy(o);
+    Frames(1);
+  }
 }
 
 TEST_F(PhysicsTest, RaycastHitsTheRightColliderOfACompoundBody) {

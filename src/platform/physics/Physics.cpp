@@ -56,6 +56,15 @@ bool Physics::Raycast(const Vec3& origin, const Vec3& direction, float maxDistan
   return Raycast(origin, direction, hit, maxDistance, mask, triggers);
 }
 
+void Physics::RaycastFan(const Vec3* origins, const Vec3* directions, int count, float maxDistance,
+                         LayerMask mask, QueryTriggerInteraction triggers, bool* hits) {
+  count = std::clamp(count, 0, kMaxFanRays);
+  std::fill(hits, hits + count, false);
+  ForRunningWorlds([&](PhysicsWorld& pw) {
+    pw.RaycastFan(origins, directions, count, maxDistance, mask, HitTriggers(triggers), hits);
+  });
+}
+
 std::vector<RaycastHit> Physics::RaycastAll(const Vec3& origin, const Vec3& direction,
                                             float maxDistance, LayerMask mask,
                                             QueryTriggerInteraction triggers) {

@@ -37,6 +37,12 @@ class Physics {
   static bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance = kInfinity,
                       LayerMask mask = DefaultRaycastLayers(),
                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  /// Up to kMaxFanRays rays of one length looked along at once (a vehicle's front rays):
+  /// hits[i] is what Raycast(origins[i], directions[i], maxDistance, mask, triggers) returns,
+  /// for one pass over the broadphase round all of them instead of one pass per ray.
+  static constexpr int kMaxFanRays = 8;
+  static void RaycastFan(const Vec3* origins, const Vec3* directions, int count, float maxDistance,
+                         LayerMask mask, QueryTriggerInteraction triggers, bool* hits);
   /// Every collider the ray crosses, nearest first (one hit per collider).
   static std::vector<RaycastHit> RaycastAll(
       const Vec3& origin, const Vec3& direction, float maxDistance = kInfinity,

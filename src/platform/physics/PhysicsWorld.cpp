@@ -204,12 +204,14 @@ void PhysicsWorld::AddLone(Collider* c, RigidBody* riding) {
   o->setActivationState(riding ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
   world_->addCollisionObject(o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
   c->stamp_ = c->sceneObject()->transformStamp();
+  lone_.push_back(c);
 }
 
 void PhysicsWorld::RemoveLone(Collider* c) {
   if (!c->object_) return;
   world_->removeCollisionObject(c->object_.get());
   c->object_.reset();
+  lone_.erase(std::remove(lone_.begin(), lone_.end(), c), lone_.end());
 }
 
 void PhysicsWorld::Register(RigidBody* b) {
@@ -393,7 +395,8 @@ void PhysicsWorld::SyncTransforms(bool full) {
     }
   };
   if (full) {
-    for (Collider* c : colliders_) check(c);
+    // Only colliders of their own: a body's are pushed with the body.
+    for (size_t i = 0; i < lone_.size(); ++i) check(lone_[i]);
   } else {
     for (size_t i = 0; i < mobile_.size(); ++i) check(mobile_[i]);
   }
@@ -420,10 +423,13 @@ void PhysicsWorld::SyncTransforms(bool full) {
                 .length() < 10.f;
     if (!move) body->setInterpolationWorldTransform(t);
     body->activate(true);
-    if (body->isStaticOrKinematicObject())
-      UpdateMovedAabb(body);
-    else
+    // A body moved by code with no shape of its own (a person's, whose trigger rides it as a
+    // collider apart) has nothing to find in the broadphase: its box is left where it is.
+    // Adding a collider rebuilds the compound, which brings the box up to date.
+    if (!body->isStaticOrKinematicObject())
       world_->updateSingleAabb(body);
+    else if (!b->colliders_.empty())
+      UpdateMovedAabb(body);
     b->stamp_ = o->transformStamp();
     b->teleport_ = false;
   }
@@ -498,8 +504,9 @@ void PhysicsWorld::Step(float dt) {
     b->stamp_ = b->sceneObject()->transformStamp();
   }
   // Triggers riding a body follow it at once, so queries after the step see them in place.
-  for (Collider* c : colliders_)
-    if (c->riding_ && c->object_ && c->sceneObject()->transformStamp() != c->stamp_) SyncLone(c);
+  for (size_t i = 0; i < lone_.size(); ++i)
+    if (Collider* c = lone_[i]; c->riding_ && c->sceneObject()->transformStamp() != c->stamp_)
+      SyncLone(c);
 
   auto velOf = [](ObjectId id) {
     auto* c = static_cast<Collider*>(ObjectTable::Resolve(id));
@@ -710,6 +717,88 @@ void PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3& dir, float maxDist
     r.collider = h.c;
     r.rigidbody = h.c->attachedRigidbody();
     out.push_back(r);
+  }
+}
+
+namespace {
+struct FanCollect : btBroadphaseAabbCallback {
+  std::vector<btCollisionObject*>* out;
+  bool process(const btBroadphaseProxy* proxy) override {
+    out->push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    return true;
+  }
+};
+
+// Whether the segment enters an accepted shape of the object, as the closest-hit ray would
+// report it.
+bool FanHits(const btCollisionObject* o, const btVector3& from, const btVector3& to,
+             LayerMask mask, bool triggers) {
+  btScalar fraction;
+  btVector3 normal;
+  int sub;
+  const btCollisionShape* shape = o->getCollisionShape();
+  const btTransform& xf = o->getWorldTransform();
+  if (shape->getShapeType() != COMPOUND_SHAPE_PROXYTYPE)
+    return bt::RayShape(shape, xf, from, to, fraction, normal, sub) &&
+           Accept(ColliderOf(o, 0), mask, triggers);
+  const auto* c = static_cast<const btCompoundShape*>(shape);
+  for (int i = 0; i < c->getNumChildShapes(); ++i)
+    if (Accept(ColliderOf(o, i), mask, triggers) &&
+        bt::RayShape(c->getChildShape(i), xf * c->getChildTransform(i), from, to, fraction,
+                     normal, sub))
+      return true;
+  return false;
+}
+}  // namespace
+
+void PhysicsWorld::RaycastFan(const Vec3* origins, const Vec3* directions, int count,
+                              float maxDistance, LayerMask mask, bool hitTriggers, bool* hits) {
+  count = std::min(count, Physics::kMaxFanRays);
+  if (count <= 0 || !(maxDistance > 0.f)) return;
+  QuerySync();
+  const float len = std::min(maxDistance, kMaxRay);
+  btVector3 from[Physics::kMaxFanRays], to[Physics::kMaxFanRays], inv[Physics::kMaxFanRays];
+  unsigned sign[Physics::kMaxFanRays][3];
+  bool live[Physics::kMaxFanRays] = {};
+  btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+  int open = 0;
+  for (int i = 0; i < count; ++i) {
+    const Vec3 d = math::Normalized(directions[i]);
+    if (hits[i] || d == Vec3(0.f)) continue;
+    live[i] = true;
+    ++open;
+    from[i] = ToBt(origins[i]);
+    to[i] = ToBt(origins[i] + d * len);
+    for (int k = 0; k < 3; ++k) {
+      inv[i][k] = d[k] == 0.f ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / d[k];
+      sign[i][k] = inv[i][k] < 0.f;
+    }
+    lo.setMin(from[i]);
+    lo.setMin(to[i]);
+    hi.setMax(from[i]);
+    hi.setMax(to[i]);
+  }
+  if (open == 0) return;
+  // One pass over the broadphase for the box round every ray; each ray then tests only what
+  // that pass found, exactly as a ray of its own would.
+  fanFound_.clear();
+  FanCollect cb;
+  cb.out = &fanFound_;
+  broadphase_->aabbTest(lo, hi, cb);
+  for (const btCollisionObject* o : fanFound_) {
+    const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+    if (!RayNeedsCollision(proxy, mask, hitTriggers)) continue;
+    const btVector3 bounds[2] = {proxy->m_aabbMin, proxy->m_aabbMax};
+    for (int i = 0; i < count; ++i) {
+      // The box test a ray of its own meets on its way down the tree, then the shape.
+      btScalar enter;
+      if (!live[i] || !btRayAabb2(from[i], inv[i], sign[i], bounds, enter, 0.f, len) ||
+          !FanHits(o, from[i], to[i], mask, hitTriggers))
+        continue;
+      hits[i] = true;
+      live[i] = false;
+      if (--open == 0) return;
+    }
   }
 }
 

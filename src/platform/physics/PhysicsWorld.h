@@ -57,6 +57,10 @@ class PhysicsWorld : public SceneExtension {
                   bool hitTriggers, std::vector<RaycastHit>& out);
   void OverlapSphere(const Vec3& center, float radius, LayerMask mask, bool hitTriggers,
                      std::vector<Collider*>& out);
+  /// Sets hits[i] for each of the (at most Physics::kMaxFanRays) rays that hits here; the
+  /// others are left as they are.
+  void RaycastFan(const Vec3* origins, const Vec3* directions, int count, float maxDistance,
+                  LayerMask mask, bool hitTriggers, bool* hits);
 
   /// A ball joint between two bodies of this world at a world point, b's swing kept within a
   /// cone of swingDegrees and its twist within twistDegrees; the two bodies no longer collide
@@ -125,6 +129,8 @@ class PhysicsWorld : public SceneExtension {
   int substeps_ = 1;
   void QuerySync();
   std::vector<Collider*> colliders_;
+  std::vector<btCollisionObject*> fanFound_;  // a fan's candidates, kept for the next fan
+  std::vector<Collider*> lone_;    // colliders with a Bullet object of their own
   std::vector<Collider*> mobile_;  // lone colliders seen moving
   std::vector<RigidBody*> bodies_;
   struct Joint {
