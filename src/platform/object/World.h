@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/object/Behaviour.h"
@@ -142,7 +143,14 @@ template <class F>
 void World::ForEachLiveBehaviour(F&& f) const {
   for (size_t i = 0; i < all_.size(); ++i) {
     Behaviour* b = all_[i];
-    if (b && !b->IsDestroyPending() && IsSearchable(b->sceneObject())) f(b);
+    if (b && !b->IsDestroyPending() && IsSearchable(b->sceneObject())) {
+      // A visitor that returns true has found what it wanted: the rest is not looked at.
+      if constexpr (std::is_same_v<decltype(f(b)), bool>) {
+        if (f(b)) return;
+      } else {
+        f(b);
+      }
+    }
   }
 }
 
@@ -150,8 +158,9 @@ template <class T>
 T* World::FindObjectOfType(bool includeInactive) const {
   T* found = nullptr;
   ForEachLiveBehaviour([&](Behaviour* b) {
-    if (found || (!includeInactive && !b->sceneObject()->activeInHierarchy())) return;
-    if (auto* t = dynamic_cast<T*>(b)) found = t;
+    if (!includeInactive && !b->sceneObject()->activeInHierarchy()) return false;
+    found = dynamic_cast<T*>(b);
+    return found != nullptr;
   });
   return found;
 }
