@@ -51,6 +51,14 @@ bool PassesCar(const SceneObject& self, const RaycastHit& hit) {
 }
 }  // namespace
 
+float Pedestrian::SpreadPhase() {
+  // The golden-ratio sequence: evenly spread however many are taken.
+  static float phase = 0.f;
+  phase += 0.618034f;
+  phase -= std::floor(phase);
+  return phase;
+}
+
 int Pedestrian::AnimationInterval(float cameraDistance) {
   if (cameraDistance < 30.f) return 1;
   return cameraDistance < 60.f ? 2 : 4;
@@ -72,6 +80,11 @@ void Pedestrian::Start() {
 
 void Pedestrian::OnEnable() {
   animDt_ = 0.f;
+  // Placed: look ahead at once; the look after that comes a part of the usual wait early, so
+  // agents placed together (a fill places dozens in one frame) do not keep casting their rays
+  // in the same frames for the rest of their time out.
+  time = 0.f;
+  firstLook_ = true;
   if (PedestrianSystemManager* m = manager.Get()) m->Enlist(*this);
 }
 
@@ -191,22 +204,41 @@ void Pedestrian::FrontDetection(float dt) {
     return;  // looked at again next frame
   }
   heldBySignal_ = false;
-  for (const Ref<SceneObject>& pointRef : raycastPoints) {
-    SceneObject* point = pointRef.Get();
-    if (!point) continue;
-    RaycastHit hit;
-    if (Physics::Raycast(point->position(), point->forward(), hit, raycastLength, raycastMask,
-                         QueryTriggerInteraction::Collide) &&
-        !PassesCar(*sceneObject(), hit)) {
-      if (movementType != MovementType::IDLE) SetMovement(MovementType::IDLE);
-      rayBlocked_ = true;
-      return;  // time stays spent: tested again next frame
+  // The rays of one look go out together (one pass over the broadphase for a car's three),
+  // then count in their order as if cast one after another.
+  constexpr int kFan = Physics::kMaxFanRays;
+  Vec3 from[kFan], along[kFan];
+  RaycastHit hit[kFan];
+  const size_t count = raycastPoints.size();
+  for (size_t first = 0; first < count; first += kFan) {
+    int n = 0;
+    for (size_t i = first; i < count && i < first + kFan; ++i)
+      if (SceneObject* point = raycastPoints[i].Get()) {
+        from[n] = point->position();
+        along[n++] = point->forward();
+      }
+    if (n == 1) {
+      if (!Physics::Raycast(from[0], along[0], hit[0], raycastLength, raycastMask,
+                            QueryTriggerInteraction::Collide))
+        hit[0] = RaycastHit{};
+    } else {
+      Physics::RaycastFan(from, along, n, raycastLength, raycastMask,
+                          QueryTriggerInteraction::Collide, hit);
     }
-    if (movementType != defaultType) SetMovement(defaultType);
-    rayBlocked_ = false;
-    blockedTime_ = 0.f;
-    time = ClearCheckDelay();
+    for (int k = 0; k < n; ++k) {
+      if (hit[k].collider && !PassesCar(*sceneObject(), hit[k])) {
+        if (movementType != MovementType::IDLE) SetMovement(MovementType::IDLE);
+        rayBlocked_ = true;
+        return;  // time stays spent: tested again next frame
+      }
+      if (movementType != defaultType) SetMovement(defaultType);
+      rayBlocked_ = false;
+      blockedTime_ = 0.f;
+      time = ClearCheckDelay();
+    }
   }
+  if (firstLook_ && time > 0.f) time *= SpreadPhase();
+  firstLook_ = false;
   if (raycastPoints.empty() && movementType != defaultType) SetMovement(defaultType);
 }
 

@@ -68,6 +68,9 @@ class Pedestrian : public Behaviour {
   /// Frames between two animator steps at this distance from the nearest camera: people
   /// far off move their limbs less often (no camera: every frame).
   static int AnimationInterval(float cameraDistance);
+  /// A number in [0, 1) for spreading work that many agents would otherwise do in the same
+  /// frames (the agents of one fill are placed together): successive calls spread evenly.
+  static float SpreadPhase();
 
  private:
   friend class PedestrianSystemManager;
@@ -90,6 +93,7 @@ class Pedestrian : public Behaviour {
   bool rayBlocked_ = false;
   bool heldBySignal_ = false;
   bool started_ = false;
+  bool firstLook_ = true;  // the first look since it was placed
   int64_t sensedFrame_ = -1;
   // The agent steps its own animator, at a rate that falls with the distance to the camera.
   bool drivesAnim_ = false;

@@ -35,6 +35,11 @@ void StreetSounds::Start() {
   agent_ = GetBehaviour<Pedestrian>();
 }
 
+void StreetSounds::OnEnable() {
+  check_ = 0.f;
+  firstCheck_ = true;
+}
+
 void StreetSounds::OnDisable() {
   SetAudible(false, 0.f);
   nextHorn_ = 0.f;
@@ -54,9 +59,15 @@ void StreetSounds::SetAudible(bool on, float volume) {
 }
 
 void StreetSounds::Update() {
+  // Four times a second is often enough for a loudness, a side and a horn; the rest of the
+  // frames cost a countdown. The first look comes at once, the one after it a part of the
+  // wait early, so a street placed in one frame is not heard to in the same frames after.
+  check_ -= Time::deltaTime();
+  if (check_ > 0.f) return;
+  check_ = firstCheck_ ? kCheckEvery * Pedestrian::SpreadPhase() : kCheckEvery;
+  firstCheck_ = false;
   Pedestrian* a = agent_.Get();
   if (!a) return;
-  const float dt = Time::deltaTime();
   if (kind == Kind::Engine && hornClip) {
     if (a->blockedTime() >= hornDelay && Time::time() >= nextHorn_) {
       if (AudioSource* src = loopSource.Get()) src->PlayOneShot(hornClip, maxVolume);
@@ -64,9 +75,6 @@ void StreetSounds::Update() {
       nextHorn_ = Time::time() + hornRepeat;
     }
   }
-  check_ -= dt;
-  if (check_ > 0.f) return;
-  check_ = 0.25f;
   PedestrianSystemManager* m = a->manager.Get();
   PedestrianSpawnerNew* s = m ? m->spawner.Get() : nullptr;
   if (!s) return;

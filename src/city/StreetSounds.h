@@ -32,8 +32,10 @@ class StreetSounds : public Behaviour {
   float panWidth = 0.7f;
 
   void Start() override;
+  /// Placed in the street: heard at once.
+  void OnEnable() override;
   void OnDisable() override;
-  /// every frame: distance volume (every few frames), horn when blocked.
+  /// every frame: four times a second the distance volume, the side and the horn when blocked.
   void Update() override;
 
   /// Volume at a distance: full at 0, silent at audibleRange, falling with the square.
@@ -47,7 +49,9 @@ class StreetSounds : public Behaviour {
  private:
   void SetAudible(bool on, float volume);
   Ref<Pedestrian> agent_;
+  static constexpr float kCheckEvery = 0.25f;
   float check_ = 0.f;
+  bool firstCheck_ = true;
   float nextHorn_ = 0.f;
   bool counted_ = false;
   int horns_ = 0;

@@ -110,8 +110,9 @@ TEST_F(PhysicsTest, RaycastNearestHitAndLayerFiltering) {
   EXPECT_NEAR(hit.distance, 1.f, 1e-3f);
 }
 
-// Rays looked along together answer what each would alone: whatever the mask and the trigger
-// setting, whether a ray starts inside a shape, ends short of it or grazes a compound's child.
+// Rays looked along together find what each would alone, nearest first: whatever the mask and
+// the trigger setting, whether a ray starts inside a shape, ends short of it or passes a
+// compound's child on another layer.
 TEST_F(PhysicsTest, RaysCastTogetherHitWhatEachHitsAlone) {
   const int other = 9;
   Box("Wall", Vec3(0, 0, 6), Vec3(6, 2, 0.5f));
@@ -154,13 +155,20 @@ TEST_F(PhysicsTest, RaysCastTogetherHitWhatEachHitsAlone) {
     int hitCount = 0;
     for (size_t first = 0; first < from.size(); first += 3) {
       const int n = int(std::min<size_t>(3, from.size() - first));
-      bool hits[3];
+      RaycastHit hits[3];
       Physics::RaycastFan(&from[first], &along[first], n, c.length, c.mask, c.triggers, hits);
       for (int k = 0; k < n; ++k) {
         const size_t i = first + size_t(k);
-        EXPECT_EQ(hits[k], Physics::Raycast(from[i], along[i], c.length, c.mask, c.triggers))
-            << c.what << ", ray " << i;
-        hitCount += hits[k] ? 1 : 0;
+        RaycastHit alone;
+        const bool any = Physics::Raycast(from[i], along[i], alone, c.length, c.mask, c.triggers);
+        ASSERT_EQ(hits[k].collider != nullptr, any) << c.what << ", ray " << i;
+        if (!any) continue;
+        ++hitCount;
+        EXPECT_EQ(hits[k].collider, alone.collider) << c.what << ", ray " << i;
+        EXPECT_EQ(hits[k].rigidbody, alone.rigidbody) << c.what << ", ray " << i;
+        EXPECT_NEAR(hits[k].distance, alone.distance, 1e-4f) << c.what << ", ray " << i;
+        EXPECT_NEAR(glm::length(hits[k].point - alone.point), 0.f, 1e-4f) << c.what << ", ray " << i;
+        EXPECT_NEAR(glm::dot(hits[k].normal, alone.normal), 1.f, 1e-4f) << c.what << ", ray " << i;
       }
     }
     // Neither all nor none: the fans have something to tell apart.

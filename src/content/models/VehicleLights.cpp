@@ -22,13 +22,14 @@ void VehicleLights::Update() {
   bool changed = false;
   if (followCity) {
     scan_ -= Time::unscaledDeltaTime();
-    if (!city_ && scan_ <= 0.f) {
-      scan_ = 1.f;  // the city may be built after the car; look again now and then
-      city_ = CityLook::Active();
+    if (scan_ <= 0.f) {
+      // Once a second: the city may be built after the car, and its look changes seldom.
+      scan_ = 1.f;
+      if (!city_) city_ = CityLook::Active();
+      const bool want = city_ && city_.Get()->look().headlights;
+      changed = want != on_;
+      on_ = want;
     }
-    const bool want = city_ && city_.Get()->look().headlights;
-    changed = want != on_;
-    on_ = want;
   }
   bool braking = false;
   if (CarController* car = car_.Get())

@@ -32,6 +32,8 @@ class VehicleLights : public Behaviour {
   bool braking() const { return braking_; }
 
   void Awake() override;
+  /// Back in the street (a pooled car placed): it looks at the city at once.
+  void OnEnable() override { scan_ = 0.f; }
   void Update() override;
 
  private:

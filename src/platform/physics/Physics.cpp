@@ -57,9 +57,9 @@ bool Physics::Raycast(const Vec3& origin, const Vec3& direction, float maxDistan
 }
 
 void Physics::RaycastFan(const Vec3* origins, const Vec3* directions, int count, float maxDistance,
-                         LayerMask mask, QueryTriggerInteraction triggers, bool* hits) {
+                         LayerMask mask, QueryTriggerInteraction triggers, RaycastHit* hits) {
   count = std::clamp(count, 0, kMaxFanRays);
-  std::fill(hits, hits + count, false);
+  std::fill(hits, hits + count, RaycastHit{});
   ForRunningWorlds([&](PhysicsWorld& pw) {
     pw.RaycastFan(origins, directions, count, maxDistance, mask, HitTriggers(triggers), hits);
   });

@@ -38,11 +38,12 @@ class Physics {
                       LayerMask mask = DefaultRaycastLayers(),
                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   /// Up to kMaxFanRays rays of one length looked along at once (a vehicle's front rays):
-  /// hits[i] is what Raycast(origins[i], directions[i], maxDistance, mask, triggers) returns,
-  /// for one pass over the broadphase round all of them instead of one pass per ray.
+  /// hits[i] is the nearest hit Raycast(origins[i], directions[i], hit, maxDistance, mask,
+  /// triggers) finds (collider nullptr: none), for one pass over the broadphase round all of
+  /// them instead of one pass per ray.
   static constexpr int kMaxFanRays = 8;
   static void RaycastFan(const Vec3* origins, const Vec3* directions, int count, float maxDistance,
-                         LayerMask mask, QueryTriggerInteraction triggers, bool* hits);
+                         LayerMask mask, QueryTriggerInteraction triggers, RaycastHit* hits);
   /// Every collider the ray crosses, nearest first (one hit per collider).
   static std::vector<RaycastHit> RaycastAll(
       const Vec3& origin, const Vec3& direction, float maxDistance = kInfinity,

@@ -729,46 +729,56 @@ struct FanCollect : btBroadphaseAabbCallback {
   }
 };
 
-// Whether the segment enters an accepted shape of the object, as the closest-hit ray would
-// report it.
-bool FanHits(const btCollisionObject* o, const btVector3& from, const btVector3& to,
-             LayerMask mask, bool triggers) {
-  btScalar fraction;
-  btVector3 normal;
-  int sub;
+// The nearest entry of the segment into an accepted shape of the object, as the closest-hit
+// ray would report it: its fraction along the segment, world normal and collider.
+bool FanHit(const btCollisionObject* o, const btVector3& from, const btVector3& to,
+            LayerMask mask, bool triggers, btScalar& fraction, btVector3& normal, Collider*& hit) {
   const btCollisionShape* shape = o->getCollisionShape();
   const btTransform& xf = o->getWorldTransform();
-  if (shape->getShapeType() != COMPOUND_SHAPE_PROXYTYPE)
-    return bt::RayShape(shape, xf, from, to, fraction, normal, sub) &&
-           Accept(ColliderOf(o, 0), mask, triggers);
+  int sub;
+  if (shape->getShapeType() != COMPOUND_SHAPE_PROXYTYPE) {
+    hit = ColliderOf(o, 0);
+    return Accept(hit, mask, triggers) && bt::RayShape(shape, xf, from, to, fraction, normal, sub);
+  }
   const auto* c = static_cast<const btCompoundShape*>(shape);
-  for (int i = 0; i < c->getNumChildShapes(); ++i)
-    if (Accept(ColliderOf(o, i), mask, triggers) &&
-        bt::RayShape(c->getChildShape(i), xf * c->getChildTransform(i), from, to, fraction,
-                     normal, sub))
-      return true;
-  return false;
+  bool any = false;
+  for (int i = 0; i < c->getNumChildShapes(); ++i) {
+    Collider* child = ColliderOf(o, i);
+    btScalar f;
+    btVector3 n;
+    if (!Accept(child, mask, triggers) ||
+        !bt::RayShape(c->getChildShape(i), xf * c->getChildTransform(i), from, to, f, n, sub) ||
+        (any && f > fraction))
+      continue;
+    any = true;
+    fraction = f;
+    normal = n;
+    hit = child;
+  }
+  return any;
 }
 }  // namespace
 
 void PhysicsWorld::RaycastFan(const Vec3* origins, const Vec3* directions, int count,
-                              float maxDistance, LayerMask mask, bool hitTriggers, bool* hits) {
+                              float maxDistance, LayerMask mask, bool hitTriggers, RaycastHit* hits) {
   count = std::min(count, Physics::kMaxFanRays);
   if (count <= 0 || !(maxDistance > 0.f)) return;
   QuerySync();
   const float len = std::min(maxDistance, kMaxRay);
   btVector3 from[Physics::kMaxFanRays], to[Physics::kMaxFanRays], inv[Physics::kMaxFanRays];
   unsigned sign[Physics::kMaxFanRays][3];
+  btScalar best[Physics::kMaxFanRays];
   bool live[Physics::kMaxFanRays] = {};
   btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
-  int open = 0;
+  bool any = false;
   for (int i = 0; i < count; ++i) {
     const Vec3 d = math::Normalized(directions[i]);
-    if (hits[i] || d == Vec3(0.f)) continue;
-    live[i] = true;
-    ++open;
+    if (d == Vec3(0.f)) continue;
+    live[i] = any = true;
     from[i] = ToBt(origins[i]);
     to[i] = ToBt(origins[i] + d * len);
+    // A nearer hit in another world stands.
+    best[i] = hits[i].collider ? btScalar(hits[i].distance / len) : btScalar(2);
     for (int k = 0; k < 3; ++k) {
       inv[i][k] = d[k] == 0.f ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / d[k];
       sign[i][k] = inv[i][k] < 0.f;
@@ -778,9 +788,10 @@ void PhysicsWorld::RaycastFan(const Vec3* origins, const Vec3* directions, int c
     hi.setMax(from[i]);
     hi.setMax(to[i]);
   }
-  if (open == 0) return;
+  if (!any) return;
   // One pass over the broadphase for the box round every ray; each ray then tests only what
-  // that pass found, exactly as a ray of its own would.
+  // that pass found, with the box test a ray of its own meets on its way down the tree and the
+  // same exact shape test.
   fanFound_.clear();
   FanCollect cb;
   cb.out = &fanFound_;
@@ -790,14 +801,19 @@ void PhysicsWorld::RaycastFan(const Vec3* origins, const Vec3* directions, int c
     if (!RayNeedsCollision(proxy, mask, hitTriggers)) continue;
     const btVector3 bounds[2] = {proxy->m_aabbMin, proxy->m_aabbMax};
     for (int i = 0; i < count; ++i) {
-      // The box test a ray of its own meets on its way down the tree, then the shape.
-      btScalar enter;
+      btScalar enter, fraction;
+      btVector3 normal;
+      Collider* c = nullptr;
       if (!live[i] || !btRayAabb2(from[i], inv[i], sign[i], bounds, enter, 0.f, len) ||
-          !FanHits(o, from[i], to[i], mask, hitTriggers))
+          !FanHit(o, from[i], to[i], mask, hitTriggers, fraction, normal, c) || fraction >= best[i])
         continue;
-      hits[i] = true;
-      live[i] = false;
-      if (--open == 0) return;
+      best[i] = fraction;
+      RaycastHit& h = hits[i];
+      h.point = FromBt(from[i].lerp(to[i], fraction));
+      h.normal = math::Normalized(FromBt(normal));
+      h.distance = float(fraction) * len;
+      h.collider = c;
+      h.rigidbody = c->attachedRigidbody();
     }
   }
 }

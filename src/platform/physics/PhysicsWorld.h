@@ -57,10 +57,10 @@ class PhysicsWorld : public SceneExtension {
                   bool hitTriggers, std::vector<RaycastHit>& out);
   void OverlapSphere(const Vec3& center, float radius, LayerMask mask, bool hitTriggers,
                      std::vector<Collider*>& out);
-  /// Sets hits[i] for each of the (at most Physics::kMaxFanRays) rays that hits here; the
-  /// others are left as they are.
+  /// For each of the (at most Physics::kMaxFanRays) rays, hits[i] becomes the hit here when
+  /// it is nearer than the one it holds (collider nullptr: none yet).
   void RaycastFan(const Vec3* origins, const Vec3* directions, int count, float maxDistance,
-                  LayerMask mask, bool hitTriggers, bool* hits);
+                  LayerMask mask, bool hitTriggers, RaycastHit* hits);
 
   /// A ball joint between two bodies of this world at a world point, b's swing kept within a
   /// cone of swingDegrees and its twist within twistDegrees; the two bodies no longer collide
