@@ -1,7 +1,10 @@
 // One frame of the city's life with N active agents (N/2 people, N/2 cars) on a grid of
 // block loops: movement and turning, obstacle rays (while the way is clear a car looks about
 // every 0.2 s, a walker every 0.3 s), signal checks, distance tests, animator states, street
-// sounds and the physics step that carries their colliders.
+// sounds (loudness and side four times a second, from the spawner on the player's camera) and
+// the physics sync and step that carry their colliders. The grid is wider than the 75 m the
+// game keeps agents within, so here they leave only beyond 100 km: the distance test still
+// runs every 2 s for each of them.
 //   BM_AgentFrame/N: a whole runtime frame, with the player's camera at the middle of the grid
 //                    (people beyond 30 m of it step their animators every 2nd frame, beyond
 //                    60 m every 4th); counter allocsPerFrame counts every operator new
@@ -92,13 +95,15 @@ struct Street {
       cam->LookAt({0.f, 1.f, 10.f});
       cam->AddBehaviour<Camera>()->farClipPlane = 400.f;
     }
-    auto* spawner = w.CreateObject("Spawner")->AddBehaviour<PedestrianSpawnerNew>();
+    // The spawner travels with the player's camera, as in a city scene.
+    SceneObject* player = w.Find("Main Camera");
+    auto* spawner = (player ? player->CreateChild("Spawner") : w.CreateObject("Spawner"))
+                        ->AddBehaviour<PedestrianSpawnerNew>();
     peds = w.CreateObject("Pedestrians")->AddBehaviour<PedestrianSystemManager>();
     cars = w.CreateObject("Traffic")->AddBehaviour<PedestrianSystemManager>();
-    (void)spawner;
     for (PedestrianSystemManager* m : {peds, cars}) {
-      // No spawner link: the distance test finds no player and keeps everyone out (the test
-      // itself still runs every 2 s per agent).
+      // Everyone is placed below and the pool stays out, so no placement attempt runs.
+      m->spawner = spawner;
       m->spawnAllAvailableInStart = false;
       m->timeDelay = 1e9f;
       m->pooledPediParent = w.CreateObject("Pool");
@@ -136,6 +141,7 @@ struct Street {
         free->SetPosition(at);
         free->LookAt(next->sceneObject()->position());
         auto* agent = free->GetBehaviour<Pedestrian>();
+        agent->SetDisableDistance(1e5f);
         agent->target = w0->nextWaypoint;
         agent->manager = m;
         free->SetAsLastSibling();

@@ -61,6 +61,8 @@ class Pedestrian : public Behaviour {
   /// Held at a red signal now.
   bool heldBySignal() const { return heldBySignal_; }
   float disableDistance() const { return disableDistance_; }
+  /// How far from the player the agent goes back to its pool (the game's streets keep 75).
+  void SetDisableDistance(float d) { disableDistance_ = d; }
   /// Seconds to the next obstacle test while the way is clear: raycastCheckDelay, longer for
   /// the slow (at most kLongestCheckDelay), never longer than a quarter of the ray takes.
   float ClearCheckDelay() const;
