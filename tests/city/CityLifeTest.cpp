@@ -467,7 +467,7 @@ TEST_F(StreetTest, ACarGoesIntoAJunctionOnlyWhenItsWayOutHasRoom) {
   entry->signalGroup = -1;
   entry = Node(2);  // x = 40, the way out at 60
   entry->signalGroup = 0;
-  SceneObject* stalled = StalledCar({72.f, 0.75f, 0.f});
+  StalledCar({72.f, 0.75f, 0.f});
   SceneObject* standing = Node(3)->InitPooled_Pedestrian();
   ASSERT_NE(standing, nullptr);
   standing->SetPosition({62.f, 0.f, 0.f});
