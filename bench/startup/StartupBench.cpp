@@ -12,7 +12,8 @@
 //   rssMenuMB      resident with the menu up, before the first PLAY
 // The start (SDL, GL context, driver threads, the game reaching its menu by itself) happens
 // once in the process; every iteration goes back to the menu first. Run each variant in a process of its own for
-// the peak of one way in: --benchmark_filter=BM_MenuToCityDrawn/3.
+// the peak of one way in: --benchmark_filter=BM_MenuToCityDrawn/3. BM_CityToCityDrawn is the
+// switch from one played city to the next.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 
 #include "content/Content.h"
 #include "core/DB.h"
+#include "core/GameTypes.h"
 #include "core/SceneTable.h"
 #include "core/Toolbox.h"
 #include "flow/GameManager.h"
@@ -82,6 +84,7 @@ class DrawnGame {
     Toolbox::DB()->prefs.SetLastSelectedMode(Mode::CITY_ROAM);
     // The game's own start: the splash, then the menu it loads by itself.
     for (int i = 0; i < 600 && ActiveIndex() != scenes::kMenu.index; ++i) Frame();
+    startedUp = ActiveIndex() == scenes::kMenu.index;
   }
   ~DrawnGame() {
     runtime->NotifyQuit();
@@ -103,6 +106,13 @@ class DrawnGame {
     Scene* s = runtime->scenes().GetActiveScene();
     return s ? s->buildIndex() : -1;
   }
+  /// Frames until the city is played (car given, loading screen gone); the longest frame, or
+  /// a negative number when it never got there.
+  double UntilPlaying() {
+    double longest = 0.0;
+    for (int i = 0; i < 1200 && !Playing(); ++i) longest = std::max(longest, Frame());
+    return Playing() ? longest : -1.0;
+  }
   bool Playing() const {
     GameplayScript* game = Toolbox::GameplayScript();
     SceneLoader* loader = SceneLoader::Instance();
@@ -111,6 +121,7 @@ class DrawnGame {
 
   std::unique_ptr<Runtime> runtime;
   RenderSystem* render = nullptr;
+  bool startedUp = false;  // the game reached its menu by itself
 
  private:
   std::string dir_;
@@ -125,7 +136,7 @@ DrawnGame& TheGame() {
 
 void BM_MenuToCityDrawn(benchmark::State& state) {
   DrawnGame& g = TheGame();
-  if (!g.render->ready() || g.ActiveIndex() != scenes::kMenu.index) {
+  if (!g.render->ready() || !g.startedUp) {
     state.SkipWithError("no GL ES context, or the game never reached its menu");
     return;
   }
@@ -138,9 +149,8 @@ void BM_MenuToCityDrawn(benchmark::State& state) {
     // What the menu's PLAY does, into the variant asked for rather than the next in turn.
     const auto start = Clock::now();
     Toolbox::GameManager()->LoadScene(int(state.range(0)), true, 0.f);
-    double longest = 0.0;
-    for (int i = 0; i < 1200 && !g.Playing(); ++i) longest = std::max(longest, g.Frame());
-    if (!g.Playing()) {
+    const double longest = g.UntilPlaying();
+    if (longest < 0.0) {
       state.SkipWithError("the city never became playable");
       return;
     }
@@ -172,6 +182,43 @@ BENCHMARK(BM_MenuToCityDrawn)
     ->Arg(5)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// From a played city on to the next, as four finished rides move the player: the day city
+// entered from the menu first, then the switch measured (behind the loading screen, from the
+// saved pose). Counters as above; peakRssMB covers both cities' loads.
+void BM_CityToCityDrawn(benchmark::State& state) {
+  DrawnGame& g = TheGame();
+  if (!g.render->ready() || !g.startedUp) {
+    state.SkipWithError("no GL ES context, or the game never reached its menu");
+    return;
+  }
+  double loadFrame = 0.0, load = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    g.ToMenu();
+    Toolbox::GameManager()->LoadScene(int(CitySceneType::Day), true, 0.f);
+    if (g.UntilPlaying() < 0.0) {
+      state.SkipWithError("the day city never became playable");
+      return;
+    }
+    for (int i = 0; i < 60; ++i) g.Frame();
+    state.ResumeTiming();
+    const auto start = Clock::now();
+    Toolbox::GameplayScript()->MoveToNextSceneHandling();
+    const double longest = g.UntilPlaying();
+    if (longest < 0.0) {
+      state.SkipWithError("the next city never became playable");
+      return;
+    }
+    load += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    loadFrame = std::max(loadFrame, longest);
+  }
+  state.counters["loadFrameMs"] = loadFrame;
+  state.counters["loadMs"] = load / double(state.iterations());
+  state.counters["peakRssMB"] = StatusMb("VmHWM:");
+  state.counters["rssMB"] = StatusMb("VmRSS:");
+}
+BENCHMARK(BM_CityToCityDrawn)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 }  // namespace velmora

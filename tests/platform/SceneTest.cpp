@@ -122,6 +122,34 @@ TEST_F(SceneTest, StepsQueuedNextRunBeforeLaterStepsAndActivationGetsItsOwnFrame
   EXPECT_EQ(runtime->scenes().GetActiveScene()->name(), "Split");
 }
 
+// Behind a loading screen: the old scene runs while the new one is built, its objects end
+// in a frame of their own (it stays the active scene, empty), and activation comes after.
+TEST_F(SceneTest, AReplacingLoadEndsTheOldScenesObjectsInAFrameBetweenBuildAndActivation) {
+  runtime->Boot(0);
+  SceneObject* keeper = CreateObject("keeper");
+  DontDestroyOnLoad(keeper);
+  Ref<SceneObject> keep(keeper);
+  Ref<SceneObject> boot(world().Find("boot"));
+  runtime->scenes().budgetSeconds = 10.0;  // every step in the first frame
+  auto op = runtime->scenes().LoadSceneAsyncReplacing("Slow");
+  Frames(1);  // built
+  EXPECT_TRUE(boot);
+  EXPECT_FLOAT_EQ(op->progress, 1.f);
+  Frames(1);  // the old scene's objects end
+  EXPECT_FALSE(boot);
+  EXPECT_TRUE(keep);
+  EXPECT_FALSE(op->isDone);
+  ASSERT_NE(runtime->scenes().GetActiveScene(), nullptr);
+  EXPECT_EQ(runtime->scenes().GetActiveScene()->name(), "Boot");
+  EXPECT_EQ(runtime->scenes().GetActiveScene()->rootCount(), 0u);
+  Frames(1);  // activation
+  EXPECT_TRUE(op->isDone);
+  EXPECT_EQ(runtime->scenes().GetActiveScene()->name(), "Slow");
+  EXPECT_EQ(world().scenes().size(), 1u);  // the emptied scene is gone
+  Frames(1);
+  EXPECT_EQ(world().Find("slow9")->GetBehaviour<Counter>()->starts, 1);
+}
+
 TEST_F(SceneTest, UnknownSceneIsLoggedAndIgnored) {
   runtime->Boot(0);
   auto op = runtime->scenes().LoadSceneAsync(42);

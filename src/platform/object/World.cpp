@@ -125,6 +125,28 @@ void World::UnloadScene(Scene* s) {
   Compact();
 }
 
+void World::ClearScene(Scene* s) {
+  if (!s || s->unloading_) return;
+  // An unload asked for by one of the hooks waits: the scene is ended later by its loader.
+  s->unloading_ = true;
+  std::vector<SceneObject*> roots;
+  for (auto& r : s->roots_) roots.push_back(r.get());
+  for (SceneObject* r : roots) RaiseDestroyHooks(r);
+  std::vector<std::unique_ptr<SceneObject>> gone;
+  auto& list = s->roots_;
+  for (auto it = list.begin(); it != list.end();) {
+    if ((*it)->destroyPending_) {
+      gone.push_back(std::move(*it));
+      it = list.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  gone.clear();
+  s->unloading_ = false;
+  Compact();
+}
+
 SceneObject* World::CreateObject(std::string name) {
   return creationScene()->CreateObject(std::move(name));
 }

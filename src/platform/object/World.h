@@ -38,6 +38,9 @@ class World {
   Scene* CreateScene(std::string name, int buildIndex);
   /// Destroys every object of the scene now (deactivation and destruction hooks), then the scene.
   void UnloadScene(Scene* scene);
+  /// Destroys every object of the scene now, as UnloadScene does, but keeps the scene, empty,
+  /// with its extensions, until it is unloaded (objects its hooks made stay in it).
+  void ClearScene(Scene* scene);
   /// Ends every scene, then the persistent objects, with their hooks (runtime teardown).
   void EndAll();
   /// Makes a loaded scene active (does not unload the old one).

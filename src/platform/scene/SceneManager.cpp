@@ -87,6 +87,7 @@ void SceneManager::Begin(int buildIndex, bool unlimited) {
     if (builder) builder(*b);
   });
   unlimited_ = unlimited;
+  endOthersApart_ = false;
   op_ = deferredOp_ ? std::move(deferredOp_) : std::make_shared<AsyncOperation>();
   deferredOp_.reset();
 }
@@ -104,6 +105,13 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
     return std::make_shared<AsyncOperation>(AsyncOperation{0.f, true, true});
   }
   return LoadSceneAsync(i);
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsyncReplacing(const std::string& name) {
+  auto op = LoadSceneAsync(name);
+  // Asked from inside a build step, the request waits for the step and loads plainly.
+  if (build_ && !stepping_ && op == op_) endOthersApart_ = true;
+  return op;
 }
 
 void SceneManager::LoadScene(int buildIndex) { Begin(buildIndex, true); }
@@ -158,7 +166,38 @@ void SceneManager::Tick(double budget) {
   // Activation (every object's enable hooks) and the new scene's first drawn frame are the
   // heaviest of a load: a budgeted load gives them a frame of their own, not the last steps'.
   if (stepsLeft && !unlimited_) return;
-  if (build_->steps_.empty() && op_->allowSceneActivation) Activate();
+  if (!build_->steps_.empty() || !op_->allowSceneActivation) return;
+  if (endOthersApart_) {
+    endOthersApart_ = false;
+    // Their objects end now; the emptied scenes stay (the active one stays active) until
+    // the activation next frame unloads them.
+    std::vector<uint64_t> old;
+    for (auto& s : world_.scenes())
+      if (s.get() != loading_) old.push_back(s->serial());
+    for (uint64_t serial : old)
+      for (auto& s : world_.scenes())
+        if (s->serial() == serial) {
+          world_.ClearScene(s.get());
+          break;
+        }
+    return;
+  }
+  Activate();
+}
+
+void SceneManager::EndOtherScenes(const Scene* keep) {
+  // The unload hooks may create, load or unload scenes: the old ones are found again by
+  // serial each time, and scenes the hooks made are not ended here.
+  std::vector<uint64_t> old;
+  for (auto& s : world_.scenes())
+    if (s.get() != keep) old.push_back(s->serial());
+  for (uint64_t serial : old) {
+    for (auto& s : world_.scenes())
+      if (s->serial() == serial) {
+        world_.UnloadScene(s.get());
+        break;
+      }
+  }
 }
 
 void SceneManager::Activate() {
@@ -168,19 +207,8 @@ void SceneManager::Activate() {
   auto op = op_;
   build_.reset();
   loading_ = nullptr;
-  // Every other scene ends; persistent objects live in their own scene and survive. The
-  // unload hooks may create, load or unload scenes: the old ones are found again by serial
-  // each time, and scenes the hooks made are not ended here.
-  std::vector<uint64_t> old;
-  for (auto& s : world_.scenes())
-    if (s.get() != next) old.push_back(s->serial());
-  for (uint64_t serial : old) {
-    for (auto& s : world_.scenes())
-      if (s->serial() == serial) {
-        world_.UnloadScene(s.get());
-        break;
-      }
-  }
+  // Every other scene ends; persistent objects live in their own scene and survive.
+  EndOtherScenes(next);
   bool nextAlive = false;
   for (auto& s : world_.scenes()) nextAlive = nextAlive || s->serial() == nextSerial;
   if (!nextAlive) {

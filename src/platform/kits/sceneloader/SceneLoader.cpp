@@ -57,7 +57,9 @@ bool SceneLoader::LoadScene(const std::string& name) {
     return false;
   }
   BuildScreen();
-  op_ = manager->LoadSceneAsync(name);
+  // The screen hides the game from this frame on: the scene behind it ends before the new
+  // one is built, so the two are never held at once.
+  op_ = manager->LoadSceneAsyncReplacing(name);
   if (op_->isDone && op_->progress < 1.f) {  // refused by the scene manager (it logged why)
     op_.reset();
     fading_ = 0.f;
