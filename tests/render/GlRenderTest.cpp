@@ -426,5 +426,41 @@ TEST_F(GlRenderTest, GatheredAndHandedOffFramesLookLikeInstancedOnes) {
   EXPECT_EQ(differing(handedOff), 0) << "a hand-off changes when pixels are drawn, not how";
 }
 
+// A city chunk reaching far to both sides of the view: only the spans of it the camera sees
+// are drawn, and none of what it sees is missing. Two rows of small quads, the first laid
+// left to right, the second right to left, so the seen spans sit in two runs.
+TEST_F(GlRenderTest, ABigStaticMeshDrawsOnlyTheSpansInView) {
+  auto chunk = std::make_shared<Mesh>("Chunk");
+  const int perRow = 2000;
+  for (int row = 0; row < 2; ++row)
+    for (int k = 0; k < perRow; ++k) {
+      const float x = (row == 0 ? float(k) : float(perRow - 1 - k)) * 0.05f - 50.f;
+      const float y = row == 0 ? 0.3f : -0.3f;
+      const auto base = uint32_t(chunk->vertices.size());
+      for (const Vec2 c : {Vec2(0.f, 0.f), Vec2(0.f, 0.5f), Vec2(0.06f, 0.5f), Vec2(0.06f, 0.f)})
+        chunk->vertices.push_back({Vec3(x + c.x, y + c.y - 0.25f, 5.f), Vec3(0, 0, -1), 0xFFFFFFFFu, Vec2(0.f)});
+      chunk->indices.insert(chunk->indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+  chunk->gpuOnly = true;
+  chunk->MarkDirty();
+  const int64_t total = int64_t(chunk->indices.size() / 3);
+  SceneObject* o = CreateObject("Chunk");
+  auto* r = o->AddBehaviour<MeshRenderer>();
+  r->mesh = chunk;
+  r->material = Unlit(0x00FF00FFu);
+  Frames(1);
+  EXPECT_LE(render->stats().drawCalls, 3);
+  EXPECT_LT(render->stats().triangles, total / 3) << "the spans off to the sides are left out";
+  for (int y : {45 - 5, 45 + 5})
+    for (int x = 0; x < 160; x += 3) ASSERT_EQ(Pixel(x, y), 0x00FF00FFu) << x << "," << y;
+  // Moved so that its left end is in view: still all there, up to its end.
+  o->SetPosition({48.f, 0.f, 0.f});
+  Frames(1);
+  for (int y : {45 - 5, 45 + 5}) {
+    EXPECT_EQ(Pixel(2, y), 0xFF0000FFu) << "left of its end: background";
+    for (int x = 56; x < 160; x += 3) ASSERT_EQ(Pixel(x, y), 0x00FF00FFu) << x << "," << y;
+  }
+}
+
 }  // namespace
 }  // namespace velmora

@@ -31,6 +31,10 @@ constexpr float kShadowOffset[2] = {-1.f, -4.f};
 // Triangles per hand-off on a software rasteriser: a few per frame of the busy city keeps
 // its threads fed from early on; many small scenes would cost their start-up more.
 constexpr int64_t kSoftwareHandOff = 15000;
+// A big static mesh's seen spans: unseen gaps under this many indices are drawn through (a
+// draw call costs about as much as 250 triangles on llvmpipe), and at most this many runs.
+constexpr uint32_t kRunGapIndices = 256 * 3;
+constexpr size_t kMaxRuns = 3;
 }  // namespace
 
 void RequestWarmUp(const MaterialRef& m, bool fog, bool lit) {
@@ -275,10 +279,36 @@ void GlRenderer::DrawInstances(const MeshRef& mesh, const RenderInstance* instan
     const GlPrograms::LitUniforms& u = programs_.Lit(currentLit_).u;
     glUniformMatrix4fv(u.model, 1, GL_FALSE, instances->model);
     glUniform4fv(u.tint, 1, instances->tint);
-    glDrawElements(GL_TRIANGLES, g.indexCount, g.indexType, nullptr);
-    stats.drawCalls += 1;
     stats.instances += 1;
-    stats.triangles += int64_t(g.indexCount / 3);
+    if (g.spans.empty()) {
+      glDrawElements(GL_TRIANGLES, g.indexCount, g.indexType, nullptr);
+      stats.drawCalls += 1;
+      stats.triangles += int64_t(g.indexCount / 3);
+      return;
+    }
+    // A big static mesh (a city chunk) half behind the camera: its unseen spans are left out,
+    // in runs of the ones seen. A gap smaller than a draw's own cost is drawn through, and
+    // more than a few runs become one from the first seen to the last.
+    Mat4 model;
+    std::memcpy(&model[0][0], instances->model, sizeof instances->model);
+    runs_.clear();
+    for (const GpuCache::GpuMesh::Span& sp : g.spans) {
+      if (!frustum_.Intersects(sp.bounds.Transformed(model))) continue;
+      if (!runs_.empty() && sp.firstIndex - (runs_.back().first + runs_.back().second) <= kRunGapIndices)
+        runs_.back().second = sp.firstIndex + sp.indexCount - runs_.back().first;
+      else
+        runs_.emplace_back(sp.firstIndex, sp.indexCount);
+    }
+    if (runs_.size() > kMaxRuns) {
+      runs_.front().second = runs_.back().first + runs_.back().second - runs_.front().first;
+      runs_.resize(1);
+    }
+    const size_t indexBytes = g.indexType == GL_UNSIGNED_SHORT ? 2 : 4;
+    for (const auto& [first, n] : runs_) {
+      glDrawElements(GL_TRIANGLES, GLsizei(n), g.indexType, reinterpret_cast<void*>(size_t(first) * indexBytes));
+      stats.drawCalls += 1;
+      stats.triangles += int64_t(n / 3);
+    }
     return;
   }
   const size_t bytes = count * sizeof(RenderInstance);
@@ -355,6 +385,7 @@ void GlRenderer::RenderCamera(Camera& cam, RenderStats& stats) {
   stats.cullMs += std::chrono::duration<double, std::milli>(cullEnd - cullStart).count();
 
   SetFrameUniforms(cam);
+  frustum_ = cam.frustum();
   currentLit_ = -1;
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);

@@ -73,6 +73,8 @@ class GlRenderer {
   MeshRef warmBatchMesh_;  // the same in the layout of meshes kept on the CPU
   UiDrawList ui_;
   int64_t frames_ = 0;
+  Frustum frustum_{};  // the camera's being drawn, for leaving out unseen spans
+  std::vector<std::pair<uint32_t, uint32_t>> runs_;  // (first index, count) of a draw's parts
   int64_t handOffEvery_ = 0;  // 0: the frame goes to the rasteriser whole
   int64_t handedOffAt_ = 0;   // the frame's triangle count at the last hand-off
   // What every lit program of this camera gets, kept so a program used first mid-pass is

@@ -176,6 +176,16 @@ GpuCache::GpuMesh& GpuCache::Upload(const MeshRef& mesh) {
     g.vboBytes = vb;
     g.eboBytes = ib;
     g.indexCount = GLsizei(mesh->indices.size());
+    g.spans.clear();
+    if (packed && g.valid && mesh->indices.size() >= size_t(2 * kSpanTriangles * 3)) {
+      const uint32_t step = kSpanTriangles * 3, n = uint32_t(mesh->indices.size());
+      for (uint32_t first = 0; first < n; first += step) {
+        const uint32_t count = std::min(step, n - first);
+        Bounds b{mesh->vertices[mesh->indices[first]].position, mesh->vertices[mesh->indices[first]].position};
+        for (uint32_t k = first; k < first + count; ++k) b.Encapsulate(mesh->vertices[mesh->indices[k]].position);
+        g.spans.push_back({first, count, b});
+      }
+    }
     g.version = mesh->version();
     g.owner = mesh;
     if (mesh->gpuOnly && g.valid) mesh->ReleaseCpuCopy();

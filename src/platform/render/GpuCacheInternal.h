@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/render/Mesh.h"
 #include "platform/render/Texture.h"
@@ -23,7 +24,16 @@ class GpuCache {
     GLenum indexType = GL_UNSIGNED_INT;
     bool packed = false;  // vertex attributes point at the packed layout
     bool valid = true;  // every index names a vertex
+    /// A static mesh's triangles in runs of kSpanTriangles, in their own order, each with
+    /// the box round it (mesh space): a draw can leave out the runs its camera cannot see.
+    struct Span {
+      uint32_t firstIndex, indexCount;
+      Bounds bounds;
+    };
+    std::vector<Span> spans;  // empty: drawn whole
   };
+  /// Triangles per span; static meshes with fewer than two spans' worth get none.
+  static constexpr uint32_t kSpanTriangles = 512;
 
   GpuCache() = default;
   ~GpuCache();
