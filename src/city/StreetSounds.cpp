@@ -55,7 +55,9 @@ void StreetSounds::SetAudible(bool on, float volume) {
   if (!src) return;
   src->volume = volume;
   if (on && !src->isPlaying()) src->Play();
-  if (!on && src->isPlaying()) src->Stop();
+  // Asking whether it plays services the whole mixer (every source in the city); stopping a
+  // silent source costs nothing, and most of the street is out of earshot.
+  if (!on) src->Stop();
 }
 
 void StreetSounds::Update() {
