@@ -102,8 +102,11 @@ void Pedestrian::SetMovement(MovementType type) {
 void Pedestrian::Update() {
   const float dt = Time::deltaTime();
   if (dt <= 0.f) return;
-  PedestrianMovement(dt);
-  CheckTarget();
+  // The target is looked up once a frame, for the move and for the hand-over after it.
+  Waypoint* t = target.Get();
+  const Vec3 tp = t ? t->sceneObject()->position() : Vec3(0.f);
+  PedestrianMovement(dt, t, tp);
+  CheckTarget(t, tp);
 }
 
 void Pedestrian::LateUpdate() {
@@ -144,25 +147,24 @@ void Pedestrian::Animate() {
   }
 }
 
-void Pedestrian::PedestrianMovement(float dt) {
+void Pedestrian::PedestrianMovement(float dt, const Waypoint* t, const Vec3& tp) {
   if (movementType == MovementType::IDLE) return;
   SceneObject* self = sceneObject();
   const float speed = movementType == MovementType::FAST ? fastSpeed : slowSpeed;
   Quat q = self->rotation();
   Vec3 p = self->position() + q * Vec3(0.f, 0.f, dt * speed);
-  if (Waypoint* t = target.Get()) {
+  if (t) {
     // Chains climb ramps and bridges: follow the target's height over the distance left.
-    const Vec3 tp = t->sceneObject()->position();
     const float left = FlatDistance(p, tp);
     if (left > 1e-3f) p.y += (tp.y - p.y) * math::Clamp01(speed * dt / left);
-    q = HandleRotation(p, q, dt);
+    q = HandleRotation(p, q, tp, dt);
   }
   // One transform change a frame: the object and its limbs are marked moved once.
   self->SetPositionAndRotation(p, q);
 }
 
-Quat Pedestrian::HandleRotation(const Vec3& p, const Quat& q, float dt) const {
-  Vec3 to = target.Get()->sceneObject()->position() - p;
+Quat Pedestrian::HandleRotation(const Vec3& p, const Quat& q, const Vec3& tp, float dt) const {
+  Vec3 to = tp - p;
   to.y = 0.f;
   if (math::SqrMagnitude(to) < 1e-8f) return q;
   Quat look = math::LookRotation(to, math::Up(q));
@@ -172,11 +174,9 @@ Quat Pedestrian::HandleRotation(const Vec3& p, const Quat& q, float dt) const {
   return glm::normalize(math::Slerp(q, look, rotationSpeed * dt));
 }
 
-void Pedestrian::CheckTarget() {
-  Waypoint* t = target.Get();
+void Pedestrian::CheckTarget(const Waypoint* t, const Vec3& tp) {
   if (!t) return;
-  if (FlatDistance(sceneObject()->position(), t->sceneObject()->position()) <= t->radius)
-    target = t->nextWaypoint;
+  if (FlatDistance(sceneObject()->position(), tp) <= t->radius) target = t->nextWaypoint;
 }
 
 bool Pedestrian::SignalHolds() {

@@ -76,12 +76,13 @@ class Pedestrian : public Behaviour {
 
  private:
   friend class PedestrianSystemManager;
-  void PedestrianMovement(float dt);
-  /// The heading after turning toward the target from position p for dt seconds.
-  Quat HandleRotation(const Vec3& p, const Quat& q, float dt) const;
+  /// Moves on toward target t standing at tp (t nullptr: straight ahead).
+  void PedestrianMovement(float dt, const Waypoint* t, const Vec3& tp);
+  /// The heading after turning from position p toward the target at tp for dt seconds.
+  Quat HandleRotation(const Vec3& p, const Quat& q, const Vec3& tp, float dt) const;
   void FrontDetection(float dt);
   void CheckDistanceHandling(float dt);
-  void CheckTarget();
+  void CheckTarget(const Waypoint* t, const Vec3& tp);
   bool SignalHolds();
 
   MovementType defaultType = MovementType::IDLE;
