@@ -119,6 +119,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene) {
   world_->setForceUpdateAllAabbs(false);
   world_->setGravity(ToBt(Physics::gravity()));
   world_->setInternalTickCallback(&TickCallback, this, false);
+  fanFound_.reserve(64);  // a look's candidates: no allocation in the frames that cast them
   PhysicsSystem::EnsureInstalled();
 }
 
