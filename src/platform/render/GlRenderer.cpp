@@ -34,7 +34,7 @@ constexpr int64_t kSoftwareHandOff = 15000;
 // A big static mesh's seen spans: unseen gaps under this many indices are drawn through (a
 // draw call costs about as much as 250 triangles on llvmpipe), and at most this many runs.
 constexpr uint32_t kRunGapIndices = 256 * 3;
-constexpr size_t kMaxRuns = 3;
+constexpr size_t kMaxRuns = 4;
 }  // namespace
 
 void RequestWarmUp(const MaterialRef& m, bool fog, bool lit) {

@@ -33,7 +33,7 @@ class GpuCache {
     std::vector<Span> spans;  // empty: drawn whole
   };
   /// Triangles per span; static meshes with fewer than two spans' worth get none.
-  static constexpr uint32_t kSpanTriangles = 512;
+  static constexpr uint32_t kSpanTriangles = 256;
 
   GpuCache() = default;
   ~GpuCache();
