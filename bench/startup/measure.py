@@ -9,6 +9,8 @@ profile) and prints medians of:
   exit          that line until the process has ended (ms; with --frames 1 this is all teardown)
   wall, cpu     whole run, wall and user+sys CPU of the game and its threads (ms)
   peak rss      the kernel's high-water mark of resident memory (MB)
+  load of X     for each scene X the game loaded, its own log line's longest frame of the
+                load and the load's whole time (ms), e.g. "load of Day  longest frame ms"
 With --breakdown it also samples /proc/PID/smaps while the game runs and prints, for the
 sample with the most resident memory, where it sits: the heap and anonymous maps, each shared
 library and the program's own image.
@@ -32,6 +34,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 STAMP = re.compile(r"^(\d\d):(\d\d):(\d\d)\.(\d\d\d) First frame shown")
+LOADED = re.compile(r"Scene '([^']+)' loaded in (\d+) ms over \d+ frames; longest frame (\d+) ms")
 
 
 def first_frame_time(log_path, launched):
@@ -48,6 +51,20 @@ def first_frame_time(log_path, launched):
     except OSError:
         pass
     return None
+
+
+def scene_loads(log_path):
+    """{scene: (load ms, longest frame ms)} from the game's log; the last load of each."""
+    out = {}
+    try:
+        with open(log_path, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                m = LOADED.search(line)
+                if m:
+                    out[m.group(1)] = (float(m.group(2)), float(m.group(3)))
+    except OSError:
+        pass
+    return out
 
 
 def smaps(pid):
@@ -92,7 +109,9 @@ def run_once(binary, game_args, sample):
         ended = time.time()
         wall = time.monotonic() - t0
         first = first_frame_time(os.path.join(data, "velmora.log"), launched)
+        loads = scene_loads(os.path.join(data, "velmora.log"))
         return {
+            "loads": loads,
             "first frame ms": (first - launched) * 1000 if first else float("nan"),
             "exit ms": (ended - first) * 1000 if first else float("nan"),
             "wall ms": wall * 1000,
@@ -127,8 +146,13 @@ def main():
         results.append(r)
         if peak:
             peaks.append(peak)
-    for key in ("first frame ms", "exit ms", "wall ms", "cpu ms", "peak rss MB"):
-        vals = [r[key] for r in results]
+    rows = [(key, [r[key] for r in results])
+            for key in ("first frame ms", "exit ms", "wall ms", "cpu ms", "peak rss MB")]
+    for scene in sorted({s for r in results for s in r["loads"]}):
+        loads = [r["loads"][scene] for r in results if scene in r["loads"]]
+        rows.append((f"load of {scene}  longest frame ms", [l[1] for l in loads]))
+        rows.append((f"load of {scene}  total ms", [l[0] for l in loads]))
+    for key, vals in rows:
         print(f"  {key:15} median {statistics.median(vals):8.1f}   min {min(vals):8.1f}   max {max(vals):8.1f}")
     if peaks:
         peak = max(peaks, key=lambda s: sum(s.values()))
