@@ -17,12 +17,12 @@
 #include <benchmark/benchmark.h>
 
 #include "OffscreenRuntime.h"
+#include "ProcessStatus.h"
 
 #include <chrono>
 #include <ctime>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -42,16 +42,8 @@ namespace {
 using content::CityBuildDef;
 using content::CityBuildJob;
 
-double StatusMb(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const size_t n = std::string(field).size();
-  while (std::getline(status, line))
-    if (line.rfind(field, 0) == 0) return std::atof(line.c_str() + n) / 1024.0;
-  return 0.0;
-}
-double PeakRssMb() { return StatusMb("VmHWM:"); }
-double RssMb() { return StatusMb("VmRSS:"); }
+using bench::PeakRssMb;
+using bench::RssMb;
 
 // CPU time of every thread of the process (the GL driver rasterises on its own threads).
 double ProcessCpuMs() {

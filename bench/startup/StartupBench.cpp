@@ -20,11 +20,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ProcessStatus.h"
 #include "content/Content.h"
 #include "core/DB.h"
 #include "core/GameTypes.h"
@@ -49,14 +49,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr float kDt = 1.f / 60.f;
 
-double StatusMb(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const size_t n = std::string(field).size();
-  while (std::getline(status, line))
-    if (line.rfind(field, 0) == 0) return std::atof(line.c_str() + n) / 1024.0;
-  return 0.0;
-}
+using bench::PeakRssMb;
+using bench::RssMb;
 
 class DrawnGame {
  public:
@@ -140,7 +134,7 @@ void BM_MenuToCityDrawn(benchmark::State& state) {
     state.SkipWithError("no GL ES context, or the game never reached its menu");
     return;
   }
-  static const double rssMenu = StatusMb("VmRSS:");
+  static const double rssMenu = RssMb();
   double loadFrame = 0.0, load = 0.0, firstPlay = 0.0, playFrame = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -171,8 +165,8 @@ void BM_MenuToCityDrawn(benchmark::State& state) {
   state.counters["loadMs"] = load / n;
   state.counters["firstPlayMs"] = firstPlay;
   state.counters["playFrameMs"] = playFrame / n;
-  state.counters["peakRssMB"] = StatusMb("VmHWM:");
-  state.counters["rssMB"] = StatusMb("VmRSS:");
+  state.counters["peakRssMB"] = PeakRssMb();
+  state.counters["rssMB"] = RssMb();
   state.counters["rssMenuMB"] = rssMenu;
 }
 BENCHMARK(BM_MenuToCityDrawn)
@@ -215,8 +209,8 @@ void BM_CityToCityDrawn(benchmark::State& state) {
   }
   state.counters["loadFrameMs"] = loadFrame;
   state.counters["loadMs"] = load / double(state.iterations());
-  state.counters["peakRssMB"] = StatusMb("VmHWM:");
-  state.counters["rssMB"] = StatusMb("VmRSS:");
+  state.counters["peakRssMB"] = PeakRssMb();
+  state.counters["rssMB"] = RssMb();
 }
 BENCHMARK(BM_CityToCityDrawn)->Unit(benchmark::kMillisecond)->Iterations(2);
 
