@@ -1,6 +1,7 @@
 #pragma once
 // The trigger-volume spawner: a volume moving with its object; a waypoint entering it places an
 // agent at once, and an agent leaving it is replaced a second later on a waypoint still inside.
+// Its volume goes on the layer the city's waypoints meet (content's WaypointSensor layer).
 #include <vector>
 
 #include "platform/object/Behaviour.h"

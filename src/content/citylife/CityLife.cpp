@@ -172,10 +172,15 @@ void DefineCityLifeLayers() {
   DefineGameLayers();
   Layers::Define(kPedestrianWaypointLayer, "PedestrianWaypoint");
   Layers::Define(kTrafficWaypointLayer, "TrafficWaypoint");
+  Layers::Define(kWaypointSensorLayer, "WaypointSensor");
   for (int l = 0; l < 32; ++l) {
     Physics::IgnoreLayerCollision(kPedestrianWaypointLayer, l);
     Physics::IgnoreLayerCollision(kTrafficWaypointLayer, l);
+    Physics::IgnoreLayerCollision(kWaypointSensorLayer, l);
   }
+  // Thousands of waypoint spheres make no pairs with anything but a trigger spawner's volume.
+  for (int l : {kPedestrianWaypointLayer, kTrafficWaypointLayer, kPedestrianLayer, kTrafficLayer})
+    Physics::IgnoreLayerCollision(kWaypointSensorLayer, l, false);
   // Placed agents never push one another; rays and overlaps still see them.
   Physics::IgnoreLayerCollision(kPedestrianLayer, kPedestrianLayer);
   Physics::IgnoreLayerCollision(kPedestrianLayer, kTrafficLayer);

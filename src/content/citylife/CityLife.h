@@ -24,6 +24,8 @@ namespace velmora::content {
 
 inline constexpr int kPedestrianWaypointLayer = 14;
 inline constexpr int kTrafficWaypointLayer = 15;
+/// A trigger spawner's volume: it alone meets the waypoints (and the agents it sees leave).
+inline constexpr int kWaypointSensorLayer = 16;
 inline constexpr const char* kHealthBarPath = "Prefabs/World/HealthBar";
 std::string RagdollTemplatePath(int look);
 
