@@ -181,6 +181,8 @@ void Pedestrian::CheckTarget(const Waypoint* t, const Vec3& tp) {
 
 bool Pedestrian::SignalHolds() {
   Waypoint* t = target.Get();
+  if (t && t->laneJoinWithin > 0.f && TrafficSignals::JoinWaits(*this, *t)) return true;
+  if (t && t->letsIn && TrafficSignals::LetsIn(*this)) return true;
   if (!t || (t->signalGroup < 0 && !(t->giveWayRadius > 0.f))) return false;
   const float d = FlatDistance(sceneObject()->position(), t->sceneObject()->position());
   // Within a couple of metres it is already in the junction's mouth: clearing beats stopping.

@@ -67,6 +67,74 @@ bool TrafficSignals::GivesWay(const Pedestrian& car, const Waypoint& at) {
   return false;
 }
 
+namespace {
+// Whether a car heading for `at` is changing lanes now: the node starts or carries a lane
+// change and the car is within its reach.
+bool Joining(const Vec3& p, const Waypoint& at) {
+  const Vec3 d = at.laneJoinDirection, node = at.sceneObject()->position();
+  return at.laneJoinWithin > 0.f && std::hypot(d.x, d.z) > 0.5f &&
+         std::hypot(node.x - p.x, node.z - p.z) <= at.laneJoinWithin;
+}
+// Where q stands against the lane a change at `at` joins, measured from p: along the lane
+// and sideways off its middle.
+struct LanePlace {
+  float along, beside;
+};
+LanePlace PlaceIn(const Waypoint& at, const Vec3& p, const Vec3& q) {
+  const Vec3 d = at.laneJoinDirection, o = at.laneJoinAt;
+  return {(q.x - p.x) * d.x + (q.z - p.z) * d.z, (q.x - o.x) * d.z - (q.z - o.z) * d.x};
+}
+bool SameWay(const SceneObject& o, const Vec3& dir) {
+  const Vec3 f = o.forward();
+  return f.x * dir.x + f.z * dir.z > 0.7f;
+}
+}  // namespace
+
+bool TrafficSignals::JoinWaits(const Pedestrian& car, const Waypoint& at) {
+  const PedestrianSystemManager* m = car.manager.Get();
+  const SceneObject* pool = m ? m->pooledPediParent.Get() : nullptr;
+  const SceneObject* self = car.sceneObject();
+  const Vec3 p = self->position();
+  if (!pool || !Joining(p, at)) return false;
+  for (const auto& c : pool->children()) {
+    if (!c->activeSelf() || c.get() == self) continue;
+    const LanePlace q = PlaceIn(at, p, c->position());
+    // Behind is the one that lets this one in; ties go by address, so one of two level cars
+    // always goes.
+    if (q.along < 0.f || (q.along == 0.f && c.get() > self)) continue;
+    if (q.along > kJoinAhead || std::fabs(q.beside) > kJoinHalfWidth) continue;
+    if (!SameWay(*c, at.laneJoinDirection)) continue;  // crossing or oncoming
+    // Alongside, or standing where this one would end up against its back. One driving off
+    // further on keeps its distance.
+    const auto* other = c->GetBehaviour<Pedestrian>();
+    const bool moving = other && other->movementType != Pedestrian::MovementType::IDLE;
+    if (q.along < kJoinBeside || !moving) return true;
+  }
+  return false;
+}
+
+bool TrafficSignals::LetsIn(const Pedestrian& car) {
+  const PedestrianSystemManager* m = car.manager.Get();
+  const SceneObject* pool = m ? m->pooledPediParent.Get() : nullptr;
+  const SceneObject* self = car.sceneObject();
+  const Vec3 p = self->position();
+  if (!pool) return false;
+  for (const auto& c : pool->children()) {
+    if (!c->activeSelf() || c.get() == self) continue;
+    const auto* other = c->GetBehaviour<Pedestrian>();
+    const Waypoint* t = other ? other->target.Get() : nullptr;
+    const Vec3 q = c->position();
+    if (!t || !Joining(q, *t)) continue;
+    // Ahead of this car along the lane it joins, and this car in that lane, going its way.
+    const LanePlace them = PlaceIn(*t, p, q), me = PlaceIn(*t, p, p);
+    if (them.along < 0.f || (them.along == 0.f && c.get() > self) || them.along > kJoinBeside)
+      continue;
+    if (std::fabs(me.beside) <= kJoinHalfWidth && SameWay(*self, t->laneJoinDirection))
+      return true;
+  }
+  return false;
+}
+
 bool TrafficSignals::ExitHasRoom(const Pedestrian& car, const Waypoint& entry) {
   const PedestrianSystemManager* m = car.manager.Get();
   const SceneObject* pool = m ? m->pooledPediParent.Get() : nullptr;

@@ -38,6 +38,19 @@ struct TrafficSignals {
   /// in the first car lengths past the node after the entry (where the junction is left). A
   /// car that went in without room would stand in the crossing, in the cross stream's way.
   static bool ExitHasRoom(const Pedestrian& car, const Waypoint& entry);
+  /// Whether a car heading for a node where it changes lanes (Waypoint::laneJoinWithin) must
+  /// hold: a car in the lane it joins is ahead of it, alongside (centres within kJoinBeside)
+  /// or standing within kJoinAhead. The car further along the lane goes first: one behind
+  /// lets this one in (LetsIn), so two cars never hold for each other. A changing car cannot
+  /// see the car beside it with its rays.
+  static bool JoinWaits(const Pedestrian& car, const Waypoint& at);
+  /// Whether a car in a lane that another chain changes into (Waypoint::letsIn) must hold
+  /// for a car changing in just ahead of it (centres within kJoinBeside), which its rays do
+  /// not find until that one is half across.
+  static bool LetsIn(const Pedestrian& car);
+  static constexpr float kJoinAhead = 6.5f, kJoinBeside = 5.f;
+  /// A car this near the middle of a lane, sideways, is in it.
+  static constexpr float kJoinHalfWidth = 1.8f;
   /// Offset of the cycle of the junction with this index (the layout's junctions in order), so
   /// neighbouring junctions do not all turn at once.
   static float OffsetOf(int junction);

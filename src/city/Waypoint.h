@@ -31,6 +31,14 @@ class Waypoint : public Behaviour {
   /// lanes a left turn crosses (TrafficSignals::GivesWay). 0: no one.
   float giveWayRadius = 0.f;
   Vec3 giveWayFrom{0.f}, giveWayTo{0.f};
+  /// A car heading here changes lanes, into the lane through laneJoinAt that runs along
+  /// laneJoinDirection; from laneJoinWithin metres before the node it holds while a car in
+  /// that lane is beside it or just ahead (TrafficSignals::JoinWaits). 0: no change.
+  float laneJoinWithin = 0.f;
+  Vec3 laneJoinAt{0.f}, laneJoinDirection{0.f};
+  /// A car heading here drives a lane another chain changes into: it lets a car changing in
+  /// ahead of it go first (TrafficSignals::LetsIn).
+  bool letsIn = false;
 
   /// Places one free pool member of `manager` here, or nothing when occupied or exhausted.
   /// The agent placed, or nullptr.

@@ -498,6 +498,69 @@ TEST_F(StreetTest, ACarWaitsAtARedJunctionEntryAndGoesOnGreen) {
       << "through the junction";
 }
 
+// Two cars on neighbouring lanes, one or both changing lanes into the other's over x 40..60
+// (a changing car's rays miss the car beside it): they never drive into each other, and
+// neither holds for the other for good, however they come up to the change.
+TEST_F(StreetTest, CarsChangingLanesIntoEachOthersLaneNeverMeetAndBothGoOn) {
+  struct Car {
+    float startX, fromZ, toZ;
+  };
+  struct Case {
+    const char* what;
+    Car a, b;
+  };
+  for (const Case c : {
+           Case{"abreast, one changing", {0.f, 0.f, 0.f}, {0.f, 3.5f, 0.f}},
+           Case{"the changing one a little ahead", {0.f, 0.f, 0.f}, {3.f, 3.5f, 0.f}},
+           Case{"the changing one a little behind", {3.f, 0.f, 0.f}, {0.f, 3.5f, 0.f}},
+           Case{"abreast, swapping lanes", {0.f, 0.f, 3.5f}, {0.f, 3.5f, 0.f}},
+           Case{"swapping, one a little ahead", {1.f, 0.f, 3.5f}, {0.f, 3.5f, 0.f}},
+       }) {
+    SCOPED_TRACE(c.what);
+    SceneObject* cars[2] = {};
+    Waypoint *starts[2] = {}, *ends[2] = {};
+    const Car* of[2] = {&c.a, &c.b};
+    for (int k = 0; k < 2; ++k) content::MakeTrafficAgent(manager->pooledPediParent.Get(), k);
+    for (int k = 0; k < 2; ++k) {
+      const Car& car = *of[k];
+      std::vector<Vec3> line{{car.startX, 0.f, car.fromZ},
+                             {20.f, 0.f, car.fromZ},
+                             {40.f, 0.f, car.fromZ}};
+      for (float x = 60.f; x <= 140.f; x += 20.f) line.push_back({x, 0.f, car.toZ});
+      const size_t first = manager->waypointObjects.size();
+      content::BuildWaypointChain(*manager, line, true);
+      if (car.toZ != car.fromZ)
+        content::MarkLaneJoins(*manager, first,
+                               {{2, 3, {60.f, 0.f, car.toZ}, {1.f, 0.f, 0.f}}});
+      starts[k] = manager->waypointObjects[first]->GetBehaviour<Waypoint>();
+      starts[k]->clearRadius = 1.f;  // the other car starts beside it
+      // Bound for x = 80: past the change, short of the 75 m at which cars leave.
+      ends[k] = manager->waypointObjects[first + 4]->GetBehaviour<Waypoint>();
+    }
+    content::MarkLanesJoined(*manager);
+    for (int k = 0; k < 2; ++k) {
+      cars[k] = starts[k]->InitPooled_Pedestrian();
+      ASSERT_NE(cars[k], nullptr);
+    }
+    bool met = false, through[2] = {false, false};
+    for (int f = 0; f < int(20.f / frameTime) && !(through[0] && through[1]); ++f) {
+      Frames(1);
+      const Vec3 d = cars[1]->position() - cars[0]->position(), ahead = cars[0]->forward();
+      const float along = d.x * ahead.x + d.z * ahead.z, beside = d.x * ahead.z - d.z * ahead.x;
+      if (std::fabs(beside) < 1.8f && std::fabs(along) < 3.f && !met) {
+        met = true;
+        ADD_FAILURE() << "the cars met at x " << cars[0]->position().x << " and "
+                      << cars[1]->position().x;
+      }
+      for (int k = 0; k < 2; ++k)
+        through[k] = through[k] || cars[k]->GetBehaviour<Pedestrian>()->target.Get() == ends[k];
+    }
+    EXPECT_TRUE(through[0] && through[1]) << "a car still held at the lane change";
+    for (SceneObject* car : cars) car->GetBehaviour<Pedestrian>()->DisablePedestrian();
+    Frames(1);
+  }
+}
+
 }  // namespace
 }  // namespace velmora
 

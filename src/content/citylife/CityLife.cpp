@@ -368,7 +368,9 @@ int LaneCover::CoveredCount() const {
   return n;
 }
 
-std::vector<std::vector<Vec3>> DerivedLaneLoops(const city::CityLayout& layout, float spacing) {
+std::vector<std::vector<Vec3>> DerivedLaneLoops(const city::CityLayout& layout, float spacing,
+                                                std::vector<std::vector<LaneJoin>>* joins) {
+  if (joins) joins->clear();
   LaneCover cover(layout);
   for (const auto& loop : layout.laneLoops) cover.Add(loop.points);
   const auto& edges = layout.edges;
@@ -500,6 +502,7 @@ std::vector<std::vector<Vec3>> DerivedLaneLoops(const city::CityLayout& layout, 
         return c < -0.3f ? -1 : c > 0.3f ? 1 : 0;
       };
       std::vector<Vec3> points;
+      std::vector<LaneJoin> changes;
       int lastLane = -1;
       for (size_t i = 0; i < walk.size(); ++i) {
         const int arc = walk[i], edge = edgeOf(arc);
@@ -561,21 +564,82 @@ std::vector<std::vector<Vec3>> DerivedLaneLoops(const city::CityLayout& layout, 
               if (k + 1 == stations.size() && (u1 - u) * length < 8.f) continue;
               points.push_back(at(u, la));
             }
-          } else if (spacing > 0.f) {
-            // A lane change gets nodes along its slant too: a car queued on it still reaches
-            // one every few car lengths.
-            const Vec3 a = at(ua, la), b = at(ub, lb);
-            const int pieces = int(std::ceil(std::hypot(b.x - a.x, b.z - a.z) / spacing));
-            for (int p = 1; p < pieces; ++p)
-              points.push_back(a + (b - a) * (float(p) / float(pieces)));
+          } else {
+            // The lane joined, the way it runs, through the slant's end.
+            Vec3 along = at(ub, lb) - at(ua, lb);
+            along.y = 0.f;
+            const float l = std::hypot(along.x, along.z);
+            changes.push_back({points.size() - 1, points.size(), at(ub, lb),
+                               l > 1e-3f ? along / l : Vec3(0.f)});
+            if (spacing > 0.f) {
+              // A lane change gets nodes along its slant too: a car queued on it still
+              // reaches one every few car lengths.
+              const Vec3 a = at(ua, la), b = at(ub, lb);
+              const int pieces = int(std::ceil(std::hypot(b.x - a.x, b.z - a.z) / spacing));
+              for (int p = 1; p < pieces; ++p)
+                points.push_back(a + (b - a) * (float(p) / float(pieces)));
+            }
+            changes.back().last = points.size();
           }
           points.push_back(at(ub, lb));
         }
       }
       loops.push_back(std::move(points));
+      if (joins) joins->push_back(std::move(changes));
     }
   }
   return loops;
+}
+
+namespace {
+// Reach of a node on a lane change's slant: a car bound for it is changing lanes wherever it is.
+constexpr float kOnTheSlant = 1e6f;
+}  // namespace
+
+void MarkLaneJoins(PedestrianSystemManager& traffic, size_t firstNode,
+                   const std::vector<LaneJoin>& joins) {
+  for (const LaneJoin& j : joins)
+    for (size_t i = j.first; i <= j.last; ++i) {
+      const size_t n = firstNode + i;
+      Waypoint* w = n < traffic.waypointObjects.size() && traffic.waypointObjects[n].Get()
+                        ? traffic.waypointObjects[n]->GetBehaviour<Waypoint>()
+                        : nullptr;
+      if (!w) continue;
+      w->laneJoinAt = j.at;
+      w->laneJoinDirection = j.direction;
+      // Before the slant it holds only in the last metres of its own lane; on the slant,
+      // anywhere.
+      w->laneJoinWithin = i == j.first ? w->radius + 3.f : kOnTheSlant;
+    }
+}
+
+void MarkLanesJoined(PedestrianSystemManager& traffic) {
+  std::vector<Waypoint*> nodes;
+  for (auto& o : traffic.waypointObjects)
+    if (Waypoint* w = o.Get() ? o->GetBehaviour<Waypoint>() : nullptr) nodes.push_back(w);
+  int marked = 0;
+  for (const Waypoint* start : nodes) {
+    if (!(start->laneJoinWithin > 0.f) || start->laneJoinWithin >= kOnTheSlant) continue;
+    const Vec3 d = start->laneJoinDirection, s = start->sceneObject()->position();
+    const float length = (start->laneJoinAt.x - s.x) * d.x + (start->laneJoinAt.z - s.z) * d.z;
+    for (Waypoint* w : nodes) {
+      const Waypoint* next = w->nextWaypoint.Get();
+      if (!next || w->letsIn) continue;
+      const Vec3 p = w->sceneObject()->position(), to = next->sceneObject()->position() - p;
+      const float l = std::hypot(to.x, to.z);
+      if (!(l > 1e-3f) || (to.x * d.x + to.z * d.z) / l < 0.9f) continue;
+      const float along = (p.x - s.x) * d.x + (p.z - s.z) * d.z;
+      const float beside =
+          (p.x - start->laneJoinAt.x) * d.z - (p.z - start->laneJoinAt.z) * d.x;
+      // A car heading here may be a node's spacing short of it: from two car lengths and a
+      // node before the change to a node past its end.
+      if (std::fabs(beside) < 1.f && along > -20.f && along < length + 12.f) {
+        w->letsIn = true;
+        ++marked;
+      }
+    }
+  }
+  Log::Info("City life: ", marked, " traffic waypoints let changing cars in");
 }
 
 void BuildWaypointChain(PedestrianSystemManager& manager, const std::vector<Vec3>& points,
@@ -786,10 +850,16 @@ void AddCityLifeSteps(SceneBuild& build, const CityLifeDef& def) {
         return std::chrono::duration<double, std::milli>(to - from).count();
       };
       const auto began = Clock::now();
-      const auto derived = DerivedLaneLoops(*layout, def.trafficNodeSpacing);
+      std::vector<std::vector<LaneJoin>> joins;
+      const auto derived = DerivedLaneLoops(*layout, def.trafficNodeSpacing, &joins);
       const auto found = Clock::now();
       const size_t authoredNodes = cars->waypointObjects.size();
-      for (const auto& loop : derived) BuildWaypointChain(*cars, loop, true, junctions);
+      for (size_t i = 0; i < derived.size(); ++i) {
+        const size_t first = cars->waypointObjects.size();
+        BuildWaypointChain(*cars, derived[i], true, junctions);
+        MarkLaneJoins(*cars, first, joins[i]);
+      }
+      MarkLanesJoined(*cars);
       Log::Info("City life: ", derived.size(), " lane loops derived in ", ms(began, found),
                 " ms, their ", cars->waypointObjects.size() - authoredNodes,
                 " traffic waypoints made in ", ms(found, Clock::now()), " ms");

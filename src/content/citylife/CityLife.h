@@ -106,8 +106,24 @@ struct LaneCover {
 /// points in between about that far apart. Turns are taken from and into the lane on their
 /// side, changing lanes along the road; left turns at junctions only where no other way
 /// leads back (two of them meeting in the middle would hold each other up).
+/// Where a derived loop changes lanes: the loop's points from `first` to `last` lead onto the
+/// lane through `at` running along `direction` (the point before the slant included, so a car
+/// holds in its own lane rather than half across).
+struct LaneJoin {
+  size_t first = 0, last = 0;
+  Vec3 at{0.f}, direction{0.f};
+};
 std::vector<std::vector<Vec3>> DerivedLaneLoops(const city::CityLayout& layout,
-                                                float spacing = 0.f);
+                                                float spacing = 0.f,
+                                                std::vector<std::vector<LaneJoin>>* joins = nullptr);
+/// Marks the waypoints of a chain built from points one node a point (no spacing), starting
+/// at node `firstNode` of the manager, where the chain changes lanes (Waypoint::laneJoinWithin).
+void MarkLaneJoins(PedestrianSystemManager& traffic, size_t firstNode,
+                   const std::vector<LaneJoin>& joins);
+/// Marks every traffic waypoint on a lane that a lane change joins, from a couple of car
+/// lengths before the change to past its end (Waypoint::letsIn): the cars there let a
+/// changing car ahead of them in. Call once every chain is built.
+void MarkLanesJoined(PedestrianSystemManager& traffic);
 
 /// A point driven round a closed loop of points: the taxi's autopilot in soaks and tests.
 struct LoopDriver {
