@@ -102,13 +102,17 @@ bool TrafficSignals::JoinWaits(const Pedestrian& car, const Waypoint& at) {
     // Behind is the one that lets this one in; ties go by address, so one of two level cars
     // always goes.
     if (q.along < 0.f || (q.along == 0.f && c.get() > self)) continue;
-    if (q.along > kJoinAhead || std::fabs(q.beside) > kJoinHalfWidth) continue;
-    if (!SameWay(*c, at.laneJoinDirection)) continue;  // crossing or oncoming
+    if (q.along > kJoinAhead) continue;
+    const Vec3 d = c->position() - p, dir = at.laneJoinDirection;
+    const bool inLane = std::fabs(q.beside) <= kJoinHalfWidth;
+    // Straight ahead, in the lane this one leaves: its rays, turned for the change, pass by.
+    const bool inFront = std::fabs(d.x * dir.z - d.z * dir.x) <= kJoinHalfWidth;
+    if ((!inLane && !inFront) || !SameWay(*c, dir)) continue;  // crossing or oncoming
     // Alongside, or standing where this one would end up against its back. One driving off
     // further on keeps its distance.
     const auto* other = c->GetBehaviour<Pedestrian>();
     const bool moving = other && other->movementType != Pedestrian::MovementType::IDLE;
-    if (q.along < kJoinBeside || !moving) return true;
+    if ((inLane && q.along < kJoinBeside) || !moving) return true;
   }
   return false;
 }
@@ -129,8 +133,7 @@ bool TrafficSignals::LetsIn(const Pedestrian& car) {
     const LanePlace them = PlaceIn(*t, p, q), me = PlaceIn(*t, p, p);
     if (them.along < 0.f || (them.along == 0.f && c.get() > self) || them.along > kJoinBeside)
       continue;
-    if (std::fabs(me.beside) <= kJoinHalfWidth && SameWay(*self, t->laneJoinDirection))
-      return true;
+    if (std::fabs(me.beside) <= kJoinHalfWidth && SameWay(*self, t->laneJoinDirection)) return true;
   }
   return false;
 }

@@ -40,7 +40,8 @@ struct TrafficSignals {
   static bool ExitHasRoom(const Pedestrian& car, const Waypoint& entry);
   /// Whether a car heading for a node where it changes lanes (Waypoint::laneJoinWithin) must
   /// hold: a car in the lane it joins is ahead of it, alongside (centres within kJoinBeside)
-  /// or standing within kJoinAhead. The car further along the lane goes first: one behind
+  /// or standing within kJoinAhead, or one stands that near straight ahead of it (where its
+  /// rays, turned for the change, pass by). The car further along the lane goes first: one behind
   /// lets this one in (LetsIn), so two cars never hold for each other. A changing car cannot
   /// see the car beside it with its rays.
   static bool JoinWaits(const Pedestrian& car, const Waypoint& at);

@@ -498,6 +498,64 @@ TEST_F(StreetTest, ACarWaitsAtARedJunctionEntryAndGoesOnGreen) {
       << "through the junction";
 }
 
+// Who goes first where a car changes lanes (into z = 3.5, heading east): the changing car
+// holds for a car alongside in the lane it joins or standing just ahead (there or straight
+// ahead of it), not for one driving off or coming up behind; a car in the joined lane lets a
+// changing car just ahead of it in, and no other.
+TEST_F(StreetTest, AtALaneChangeTheCarFurtherAlongGoesFirst) {
+  auto [car, other] = PlaceTwoCars();
+  ASSERT_NE(car, nullptr);
+  ASSERT_NE(other, nullptr);
+  auto* agent = car->GetBehaviour<Pedestrian>();
+  auto* them = other->GetBehaviour<Pedestrian>();
+  Waypoint* join = Node(1);
+  join->laneJoinAt = {20.f, 0.f, 3.5f};
+  join->laneJoinDirection = {1.f, 0.f, 0.f};
+  join->laneJoinWithin = 1e6f;
+  const Quat east = math::LookRotation({1.f, 0.f, 0.f}),
+             west = math::LookRotation({-1.f, 0.f, 0.f});
+  car->SetPositionAndRotation({10.f, 0.f, 0.5f}, east);
+  agent->target = join;
+  struct Case {
+    const char* what;
+    Vec3 there;
+    bool eastbound, drives, waits;
+  };
+  for (const Case c : {
+           Case{"alongside in the lane it joins", {11.f, 0.f, 3.5f}, true, true, true},
+           Case{"standing alongside, a little ahead", {11.f, 0.f, 3.5f}, true, false, true},
+           Case{"standing alongside, a little behind", {9.f, 0.f, 3.5f}, true, false, false},
+           Case{"a length ahead, driving off", {16.5f, 0.f, 3.5f}, true, true, false},
+           Case{"a length ahead, standing", {16.5f, 0.f, 3.5f}, true, false, true},
+           Case{"coming up behind", {6.f, 0.f, 3.5f}, true, true, false},
+           Case{"far ahead, standing", {19.f, 0.f, 3.5f}, true, false, false},
+           Case{"standing just ahead in the lane it leaves", {15.f, 0.f, 0.f}, true, false, true},
+           Case{"driving off ahead in the lane it leaves", {15.f, 0.f, 0.f}, true, true, false},
+           Case{"oncoming alongside", {11.f, 0.f, 3.5f}, false, true, false},
+       }) {
+    other->SetPositionAndRotation(c.there, c.eastbound ? east : west);
+    them->SetMovement(c.drives ? Pedestrian::MovementType::FAST : Pedestrian::MovementType::IDLE);
+    EXPECT_EQ(TrafficSignals::JoinWaits(*agent, *join), c.waits) << c.what;
+  }
+  // The other way round: the car in the joined lane and the one changing into it.
+  them->SetMovement(Pedestrian::MovementType::FAST);
+  struct Behind {
+    const char* what;
+    float x;      // the car in the lane, the changing one at 10
+    float reach;  // how near its node the change begins
+    bool letsIn;
+  };
+  for (const Behind c :
+       {Behind{"just behind it", 7.f, 1e6f, true},
+        Behind{"beside it, a little behind", 9.5f, 1e6f, true},
+        Behind{"ahead of it", 12.f, 1e6f, false}, Behind{"two lengths behind", 3.f, 1e6f, false},
+        Behind{"behind one not yet changing", 7.f, 3.f, false}}) {
+    other->SetPositionAndRotation({c.x, 0.f, 3.5f}, east);
+    join->laneJoinWithin = c.reach;
+    EXPECT_EQ(TrafficSignals::LetsIn(*them), c.letsIn) << c.what;
+  }
+}
+
 // Two cars on neighbouring lanes, one or both changing lanes into the other's over x 40..60
 // (a changing car's rays miss the car beside it): they never drive into each other, and
 // neither holds for the other for good, however they come up to the change.
@@ -523,15 +581,13 @@ TEST_F(StreetTest, CarsChangingLanesIntoEachOthersLaneNeverMeetAndBothGoOn) {
     for (int k = 0; k < 2; ++k) content::MakeTrafficAgent(manager->pooledPediParent.Get(), k);
     for (int k = 0; k < 2; ++k) {
       const Car& car = *of[k];
-      std::vector<Vec3> line{{car.startX, 0.f, car.fromZ},
-                             {20.f, 0.f, car.fromZ},
-                             {40.f, 0.f, car.fromZ}};
+      std::vector<Vec3> line{
+          {car.startX, 0.f, car.fromZ}, {20.f, 0.f, car.fromZ}, {40.f, 0.f, car.fromZ}};
       for (float x = 60.f; x <= 140.f; x += 20.f) line.push_back({x, 0.f, car.toZ});
       const size_t first = manager->waypointObjects.size();
       content::BuildWaypointChain(*manager, line, true);
       if (car.toZ != car.fromZ)
-        content::MarkLaneJoins(*manager, first,
-                               {{2, 3, {60.f, 0.f, car.toZ}, {1.f, 0.f, 0.f}}});
+        content::MarkLaneJoins(*manager, first, {{2, 3, {60.f, 0.f, car.toZ}, {1.f, 0.f, 0.f}}});
       starts[k] = manager->waypointObjects[first]->GetBehaviour<Waypoint>();
       starts[k]->clearRadius = 1.f;  // the other car starts beside it
       // Bound for x = 80: past the change, short of the 75 m at which cars leave.

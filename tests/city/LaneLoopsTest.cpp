@@ -80,6 +80,55 @@ TEST(LaneLoopsTest, TheDerivedLoopsDriveEveryLaneTheAuthoredOnesLeaveOutAndEvery
     }
 }
 
+// Every lane change of the derived loops is told to the cars that make it: each stretch off
+// every lane away from the junctions lies within a change, and each change starts on another
+// lane and ends on the middle of the lane it names, heading along it.
+TEST(LaneLoopsTest, EveryLaneChangeOfTheDerivedLoopsNamesTheLaneItJoins) {
+  Resources::SetRoot(VELMORA_RESOURCE_DIR);
+  auto layout = content::SharedCityLayout();
+  ASSERT_NE(layout, nullptr);
+  std::vector<std::vector<content::LaneJoin>> joins;
+  const auto derived =
+      content::DerivedLaneLoops(*layout, content::CityLifeDef{}.trafficNodeSpacing, &joins);
+  ASSERT_EQ(joins.size(), derived.size());
+  const content::LaneCover cover(*layout);
+  // Links through a junction or round a dead end are off every lane too.
+  auto nearNode = [&](const Vec3& p) {
+    for (const auto& n : layout->nodes)
+      if (std::hypot(p.x - n.position.x, p.z - n.position.z) < 14.f) return true;
+    return false;
+  };
+  int changes = 0;
+  for (size_t l = 0; l < derived.size(); ++l) {
+    const auto& loop = derived[l];
+    for (const content::LaneJoin& j : joins[l]) {
+      ASSERT_LT(j.first, j.last);
+      ASSERT_LT(j.last, loop.size());
+      ++changes;
+      auto beside = [&](const Vec3& p) {
+        return (p.x - j.at.x) * j.direction.z - (p.z - j.at.z) * j.direction.x;
+      };
+      const Vec3 a = loop[j.first], b = loop[j.last];
+      EXPECT_GT(std::fabs(beside(a)), 2.f)
+          << "a change from " << a.x << ", " << a.z << " starts in the lane it joins";
+      EXPECT_LT(std::fabs(beside(b)), 0.2f)
+          << "a change to " << b.x << ", " << b.z << " ends off the lane it names";
+      const Vec3 ab = glm::normalize(Vec3(b.x - a.x, 0.f, b.z - a.z));
+      // Forward along it (a short road's changes are steep, never across it).
+      EXPECT_GT(glm::dot(ab, j.direction), 0.7f) << "at " << a.x << ", " << a.z;
+    }
+    for (size_t k = 0; k < loop.size(); ++k) {
+      const Vec3 a = loop[k], b = loop[(k + 1) % loop.size()];
+      if (cover.LaneOf(a, b) >= 0 || nearNode((a + b) * 0.5f)) continue;
+      const bool told = std::any_of(joins[l].begin(), joins[l].end(),
+                                    [&](const auto& j) { return j.first <= k && k < j.last; });
+      EXPECT_TRUE(told) << "the lane change from " << a.x << ", " << a.z << " to " << b.x << ", "
+                        << b.z << " is not marked";
+    }
+  }
+  EXPECT_GT(changes, 20);
+}
+
 // The lane check itself: a loop round a block on the right-hand lanes passes, the same loop
 // driven the wrong way (on the left of the road) and a loop cutting across a block fail.
 TEST(LaneLoopsTest, TheLinkCheckTellsADrivableLoopFromOneAgainstTheTraffic) {

@@ -569,8 +569,8 @@ std::vector<std::vector<Vec3>> DerivedLaneLoops(const city::CityLayout& layout, 
             Vec3 along = at(ub, lb) - at(ua, lb);
             along.y = 0.f;
             const float l = std::hypot(along.x, along.z);
-            changes.push_back({points.size() - 1, points.size(), at(ub, lb),
-                               l > 1e-3f ? along / l : Vec3(0.f)});
+            changes.push_back(
+                {points.size() - 1, points.size(), at(ub, lb), l > 1e-3f ? along / l : Vec3(0.f)});
             if (spacing > 0.f) {
               // A lane change gets nodes along its slant too: a car queued on it still
               // reaches one every few car lengths.
@@ -629,8 +629,7 @@ void MarkLanesJoined(PedestrianSystemManager& traffic) {
       const float l = std::hypot(to.x, to.z);
       if (!(l > 1e-3f) || (to.x * d.x + to.z * d.z) / l < 0.9f) continue;
       const float along = (p.x - s.x) * d.x + (p.z - s.z) * d.z;
-      const float beside =
-          (p.x - start->laneJoinAt.x) * d.z - (p.z - start->laneJoinAt.z) * d.x;
+      const float beside = (p.x - start->laneJoinAt.x) * d.z - (p.z - start->laneJoinAt.z) * d.x;
       // A car heading here may be a node's spacing short of it: from two car lengths and a
       // node before the change to a node past its end.
       if (std::fabs(beside) < 1.f && along > -20.f && along < length + 12.f) {

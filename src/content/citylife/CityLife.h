@@ -113,9 +113,9 @@ struct LaneJoin {
   size_t first = 0, last = 0;
   Vec3 at{0.f}, direction{0.f};
 };
-std::vector<std::vector<Vec3>> DerivedLaneLoops(const city::CityLayout& layout,
-                                                float spacing = 0.f,
-                                                std::vector<std::vector<LaneJoin>>* joins = nullptr);
+std::vector<std::vector<Vec3>> DerivedLaneLoops(
+    const city::CityLayout& layout, float spacing = 0.f,
+    std::vector<std::vector<LaneJoin>>* joins = nullptr);
 /// Marks the waypoints of a chain built from points one node a point (no spacing), starting
 /// at node `firstNode` of the manager, where the chain changes lanes (Waypoint::laneJoinWithin).
 void MarkLaneJoins(PedestrianSystemManager& traffic, size_t firstNode,
