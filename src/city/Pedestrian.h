@@ -84,6 +84,9 @@ class Pedestrian : public Behaviour {
   void CheckDistanceHandling(float dt);
   void CheckTarget(const Waypoint* t, const Vec3& tp);
   bool SignalHolds();
+  /// On the roster of a running manager, whose pass senses and animates it: its own late
+  /// hook has nothing to do and is not called.
+  void SensedByManager(bool on) { PauseHooks(kLateUpdate, on); }
 
   MovementType defaultType = MovementType::IDLE;
   Ref<Animator> anim;

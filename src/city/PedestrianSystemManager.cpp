@@ -60,12 +60,23 @@ void PedestrianSystemManager::LateUpdate() {
     if (Pedestrian* agent = ref.Get()) agent->Animate();
 }
 
+void PedestrianSystemManager::OnEnable() {
+  for (const Ref<Pedestrian>& ref : roster_)
+    if (Pedestrian* agent = ref.Get()) agent->SensedByManager(true);
+}
+
+void PedestrianSystemManager::OnDisable() {
+  for (const Ref<Pedestrian>& ref : roster_)
+    if (Pedestrian* agent = ref.Get()) agent->SensedByManager(false);
+}
+
 void PedestrianSystemManager::Enlist(Pedestrian& agent) {
   if (agent.rosterOf_.Get() == this) return;
   if (PedestrianSystemManager* other = agent.rosterOf_.Get()) other->Unlist(agent);
   agent.rosterOf_ = this;
   agent.rosterIndex_ = int(roster_.size());
   roster_.emplace_back(&agent);
+  agent.SensedByManager(isActiveAndEnabled());
 }
 
 void PedestrianSystemManager::Unlist(Pedestrian& agent) {
@@ -77,6 +88,7 @@ void PedestrianSystemManager::Unlist(Pedestrian& agent) {
   roster_.pop_back();
   agent.rosterOf_.Reset();
   agent.rosterIndex_ = -1;
+  agent.SensedByManager(false);
 }
 
 int PedestrianSystemManager::FillAfterCut() {

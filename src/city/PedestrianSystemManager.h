@@ -49,6 +49,9 @@ class PedestrianSystemManager : public Behaviour {
   void Update() override;
   /// after every frame: the obstacle and distance tests of every agent out in the city.
   void LateUpdate() override;
+  /// While it runs, its pass does its agents' late work: their own late hooks rest.
+  void OnEnable() override;
+  void OnDisable() override;
 
   void ResetTime() { time = timeDelay; }
   TemplateRef Get_Pedestrian() const;

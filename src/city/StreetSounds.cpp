@@ -36,7 +36,8 @@ void StreetSounds::Start() {
 }
 
 void StreetSounds::OnEnable() {
-  check_ = 0.f;
+  // Placed anew: the first look comes at once.
+  PauseHooks(kUpdate, false);
   firstCheck_ = true;
 }
 
@@ -61,12 +62,11 @@ void StreetSounds::SetAudible(bool on, float volume) {
 }
 
 void StreetSounds::Update() {
-  // Four times a second is often enough for a loudness, a side and a horn; the rest of the
-  // frames cost a countdown. The first look comes at once, the one after it a part of the
-  // wait early, so a street placed in one frame is not heard to in the same frames after.
-  check_ -= Time::deltaTime();
-  if (check_ > 0.f) return;
-  check_ = firstCheck_ ? kCheckEvery * Pedestrian::SpreadPhase() : kCheckEvery;
+  // Four times a second is often enough for a loudness, a side and a horn; in the frames
+  // between the hook rests (not called at all: thousands of agents each frame otherwise). The
+  // first look comes at once, the one after it a part of the wait early, so a street placed
+  // in one frame is not heard to in the same frames after.
+  RestHooks(kUpdate, firstCheck_ ? kCheckEvery * Pedestrian::SpreadPhase() : kCheckEvery);
   firstCheck_ = false;
   Pedestrian* a = agent_.Get();
   if (!a) return;

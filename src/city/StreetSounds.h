@@ -50,7 +50,6 @@ class StreetSounds : public Behaviour {
   void SetAudible(bool on, float volume);
   Ref<Pedestrian> agent_;
   static constexpr float kCheckEvery = 0.25f;
-  float check_ = 0.f;
   bool firstCheck_ = true;
   float nextHorn_ = 0.f;
   bool counted_ = false;

@@ -164,6 +164,59 @@ TEST_F(LifecycleTest, FrameHooksRunInCreationOrder) {
                               "2:late", "3:late"}));
 }
 
+// A recorder that can pause and rest its own hooks.
+struct Sleeper : Recorder {
+  using Recorder::Recorder;
+  using Behaviour::kLateUpdate;
+  using Behaviour::kUpdate;
+  using Behaviour::PauseHooks;
+  using Behaviour::RestHooks;
+};
+
+TEST_F(LifecycleTest, PausedHookIsSkippedUntilResumedAndStaysPausedOverReactivation) {
+  SceneObject* o = CreateObject("o");
+  auto* s = o->AddBehaviour<Sleeper>(&journal, "s");
+  Add(CreateObject("after"), "n");  // a neighbour in the lists keeps its frames
+  Frames(1);
+  s->PauseHooks(Sleeper::kLateUpdate, true);
+  journal.clear();
+  Frames(1);
+  EXPECT_EQ(journal, (Journal{"s:update", "n:update", "n:late"}));
+  o->SetActive(false);
+  o->SetActive(true);
+  journal.clear();
+  Frames(1);
+  EXPECT_EQ(CountOf("s:late"), 0);
+  EXPECT_EQ(CountOf("s:update"), 1);
+  s->PauseHooks(Sleeper::kLateUpdate, false);
+  journal.clear();
+  Frames(1);
+  EXPECT_EQ(journal, (Journal{"s:update", "n:update", "s:late", "n:late"}));
+}
+
+TEST_F(LifecycleTest, RestedHookWakesAfterItsTimeAndAnEarlyResumeCancelsTheWake) {
+  auto* s = CreateObject("o")->AddBehaviour<Sleeper>(&journal, "s");
+  Frames(1, 0.02f);
+  s->RestHooks(Sleeper::kUpdate, 0.09f);
+  journal.clear();
+  Frames(4, 0.02f);  // 0.08 s: still resting; the late hook is not part of the rest
+  EXPECT_EQ(CountOf("s:update"), 0);
+  EXPECT_EQ(CountOf("s:late"), 4);
+  Frames(1, 0.02f);
+  EXPECT_EQ(CountOf("s:update"), 1);
+  // Resumed early, then paused for good: the first rest's wake-up must not resume it.
+  s->RestHooks(Sleeper::kUpdate, 0.05f);
+  s->PauseHooks(Sleeper::kUpdate, false);
+  s->PauseHooks(Sleeper::kUpdate, true);
+  journal.clear();
+  Frames(10, 0.02f);
+  EXPECT_EQ(CountOf("s:update"), 0);
+  // Destroyed while resting: its wake-up finds nothing.
+  s->RestHooks(Sleeper::kUpdate, 0.05f);
+  Destroy(s->sceneObject());
+  Frames(10, 0.02f);
+}
+
 struct Messenger : Behaviour {
   float received = 0.f;
   int pings = 0;

@@ -38,6 +38,12 @@ void VehicleLights::Update() {
   changed = changed || braking != braking_;
   braking_ = braking;
   if (changed) Apply();
+  // With no controller to brake there is nothing to do until the next look at the city: the
+  // hook rests instead of counting down (a city's traffic has hundreds of such cars).
+  if (!car_ && followCity && scan_ > 0.f) {
+    RestHooks(kUpdate, scan_, true);
+    scan_ = 0.f;
+  }
 }
 
 void VehicleLights::Apply() {

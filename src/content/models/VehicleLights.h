@@ -33,7 +33,10 @@ class VehicleLights : public Behaviour {
 
   void Awake() override;
   /// Back in the street (a pooled car placed): it looks at the city at once.
-  void OnEnable() override { scan_ = 0.f; }
+  void OnEnable() override {
+    scan_ = 0.f;
+    PauseHooks(kUpdate, false);
+  }
   void Update() override;
 
  private:

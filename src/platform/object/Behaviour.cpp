@@ -24,6 +24,21 @@ void Behaviour::SetEnabled(bool on) {
     if (auto* w = World::Current()) w->Refresh(this);
 }
 
+void Behaviour::PauseHooks(uint8_t hooks, bool paused) {
+  const uint8_t now = paused ? uint8_t(pausedHooks_ | hooks) : uint8_t(pausedHooks_ & ~hooks);
+  ++restToken_;
+  if (now == pausedHooks_) return;
+  pausedHooks_ = now;
+  if (object_ && !IsDestroyPending())
+    if (auto* w = World::Current()) w->OnHooksPaused(this);
+}
+
+void Behaviour::RestHooks(uint8_t hooks, float seconds, bool unscaled) {
+  PauseHooks(hooks, true);
+  if (object_ && !IsDestroyPending())
+    if (auto* w = World::Current()) w->WakeLater(this, hooks, seconds, unscaled);
+}
+
 void Behaviour::Update() { unusedHooks_ |= kUpdate; }
 void Behaviour::LateUpdate() { unusedHooks_ |= kLateUpdate; }
 void Behaviour::FixedUpdate() { unusedHooks_ |= kFixedUpdate; }

@@ -84,6 +84,14 @@ class Behaviour : public Object {
 
  protected:
   enum HookBits : uint8_t { kUpdate = 1, kLateUpdate = 2, kFixedUpdate = 4 };
+  /// Stops (or resumes) calling the given frame hooks while this behaviour has nothing to do
+  /// in them, such as an agent whose manager does its late work for it.
+  void PauseHooks(uint8_t hooks, bool paused);
+  /// Pauses the given hooks for `seconds` of the world's clock (unscaled: real time), for a
+  /// behaviour that only counts down between two pieces of work. PauseHooks ends the rest
+  /// early (as when the behaviour is placed anew and must look at once).
+  void RestHooks(uint8_t hooks, float seconds, bool unscaled = false);
+  bool hooksPaused(uint8_t hooks) const { return (pausedHooks_ & hooks) != 0; }
 
  private:
   friend class World;
@@ -98,6 +106,8 @@ class Behaviour : public Object {
   bool activeAndEnabled_ = false;
   bool pendingActivation_ = false;
   uint8_t unusedHooks_ = 0;
+  uint8_t pausedHooks_ = 0;
+  uint32_t restToken_ = 0;  // bumped by every pause change: a rest's wake-up is for one rest
   int listIndex_[3] = {-1, -1, -1};
   int allIndex_ = -1;
   std::vector<std::pair<std::string, std::function<void(const std::any&)>>> messages_;

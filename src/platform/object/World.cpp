@@ -221,6 +221,7 @@ void World::Refresh(Behaviour* b) {
     } else {
       b->OnDisable();
     }
+    SetRuns(b);
   }
   // Deactivating the object ends its routines (delayed calls keep running).
   if (!o->activeInHierarchy_ && routines.Count() > 0)
@@ -241,29 +242,68 @@ void World::RunStarts() {
         if (!(b->unusedHooks_ & kHookBits[k]) && b->listIndex_[k] < 0) {
           b->listIndex_[k] = int(lists_[k].size());
           lists_[k].push_back(b);
+          runs_[k].push_back(uint8_t(!(b->pausedHooks_ & kHookBits[k])));
         }
       b->Start();
     }
   }
 }
 
+void World::SetRuns(Behaviour* b) {
+  for (int k = 0; k < 3; ++k)
+    if (const int i = b->listIndex_[k]; i >= 0)
+      runs_[k][size_t(i)] = uint8_t(b->activeAndEnabled_ && !(b->pausedHooks_ & kHookBits[k]));
+}
+
 void World::RunList(int k, uint8_t bit) {
   auto& list = lists_[size_t(k)];
+  auto& runs = runs_[size_t(k)];
   const HookFn hook = kHooks[k];
+  // Hooks may add to the list (the runs grow with it) but never shrink it before Compact.
   for (size_t i = 0; i < list.size(); ++i) {
+    if (!runs[i]) continue;
     Behaviour* b = list[i];
     if (!b || !b->activeAndEnabled_) continue;
     (b->*hook)();
     if (b->unusedHooks_ & bit) {
       // The base hook ran: this behaviour never overrides it, so stop calling it.
       list[i] = nullptr;
+      runs[i] = 0;
       b->listIndex_[k] = -1;
       needsCompact_ = true;
     }
   }
 }
 
-void World::RunUpdate() { RunList(0, kHookBits[0]); }
+namespace {
+bool LaterWake(const auto& a, const auto& b) { return a.at > b.at; }
+}  // namespace
+
+void World::WakeLater(Behaviour* b, uint8_t hooks, float seconds, bool unscaled) {
+  auto& heap = wakes_[unscaled ? 1 : 0];
+  heap.push_back({(unscaled ? time.unscaledTime : time.time) + double(seconds), b->Id(),
+                  b->restToken_, hooks});
+  std::push_heap(heap.begin(), heap.end(), LaterWake<Wake, Wake>);
+}
+
+void World::WakeDue() {
+  for (int c = 0; c < 2; ++c) {
+    auto& heap = wakes_[c];
+    const double now = c ? time.unscaledTime : time.time;
+    while (!heap.empty() && heap.front().at <= now) {
+      std::pop_heap(heap.begin(), heap.end(), LaterWake<Wake, Wake>);
+      const Wake w = heap.back();
+      heap.pop_back();
+      if (auto* b = Resolve<Behaviour>(w.id); b && b->restToken_ == w.token)
+        b->PauseHooks(w.hooks, false);
+    }
+  }
+}
+
+void World::RunUpdate() {
+  WakeDue();
+  RunList(0, kHookBits[0]);
+}
 void World::RunLateUpdate() { RunList(1, kHookBits[1]); }
 void World::RunFixedUpdate() { RunList(2, kHookBits[2]); }
 
@@ -378,6 +418,7 @@ void World::Forget(Behaviour* b) {
   for (int k = 0; k < 3; ++k)
     if (b->listIndex_[k] >= 0) {
       lists_[k][size_t(b->listIndex_[k])] = nullptr;
+      runs_[k][size_t(b->listIndex_[k])] = 0;
       b->listIndex_[k] = -1;
     }
   if (b->allIndex_ >= 0) {
@@ -392,13 +433,16 @@ void World::Compact() {
   needsCompact_ = false;
   for (int k = 0; k < 3; ++k) {
     auto& l = lists_[k];
+    auto& runs = runs_[k];
     size_t w = 0;
     for (size_t r = 0; r < l.size(); ++r)
       if (l[r]) {
         l[r]->listIndex_[k] = int(w);
+        runs[w] = runs[r];
         l[w++] = l[r];
       }
     l.resize(w);
+    runs.resize(w);
   }
   size_t w = 0;
   for (size_t r = 0; r < all_.size(); ++r)

@@ -93,6 +93,11 @@ class World {
   // Called by SceneObject and Behaviour.
   void OnBehaviourAttached(Behaviour* b);
   void Refresh(Behaviour* b);
+  /// The behaviour's paused hooks changed (Behaviour::PauseHooks).
+  void OnHooksPaused(Behaviour* b) { SetRuns(b); }
+  /// Resumes the hooks of b after seconds of scaled (or unscaled) time, unless its pauses
+  /// change before (Behaviour::RestHooks).
+  void WakeLater(Behaviour* b, uint8_t hooks, float seconds, bool unscaled);
   void OnObjectActiveChanged(SceneObject* o);
 
  private:
@@ -115,6 +120,20 @@ class World {
   std::vector<ObjectId> pendingActivation_;
   std::vector<ObjectId> pendingStart_;
   std::vector<Behaviour*> lists_[3];  // update, late update, fixed update
+  // Beside each list entry: whether its hook is called now (active, enabled, not paused). The
+  // frame's pass reads these bytes and touches only the behaviours it calls, so thousands of
+  // idle ones (switched-off animators, pooled agents) cost no cache miss each.
+  std::vector<uint8_t> runs_[3];
+  void SetRuns(Behaviour* b);
+  // Rested hooks, each a min-heap on its clock (scaled, unscaled).
+  struct Wake {
+    double at;
+    ObjectId id;
+    uint32_t token;
+    uint8_t hooks;
+  };
+  std::vector<Wake> wakes_[2];
+  void WakeDue();
   // The unused-hook bit of each list, in the lists' order.
   static constexpr uint8_t kHookBits[3] = {Behaviour::kUpdate, Behaviour::kLateUpdate,
                                            Behaviour::kFixedUpdate};
