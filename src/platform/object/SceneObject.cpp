@@ -55,7 +55,14 @@ void SceneObject::UpdateHierarchyActive(bool parentActive) {
     children_[i]->UpdateHierarchyActive(activeInHierarchy_);
 }
 
+namespace {
+uint64_t g_sceneMoves = 0;
+}  // namespace
+
+uint64_t SceneObject::SceneMoves() { return g_sceneMoves; }
+
 void SceneObject::SetSceneRecursive(Scene* s) {
+  if (s != scene_) ++g_sceneMoves;
   scene_ = s;
   for (auto& c : children_) c->SetSceneRecursive(s);
 }

@@ -94,6 +94,8 @@ class SceneObject final : public Object {
   }
   /// The newest stamp any object's transform has taken: unchanged means nothing moved.
   static uint64_t LatestTransformStamp();
+  /// How many times an existing object has changed scenes: unchanged means none did.
+  static uint64_t SceneMoves();
 
   // --- behaviours ---
   template <class T, class... A>

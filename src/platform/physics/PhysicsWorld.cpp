@@ -437,6 +437,9 @@ void PhysicsWorld::SyncTransforms(bool full) {
 }
 
 void PhysicsWorld::Migrate() {
+  // Most steps nothing changed scenes: no walk over every body and collider then.
+  if (SceneObject::SceneMoves() == sceneMoves_) return;
+  sceneMoves_ = SceneObject::SceneMoves();
   std::vector<RigidBody*> bodies;
   std::vector<Collider*> colliders;
   for (RigidBody* b : bodies_)

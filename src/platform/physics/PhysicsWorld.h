@@ -143,6 +143,7 @@ class PhysicsWorld : public SceneExtension {
   int64_t syncFrame_ = -1;
   double syncFixedTime_ = -1.0;
   uint64_t syncStamp_ = 0;
+  uint64_t sceneMoves_ = ~uint64_t(0);  // SceneObject::SceneMoves() at the last Migrate
   std::unordered_map<uint64_t, Pair> pairs_;      // touching after the last step
   std::unordered_map<uint64_t, Pair> stepPairs_;  // seen during the running step
   std::vector<PendingEvent> events_;
