@@ -3,29 +3,84 @@
 #include <algorithm>
 
 #include "city/Waypoint.h"
+#include "city/WaypointIndex.h"
 #include "platform/object/Random.h"
 #include "platform/object/SceneObject.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
 
 namespace velmora {
 
-void PedestrianSpawner::OnTriggerEnter(Collider& other) {
-  SceneObject* o = other.sceneObject();
-  if (o->tag != "Waypoint") return;
-  Waypoint* w = o->GetBehaviour<Waypoint>();
-  if (!w) return;
+namespace {
+// Searches allow for float noise at the touching edge, as the physics queries do.
+constexpr float kTouch = 1e-4f;
+
+// A sphere around the whole of a collider, world space: where the volume's waypoints can be.
+bool BoundingSphere(const Collider& c, Vec3& centre, float& radius) {
+  const SceneObject* o = c.sceneObject();
+  centre = o->TransformPoint(c.center());
+  const Vec3 scale = glm::abs(o->lossyScale());
+  if (const auto* sphere = dynamic_cast<const SphereCollider*>(&c)) {
+    radius = sphere->radius() * std::max({scale.x, scale.y, scale.z});
+  } else if (const auto* box = dynamic_cast<const BoxCollider*>(&c)) {
+    radius = 0.5f * glm::length(box->size() * scale);
+  } else if (const auto* capsule = dynamic_cast<const CapsuleCollider*>(&c)) {
+    radius = std::max(capsule->worldHeight() * 0.5f, capsule->worldRadius());
+  } else if (const auto* mesh = dynamic_cast<const MeshCollider*>(&c)) {
+    radius = 0.f;
+    for (const Vec3& v : mesh->vertices())
+      radius = std::max(radius, glm::length(o->TransformPoint(v) - centre));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool Listed(const std::vector<Waypoint*>& list, const Waypoint* w) {
+  return std::find(list.begin(), list.end(), w) != list.end();
+}
+}  // namespace
+
+void PedestrianSpawner::FixedUpdate() {
+  SceneObject* self = sceneObject();
+  // The waypoint layers the volume's layer meets, as its trigger did with their spheres.
+  LayerMask meets = LayerMask::Nothing();
+  for (int l = 0; l < 32; ++l)
+    if (Physics::LayersCollide(self->layer, l)) meets.value |= 1u << l;
+  inside_.clear();
+  for (const auto& b : self->behaviours()) {
+    const auto* volume = dynamic_cast<const Collider*>(b.get());
+    Vec3 centre;
+    float reach = 0.f;
+    if (!volume || !volume->isTrigger() || !volume->isActiveAndEnabled() ||
+        !BoundingSphere(*volume, centre, reach))
+      continue;
+    WaypointIndex::OverlapSphere(centre, reach, meets, found_);
+    for (Waypoint* w : found_) {
+      const Vec3 p = w->sceneObject()->position();
+      if (glm::length(volume->ClosestPoint(p) - p) <= w->radius + kTouch && !Listed(inside_, w))
+        inside_.push_back(w);
+    }
+  }
+  std::erase_if(inTriggerWaypoints,
+                [this](const Ref<Waypoint>& r) { return !r || !Listed(inside_, r.Get()); });
+  for (Waypoint* w : inside_) {
+    const bool known = std::any_of(inTriggerWaypoints.begin(), inTriggerWaypoints.end(),
+                                   [w](const Ref<Waypoint>& r) { return r.Get() == w; });
+    if (!known) WaypointEntered(*w);
+  }
+}
+
+void PedestrianSpawner::WaypointEntered(Waypoint& w) {
+  if (w.sceneObject()->tag != "Waypoint") return;
   // Never in view: a waypoint the camera sees waits until a later entry or a replacement.
-  if (instantiatePediOnEnter && !w->IsSeen()) w->InitPooled_Pedestrian();
-  inTriggerWaypoints.emplace_back(w);
+  if (instantiatePediOnEnter && !w.IsSeen()) w.InitPooled_Pedestrian();
+  inTriggerWaypoints.emplace_back(&w);
 }
 
 void PedestrianSpawner::OnTriggerExit(Collider& other) {
   SceneObject* o = other.sceneObject();
-  if (o->tag == "Waypoint") {
-    Waypoint* w = o->GetBehaviour<Waypoint>();
-    std::erase_if(inTriggerWaypoints, [w](const Ref<Waypoint>& r) { return !r || r.Get() == w; });
-  } else if ((o->tag == "Pedestrian" || o->tag == "Traffic") && destroyPediOnExit &&
-             afterKillSpawnPedi) {
+  if ((o->tag == "Pedestrian" || o->tag == "Traffic") && destroyPediOnExit && afterKillSpawnPedi) {
     Invoke("InstantiatePediOnRandomInTriggerWaypoint", 1.f,
            [this] { InstantiatePediOnRandomInTriggerWaypoint(); });
   }

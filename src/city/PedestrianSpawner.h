@@ -1,7 +1,9 @@
 #pragma once
 // The trigger-volume spawner: a volume moving with its object; a waypoint entering it places an
 // agent at once, and an agent leaving it is replaced a second later on a waypoint still inside.
-// Its volume goes on the layer the city's waypoints meet (content's WaypointSensor layer).
+// Waypoints carry no collider: once a physics step the spawner asks the scene's WaypointIndex
+// which waypoints its trigger colliders reach (on the layers its own layer meets, the city's
+// WaypointSensor layer), and the physics reports the agents that leave it.
 #include <vector>
 
 #include "platform/object/Behaviour.h"
@@ -20,11 +22,15 @@ class PedestrianSpawner : public Behaviour {
   Ref<PedestrianSystemManager> trafficSystemManager;
   std::vector<Ref<Waypoint>> inTriggerWaypoints;
 
-  void OnTriggerEnter(Collider& other) override;
+  /// An agent leaving the volume is replaced a second later.
   void OnTriggerExit(Collider& other) override;
+  /// Notices the waypoints that came into or went out of the volume since the last step.
+  void FixedUpdate() override;
 
  private:
+  void WaypointEntered(Waypoint& w);
   void InstantiatePediOnRandomInTriggerWaypoint();
+  std::vector<Waypoint*> found_, inside_;
 };
 
 }  // namespace velmora

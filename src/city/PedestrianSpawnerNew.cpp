@@ -4,10 +4,9 @@
 #include <cmath>
 
 #include "city/Waypoint.h"
+#include "city/WaypointIndex.h"
 #include "platform/object/Random.h"
 #include "platform/object/SceneObject.h"
-#include "platform/physics/Collider.h"
-#include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/time/Time.h"
 
@@ -16,7 +15,7 @@ namespace velmora {
 void PedestrianSpawnerNew::WaypointsInRange() { WaypointsAround(sceneObject()->position()); }
 
 void PedestrianSpawnerNew::WaypointsAround(const Vec3& centre) {
-  found_ = Physics::OverlapSphere(centre, range, mask, QueryTriggerInteraction::Collide);
+  WaypointIndex::OverlapSphere(centre, range, mask, found_);
 }
 
 bool PedestrianSpawnerNew::Qualifies(const Waypoint& w) const {
@@ -28,9 +27,8 @@ bool PedestrianSpawnerNew::Qualifies(const Waypoint& w) const {
 SceneObject* PedestrianSpawnerNew::SpawnPedestrian() {
   WaypointsInRange();
   candidates_.clear();
-  for (Collider* c : found_)
-    if (Waypoint* w = c->sceneObject()->GetBehaviour<Waypoint>())
-      if (Qualifies(*w)) candidates_.push_back(w);
+  for (Waypoint* w : found_)
+    if (Qualifies(*w)) candidates_.push_back(w);
   if (candidates_.empty()) return nullptr;
   return candidates_[size_t(Random::Range(0, int(candidates_.size())))]->InitPooled_Pedestrian();
 }
@@ -54,14 +52,13 @@ int PedestrianSpawnerNew::SpawnPedestrians(int count) {
   const Vec3 heading = moving ? Vec3(velocity.x, 0.f, velocity.z) / speed : Vec3(0.f);
   WaypointsAround(at + heading * std::min(speed * leadSeconds, range * 0.5f));
   ranked_.clear();
-  for (Collider* c : found_)
-    if (Waypoint* w = c->sceneObject()->GetBehaviour<Waypoint>())
-      if (Qualifies(*w) &&
-          (!moving || math::Distance(w->sceneObject()->position(), at) <= keepWithin)) {
-        // Random order at rest; on the move, how far ahead the waypoint lies, a little shuffled.
-        const float ahead = glm::dot(w->sceneObject()->position() - at, heading);
-        ranked_.emplace_back(ahead + Random::Range(0.f, 10.f), w);
-      }
+  for (Waypoint* w : found_)
+    if (Qualifies(*w) &&
+        (!moving || math::Distance(w->sceneObject()->position(), at) <= keepWithin)) {
+      // Random order at rest; on the move, how far ahead the waypoint lies, a little shuffled.
+      const float ahead = glm::dot(w->sceneObject()->position() - at, heading);
+      ranked_.emplace_back(ahead + Random::Range(0.f, 10.f), w);
+    }
   std::sort(ranked_.begin(), ranked_.end(),
             [](const auto& a, const auto& b) { return a.first > b.first; });
   int placed = 0;
@@ -84,10 +81,9 @@ int PedestrianSpawnerNew::SpawnAllPedestrian(PedestrianSystemManager* _manager, 
     if (math::Magnitude(f) > 1e-3f) at += math::Normalized(f) * fillLead;
   }
   ranked_.clear();
-  for (Collider* c : found_)
-    if (Waypoint* w = c->sceneObject()->GetBehaviour<Waypoint>())
-      if (inViewToo || !fillSkipsSeen || Qualifies(*w))
-        ranked_.emplace_back(math::Distance(w->sceneObject()->position(), at), w);
+  for (Waypoint* w : found_)
+    if (inViewToo || !fillSkipsSeen || Qualifies(*w))
+      ranked_.emplace_back(math::Distance(w->sceneObject()->position(), at), w);
   std::sort(ranked_.begin(), ranked_.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
   int placed = 0;

@@ -11,7 +11,6 @@
 
 namespace velmora {
 
-class Collider;
 class PedestrianSystemManager;
 class Waypoint;
 
@@ -54,7 +53,7 @@ class PedestrianSpawnerNew : public Behaviour {
   void WaypointsAround(const Vec3& centre);
   /// The spawner's travel since the last attempt, units/s.
   Vec3 Velocity();
-  std::vector<Collider*> found_;
+  std::vector<Waypoint*> found_;
   std::vector<Waypoint*> candidates_;
   std::vector<std::pair<float, Waypoint*>> ranked_;
   Vec3 lastPos_{0.f};

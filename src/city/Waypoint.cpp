@@ -2,6 +2,8 @@
 
 #include "city/Pedestrian.h"
 #include "city/PedestrianSystemManager.h"
+#include "city/WaypointIndex.h"
+#include "platform/object/Scene.h"
 #include "platform/object/SceneObject.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -10,6 +12,24 @@
 #include "platform/scene/Resources.h"
 
 namespace velmora {
+
+namespace {
+uint64_t g_waypointSerial = 0;
+}  // namespace
+
+Waypoint::Waypoint() : serial_(++g_waypointSerial) {}
+
+Waypoint::~Waypoint() {
+  if (index_) index_->Remove(*this);
+}
+
+void Waypoint::OnEnable() {
+  if (Scene* s = sceneObject()->scene()) s->Extension<WaypointIndex>().Add(*this);
+}
+
+void Waypoint::OnDisable() {
+  if (index_) index_->Remove(*this);
+}
 
 SceneObject* Waypoint::GetNextWaypoint() const {
   Waypoint* next = nextWaypoint.Get();

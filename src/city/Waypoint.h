@@ -1,6 +1,9 @@
 #pragma once
 // A node of a closed waypoint chain, and the only place an agent enters the city: it places a
 // free member of its manager's pool on itself, facing the next node, when nothing stands near.
+#include <cstddef>
+#include <cstdint>
+
 #include "platform/object/Behaviour.h"
 #include "platform/object/Layers.h"
 #include "platform/object/Math.h"
@@ -8,13 +11,18 @@
 namespace velmora {
 
 class PedestrianSystemManager;
+class WaypointIndex;
 
 class Waypoint : public Behaviour {
  public:
+  Waypoint();
+  ~Waypoint() override;
+
   Ref<PedestrianSystemManager> manager;
   Ref<Waypoint> nextWaypoint;
 
-  /// Radius of the node's volume: an agent heading here takes the next target on entering it.
+  /// Radius of the node's volume: an agent heading here takes the next target on entering it,
+  /// and the spawners' searches (WaypointIndex) find it while it reaches into their sphere.
   float radius = 1.5f;
   /// Size of the box an agent standing here fills; a node is seen while that box is in view.
   float agentSize = 2.f;
@@ -51,6 +59,24 @@ class Waypoint : public Behaviour {
   bool IsSeen() const;
   /// A player, pedestrian or traffic collider reaches within clearRadius.
   bool CheckIfOtherPediExist() const;
+
+  /// Creation order across the run: the order searches return waypoints in.
+  uint64_t serial() const { return serial_; }
+
+  /// While enabled the node is listed in its scene's WaypointIndex.
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  friend class WaypointIndex;
+  uint64_t serial_;
+  WaypointIndex* index_ = nullptr;
+  // Where the index keeps it: a cell (placed) or the list still to be placed, and its slot there.
+  bool placed_ = false;
+  size_t slot_ = 0;
+  uint64_t cellKey_ = 0;
+  uint64_t placedStamp_ = 0;  // the transform stamp and layer it was placed with
+  int placedLayer_ = 0;
 };
 
 }  // namespace velmora

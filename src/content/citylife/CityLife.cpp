@@ -178,7 +178,8 @@ void DefineCityLifeLayers() {
     Physics::IgnoreLayerCollision(kTrafficWaypointLayer, l);
     Physics::IgnoreLayerCollision(kWaypointSensorLayer, l);
   }
-  // Thousands of waypoint spheres make no pairs with anything but a trigger spawner's volume.
+  // Waypoints have no collider (the scene's WaypointIndex finds them); a trigger spawner's
+  // volume notices the waypoint layers its layer meets, and the agents leaving it.
   for (int l : {kPedestrianWaypointLayer, kTrafficWaypointLayer, kPedestrianLayer, kTrafficLayer})
     Physics::IgnoreLayerCollision(kWaypointSensorLayer, l, false);
   // Placed agents never push one another; rays and overlaps still see them.
@@ -696,9 +697,6 @@ void BuildWaypointChain(PedestrianSystemManager& manager, const std::vector<Vec3
       w->signalGroup = TrafficSignals::GroupOf(c.x - nodes[i].at.x, c.z - nodes[i].at.z);
       w->signalOffset = TrafficSignals::OffsetOf(nodes[i].junction);
     }
-    auto* sphere = o->AddBehaviour<SphereCollider>();
-    sphere->SetRadius(w->radius);
-    sphere->SetIsTrigger(true);
     made.push_back(w);
     manager.waypointObjects.emplace_back(o);
   }
