@@ -12,9 +12,6 @@
 namespace velmora {
 
 namespace {
-// Searches allow for float noise at the touching edge, as the physics queries do.
-constexpr float kTouch = 1e-4f;
-
 // A sphere around the whole of a collider, world space: where the volume's waypoints can be.
 bool BoundingSphere(const Collider& c, Vec3& centre, float& radius) {
   const SceneObject* o = c.sceneObject();
@@ -58,8 +55,9 @@ void PedestrianSpawner::FixedUpdate() {
     WaypointIndex::OverlapSphere(centre, reach, meets, found_);
     for (Waypoint* w : found_) {
       const Vec3 p = w->sceneObject()->position();
-      if (glm::length(volume->ClosestPoint(p) - p) <= w->radius + kTouch && !Listed(inside_, w))
-        inside_.push_back(w);
+      const bool reaches =
+          glm::length(volume->ClosestPoint(p) - p) <= w->radius + WaypointIndex::kTouch;
+      if (reaches && !Listed(inside_, w)) inside_.push_back(w);
     }
   }
   std::erase_if(inTriggerWaypoints,

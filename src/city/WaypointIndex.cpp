@@ -10,9 +10,6 @@
 namespace velmora {
 
 namespace {
-// Searches allow for float noise at the touching edge, as the physics queries do.
-constexpr float kTouch = 1e-4f;
-
 int CellOf(float v) { return int(std::floor(v / WaypointIndex::kCellSize)); }
 }  // namespace
 

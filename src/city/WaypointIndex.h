@@ -28,6 +28,8 @@ class WaypointIndex : public SceneExtension {
 
   /// Edge of a grid cell, units: about a city block's side.
   static constexpr float kCellSize = 16.f;
+  /// Searches allow for float noise at the touching edge, as the physics queries do.
+  static constexpr float kTouch = 1e-4f;
 
   void Add(Waypoint& w);
   void Remove(Waypoint& w);
