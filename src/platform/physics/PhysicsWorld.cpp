@@ -206,6 +206,7 @@ void PhysicsWorld::AddLone(Collider* c, RigidBody* riding) {
   world_->addCollisionObject(o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
   c->stamp_ = c->sceneObject()->transformStamp();
   lone_.push_back(c);
+  if (riding) riders_.push_back(c);
 }
 
 void PhysicsWorld::RemoveLone(Collider* c) {
@@ -213,6 +214,7 @@ void PhysicsWorld::RemoveLone(Collider* c) {
   world_->removeCollisionObject(c->object_.get());
   c->object_.reset();
   lone_.erase(std::remove(lone_.begin(), lone_.end(), c), lone_.end());
+  if (c->riding_) riders_.erase(std::remove(riders_.begin(), riders_.end(), c), riders_.end());
 }
 
 void PhysicsWorld::Register(RigidBody* b) {
@@ -508,8 +510,9 @@ void PhysicsWorld::Step(float dt) {
     b->stamp_ = b->sceneObject()->transformStamp();
   }
   // Triggers riding a body follow it at once, so queries after the step see them in place.
-  for (size_t i = 0; i < lone_.size(); ++i)
-    if (Collider* c = lone_[i]; c->riding_ && c->sceneObject()->transformStamp() != c->stamp_)
+  // (Only those: the walk over every lone collider touched each waypoint trigger every step.)
+  for (size_t i = 0; i < riders_.size(); ++i)
+    if (Collider* c = riders_[i]; c->sceneObject()->transformStamp() != c->stamp_)
       SyncLone(c);
 
   auto velOf = [](ObjectId id) {

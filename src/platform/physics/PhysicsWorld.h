@@ -132,6 +132,7 @@ class PhysicsWorld : public SceneExtension {
   std::vector<btCollisionObject*> fanFound_;  // a fan's candidates, kept for the next fan
   std::vector<Collider*> lone_;    // colliders with a Bullet object of their own
   std::vector<Collider*> mobile_;  // lone colliders seen moving
+  std::vector<Collider*> riders_;  // lone colliders riding a body (triggers following it)
   std::vector<RigidBody*> bodies_;
   struct Joint {
     RigidBody* a;
