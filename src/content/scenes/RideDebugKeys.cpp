@@ -87,10 +87,8 @@ bool RideDebugKeys::BehindAWalker() {
   // light's pole just beyond would stop the taxi short of anyone.
   constexpr float kBehind = 5.f, kClearRun = 14.f;
   SceneObject* taxi = player->sceneObject();
-  auto ignored = [taxi](SceneObject* o) {
-    for (; o; o = o->parent())
-      if (o == taxi || o->GetBehaviour<Pedestrian>()) return true;
-    return false;
+  auto ignored = [taxi](const SceneObject* o) {
+    return !o || o->IsChildOf(taxi) || o->GetBehaviourInParent<Pedestrian>(true);
   };
   auto clearBehind = [&](const SceneObject& w, const Vec3& ahead) {
     const Vec3 side = math::Normalized(glm::cross(Vec3(0.f, 1.f, 0.f), ahead)) * 0.9f;
