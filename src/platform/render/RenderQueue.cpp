@@ -224,13 +224,13 @@ void RenderQueue::GatherSmallMeshes() {
   std::vector<Seen> seen(gathers_.size());
   for (Bucket& b : buckets_) {
     const Mesh& src = *b.mesh;
-    if (b.instances.empty() || !b.material->gathered || src.released() ||
+    if (b.instances.empty() || !b.materialRef || !b.material->gathered || src.released() ||
         src.vertices.size() > kGatherVertexLimit)
       continue;
     size_t gi = 0;
-    while (gi < gathers_.size() && gathers_[gi].material != b.material) ++gi;
+    while (gi < gathers_.size() && gathers_[gi].materialRef.get() != b.material) ++gi;
     if (gi == gathers_.size()) {
-      gathers_.push_back({b.material, b.materialRef, std::make_shared<Mesh>(b.material->name + "Gathered")});
+      gathers_.push_back({b.materialRef, std::make_shared<Mesh>(b.material->name + "Gathered")});
       seen.push_back({});
     }
     Mesh& dst = *gathers_[gi].mesh;
@@ -259,12 +259,12 @@ void RenderQueue::GatherSmallMeshes() {
     Gather& g = gathers_[gi];
     g.mesh->MarkDirty();
     if (g.mesh->indices.empty()) continue;
-    const uint64_t key = BucketKey(g.material, g.mesh.get());
+    const uint64_t key = BucketKey(g.materialRef.get(), g.mesh.get());
     auto it = bucketIndex_.find(key);
     size_t bi;
     if (it == bucketIndex_.end() || buckets_[it->second].mesh != g.mesh) {
       bi = buckets_.size();
-      buckets_.push_back({g.material, g.materialRef, g.mesh, {}});
+      buckets_.push_back({g.materialRef.get(), g.materialRef, g.mesh, {}});
       bucketIndex_[key] = bi;
     } else {
       bi = it->second;

@@ -81,8 +81,8 @@ class RenderQueue {
 
  private:
   // One world-space mesh per gathered material, refilled each frame.
+  // Only renderers' own materials gather (the default one never does), so the ref is set.
   struct Gather {
-    const Material* material;
     MaterialRef materialRef;
     MeshRef mesh;
   };
