@@ -12,27 +12,6 @@
 namespace velmora {
 
 namespace {
-// A sphere around the whole of a collider, world space: where the volume's waypoints can be.
-bool BoundingSphere(const Collider& c, Vec3& centre, float& radius) {
-  const SceneObject* o = c.sceneObject();
-  centre = o->TransformPoint(c.center());
-  const Vec3 scale = glm::abs(o->lossyScale());
-  if (const auto* sphere = dynamic_cast<const SphereCollider*>(&c)) {
-    radius = sphere->radius() * std::max({scale.x, scale.y, scale.z});
-  } else if (const auto* box = dynamic_cast<const BoxCollider*>(&c)) {
-    radius = 0.5f * glm::length(box->size() * scale);
-  } else if (const auto* capsule = dynamic_cast<const CapsuleCollider*>(&c)) {
-    radius = std::max(capsule->worldHeight() * 0.5f, capsule->worldRadius());
-  } else if (const auto* mesh = dynamic_cast<const MeshCollider*>(&c)) {
-    radius = 0.f;
-    for (const Vec3& v : mesh->vertices())
-      radius = std::max(radius, glm::length(o->TransformPoint(v) - centre));
-  } else {
-    return false;
-  }
-  return true;
-}
-
 bool Listed(const std::vector<Waypoint*>& list, const Waypoint* w) {
   return std::find(list.begin(), list.end(), w) != list.end();
 }
@@ -50,7 +29,7 @@ void PedestrianSpawner::FixedUpdate() {
     Vec3 centre;
     float reach = 0.f;
     if (!volume || !volume->isTrigger() || !volume->isActiveAndEnabled() ||
-        !BoundingSphere(*volume, centre, reach))
+        !volume->WorldBoundingSphere(centre, reach))
       continue;
     WaypointIndex::OverlapSphere(centre, reach, meets, found_);
     for (Waypoint* w : found_) {

@@ -107,6 +107,16 @@ Vec3 Collider::WorldCenter() const {
   return o->position() + o->rotation() * (center_ * WorldScale());
 }
 
+bool Collider::WorldBoundingSphere(Vec3& centre, float& radius) const {
+  if (!shape_) return false;
+  btVector3 local;
+  btScalar r = 0;
+  shape_->getBoundingSphere(local, r);  // the shape is built at the object's world scale
+  centre = WorldCenter() + sceneObject()->rotation() * bt::FromBt(local);
+  radius = float(r);
+  return true;
+}
+
 bool Collider::IntersectsSphere(const Vec3& c, float r) const {
   return glm::length(ClosestPoint(c) - c) <= r + kTouch;
 }

@@ -33,6 +33,8 @@ class Collider : public Behaviour {
   RigidBody* attachedRigidbody() const;
   /// Nearest point of the shape to p, in world space (p itself when inside).
   virtual Vec3 ClosestPoint(const Vec3& p) const = 0;
+  /// A sphere round the whole shape, world space; false while the shape is not built yet.
+  bool WorldBoundingSphere(Vec3& centre, float& radius) const;
   /// Registration order across the run; the order queries return colliders in.
   uint64_t serial() const { return serial_; }
   bool registered() const { return world_ != nullptr; }
