@@ -12,9 +12,10 @@ namespace velmora {
 
 namespace {
 // Installed mixers, latest last; any of them may go away first.
+// Never destroyed, so a mixer ending after static destruction can still leave it.
 std::vector<AudioMixer*>& Installed() {
-  static std::vector<AudioMixer*> installed;
-  return installed;
+  static auto* installed = new std::vector<AudioMixer*>();
+  return *installed;
 }
 // Volume changes glide over about 5 ms so pausing music or moving a slider does not click.
 constexpr float kGainStep = 1.f / 256.f;

@@ -17,9 +17,11 @@ class EnabledSet {
   }
 
  private:
+  // Never destroyed: behaviours leave it as their world ends, which may come after static
+  // destruction when a program keeps its game in a static.
   static std::vector<T*>& Items() {
-    static std::vector<T*> v;
-    return v;
+    static auto* v = new std::vector<T*>();
+    return *v;
   }
 };
 

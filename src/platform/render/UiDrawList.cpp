@@ -9,9 +9,10 @@ struct Entry {
   int id;
   UiPassSources::Source fn;
 };
+// Never destroyed, so a source removed after static destruction still finds it.
 std::vector<Entry>& Sources() {
-  static std::vector<Entry> s;
-  return s;
+  static auto* s = new std::vector<Entry>();
+  return *s;
 }
 int g_next = 1;
 }  // namespace

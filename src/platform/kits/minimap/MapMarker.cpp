@@ -6,9 +6,11 @@
 
 namespace velmora {
 namespace {
+// Never destroyed: markers leave it as their world ends, which a program holding its game in
+// a static may do after this file's statics are gone.
 std::vector<Ref<MapMarker>>& Registry() {
-  static std::vector<Ref<MapMarker>> markers;
-  return markers;
+  static auto* markers = new std::vector<Ref<MapMarker>>();
+  return *markers;
 }
 }  // namespace
 
