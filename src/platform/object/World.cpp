@@ -122,6 +122,7 @@ void World::UnloadScene(Scene* s) {
   if (active_ == s) active_ = nullptr;
   if (creationScene_ == s) creationScene_ = nullptr;
   owned.reset();
+  ++scenesEnded_;
   Compact();
 }
 
@@ -144,6 +145,7 @@ void World::ClearScene(Scene* s) {
   }
   gone.clear();
   s->unloading_ = false;
+  ++scenesEnded_;
   Compact();
 }
 

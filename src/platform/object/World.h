@@ -50,6 +50,9 @@ class World {
   /// Ends the build: creation and activation hooks of the whole scene run now.
   void FinishLoading(Scene* scene);
   const std::vector<std::unique_ptr<Scene>>& scenes() const { return scenes_; }
+  /// Counts scenes ended or cleared, so holders of their resources (the renderer's buffers)
+  /// can let go at once rather than on their next sweep.
+  uint64_t scenesEnded() const { return scenesEnded_; }
   /// Where new root objects go: the scene being built, else the active one (made if none).
   Scene* creationScene();
   void SetCreationScene(Scene* s) { creationScene_ = s; }
@@ -101,6 +104,7 @@ class World {
   void OnObjectActiveChanged(SceneObject* o);
 
  private:
+  uint64_t scenesEnded_ = 0;
   void DestroyNow(Object* obj);
   void DestroyObjectNow(SceneObject* o);
   void DestroyBehaviourNow(Behaviour* b);

@@ -10,6 +10,7 @@
 
 #include "platform/object/Log.h"
 #include "platform/object/SceneObject.h"
+#include "platform/object/World.h"
 #include "platform/render/Light.h"
 #include "platform/render/RenderSettings.h"
 
@@ -571,8 +572,12 @@ void GlRenderer::RenderFrame(RenderStats& stats) {
     for (Camera* c : cams) RenderCamera(*c, stats);
   DrawUi(stats);
   glBindVertexArray(0);
-  // Forget buckets, buffers and textures of meshes and materials that are gone, now and then.
-  if (++frames_ % 120 == 0) {
+  // Forget buckets, buffers and textures of meshes and materials that are gone, now and then,
+  // and at once when a scene ended: the next scene's build then reuses its memory.
+  const World* world = World::Current();
+  const uint64_t ended = world ? world->scenesEnded() : 0;
+  if (++frames_ % 120 == 0 || ended != scenesEndedSeen_) {
+    scenesEndedSeen_ = ended;
     queue_.Prune();
     cache_.Sweep();
   }

@@ -73,6 +73,7 @@ class GlRenderer {
   MeshRef warmBatchMesh_;  // the same in the layout of meshes kept on the CPU
   UiDrawList ui_;
   int64_t frames_ = 0;
+  uint64_t scenesEndedSeen_ = 0;  // World::scenesEnded at the last sweep
   Frustum frustum_{};  // the camera's being drawn, for leaving out unseen spans
   std::vector<std::pair<uint32_t, uint32_t>> runs_;  // (first index, count) of a draw's parts
   int64_t handOffEvery_ = 0;  // 0: the frame goes to the rasteriser whole

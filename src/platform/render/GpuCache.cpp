@@ -56,6 +56,7 @@ std::vector<GpuCache*>& Live() {
   return live;
 }
 bool gFreedCopies = false;
+constexpr size_t kTrimAfterBytes = size_t(1) << 20;
 }  // namespace
 
 void RequestUpload(const MeshRef& mesh) {
@@ -222,8 +223,10 @@ GLuint GpuCache::TextureHandle(const TextureRef& tex) {
 }
 
 void GpuCache::Sweep() {
+  size_t freed = 0;
   for (auto it = meshes_.begin(); it != meshes_.end();) {
     if (it->second.owner.expired()) {
+      freed += it->second.vboBytes + it->second.eboBytes;
       glDeleteVertexArrays(1, &it->second.vao);
       glDeleteBuffers(1, &it->second.vbo);
       glDeleteBuffers(1, &it->second.ebo);
@@ -240,6 +243,8 @@ void GpuCache::Sweep() {
       ++it;
     }
   }
+  // A scene's worth of buffers went back to the heap: hand the pages back on the next frame.
+  if (freed >= kTrimAfterBytes) gFreedCopies = true;
 }
 
 }  // namespace velmora
