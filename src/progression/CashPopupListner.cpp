@@ -28,6 +28,9 @@ using namespace reward_popups;
 // --- cash
 
 void CashPopupListner::Awake() {
+  // Kept from the moment it is made: a scene that ends on the next frame (a city left behind
+  // a loading screen) must not take what it pays.
+  DontDestroyOnLoad(sceneObject());
   RegisterMessage("SetValues", [this](const std::any& a) {
     if (const auto* v = std::any_cast<std::tuple<int, int, bool>>(&a))
       SetValues(std::get<0>(*v), std::get<1>(*v), std::get<2>(*v));
@@ -45,7 +48,6 @@ void CashPopupListner::SetValues(int _oldVal, int _diff, bool _add) {
 }
 
 void CashPopupListner::Start() {
-  DontDestroyOnLoad(sceneObject());
   Play(&SoundManager::msgPopup);
   tempTime = endAfterTime;
   StartRoutine(CountAfterDelay());

@@ -28,6 +28,9 @@ using namespace reward_popups;
 // --- experience
 
 void ExpPopupListner::Awake() {
+  // Kept from the moment it is made: a scene that ends on the next frame (a city left behind
+  // a loading screen) must not take what it pays.
+  DontDestroyOnLoad(sceneObject());
   RegisterMessage("SetValues", [this](const std::any& a) {
     if (const auto* v = std::any_cast<std::tuple<int, int, int>>(&a))
       SetValues(std::get<0>(*v), std::get<1>(*v), std::get<2>(*v));
@@ -57,7 +60,6 @@ void ExpPopupListner::SetValues(int _oldExp, int _oldLvl, int _diff) {
 }
 
 void ExpPopupListner::Start() {
-  DontDestroyOnLoad(sceneObject());
   tempTime = endAfterTime;
   Play(&SoundManager::msgPopup);
   StartRoutine(CountAfterDelay());

@@ -73,7 +73,9 @@ void GameplayScript::SetRideRewards(PassengerData& _data, float _desDistance) {
 }
 
 Routine GameplayScript::AddCash(int _val, float _wait) {
-  co_await Wait(_wait);
+  // Without a wait the popup comes at once, so a move to the next city asked for in the same
+  // call cannot end this scene first.
+  if (_wait > 0.f) co_await Wait(_wait);
   if (GameManager* gm = Toolbox::GameManager()) gm->InstantiatePopup_CashTransition(_val, true);
 }
 

@@ -122,26 +122,28 @@ TEST_F(SceneTest, StepsQueuedNextRunBeforeLaterStepsAndActivationGetsItsOwnFrame
   EXPECT_EQ(runtime->scenes().GetActiveScene()->name(), "Split");
 }
 
-// Behind a loading screen: the old scene runs while the new one is built, its objects end
-// in a frame of their own (it stays the active scene, empty), and activation comes after.
-TEST_F(SceneTest, AReplacingLoadEndsTheOldScenesObjectsInAFrameBetweenBuildAndActivation) {
+// Behind a loading screen: the old scene's objects end first, in a frame of their own (it
+// stays the active scene, empty), then the new one is built, then activated: the two are
+// never held at once.
+TEST_F(SceneTest, AReplacingLoadEndsTheOldScenesObjectsBeforeTheNewOneIsBuilt) {
   runtime->Boot(0);
   SceneObject* keeper = CreateObject("keeper");
   DontDestroyOnLoad(keeper);
   Ref<SceneObject> keep(keeper);
   Ref<SceneObject> boot(world().Find("boot"));
-  runtime->scenes().budgetSeconds = 10.0;  // every step in the first frame
+  runtime->scenes().budgetSeconds = 10.0;  // every step in one frame
   auto op = runtime->scenes().LoadSceneAsyncReplacing("Slow");
-  Frames(1);  // built
-  EXPECT_TRUE(boot);
-  EXPECT_FLOAT_EQ(op->progress, 1.f);
   Frames(1);  // the old scene's objects end
   EXPECT_FALSE(boot);
   EXPECT_TRUE(keep);
+  EXPECT_LT(op->progress, 1.f);  // nothing of the new scene built yet
   EXPECT_FALSE(op->isDone);
   ASSERT_NE(runtime->scenes().GetActiveScene(), nullptr);
   EXPECT_EQ(runtime->scenes().GetActiveScene()->name(), "Boot");
   EXPECT_EQ(runtime->scenes().GetActiveScene()->rootCount(), 0u);
+  Frames(1);  // built
+  EXPECT_FLOAT_EQ(op->progress, 1.f);
+  EXPECT_FALSE(op->isDone);
   Frames(1);  // activation
   EXPECT_TRUE(op->isDone);
   EXPECT_EQ(runtime->scenes().GetActiveScene()->name(), "Slow");

@@ -87,7 +87,7 @@ void SceneManager::Begin(int buildIndex, bool unlimited) {
     if (builder) builder(*b);
   });
   unlimited_ = unlimited;
-  endOthersApart_ = false;
+  endOthersFirst_ = false;
   op_ = deferredOp_ ? std::move(deferredOp_) : std::make_shared<AsyncOperation>();
   deferredOp_.reset();
 }
@@ -110,7 +110,7 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsyncReplacing(const std::string& name) {
   auto op = LoadSceneAsync(name);
   // Asked from inside a build step, the request waits for the step and loads plainly.
-  if (build_ && !stepping_ && op == op_) endOthersApart_ = true;
+  if (build_ && !stepping_ && op == op_) endOthersFirst_ = true;
   return op;
 }
 
@@ -132,6 +132,22 @@ void SceneManager::LoadSceneImmediate(int buildIndex) {
 void SceneManager::Tick(double budget) {
   // Not again from inside a build step (LoadSceneImmediate there): the step's load waits.
   if (!build_ || stepping_) return;
+  if (endOthersFirst_) {
+    endOthersFirst_ = false;
+    // Behind a loading screen the old scenes' objects end first, in a frame of their own, so
+    // the old city and the new one are never held at once. The emptied scenes stay (the
+    // active one stays active) until the activation unloads them.
+    std::vector<uint64_t> old;
+    for (auto& s : world_.scenes())
+      if (s.get() != loading_) old.push_back(s->serial());
+    for (uint64_t serial : old)
+      for (auto& s : world_.scenes())
+        if (s->serial() == serial) {
+          world_.ClearScene(s.get());
+          break;
+        }
+    return;
+  }
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   world_.SetCreationScene(loading_);
@@ -167,21 +183,6 @@ void SceneManager::Tick(double budget) {
   // heaviest of a load: a budgeted load gives them a frame of their own, not the last steps'.
   if (stepsLeft && !unlimited_) return;
   if (!build_->steps_.empty() || !op_->allowSceneActivation) return;
-  if (endOthersApart_) {
-    endOthersApart_ = false;
-    // Their objects end now; the emptied scenes stay (the active one stays active) until
-    // the activation next frame unloads them.
-    std::vector<uint64_t> old;
-    for (auto& s : world_.scenes())
-      if (s.get() != loading_) old.push_back(s->serial());
-    for (uint64_t serial : old)
-      for (auto& s : world_.scenes())
-        if (s->serial() == serial) {
-          world_.ClearScene(s.get());
-          break;
-        }
-    return;
-  }
   Activate();
 }
 

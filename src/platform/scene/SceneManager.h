@@ -65,10 +65,10 @@ class SceneManager {
   /// Starts building; the scene replaces the active one at the end of the frame it is ready.
   std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex);
   std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name);
-  /// For a load behind a screen that hides the game: the old scenes run on while the new one
-  /// is built, as with LoadSceneAsync, but their objects end in a frame of their own once it
-  /// is built, not in its activation frame (a city's teardown and the next city's activation
-  /// are each as heavy as a frame should be). For that frame the old scene is active, empty.
+  /// For a load behind a screen that hides the game: the old scenes' objects end first, in a
+  /// frame of their own, then the new scene is built and activated as with LoadSceneAsync, so
+  /// two cities are never held at once (a city's teardown and the next city's activation are
+  /// each as heavy as a frame should be). Until the activation the old scene is active, empty.
   std::shared_ptr<AsyncOperation> LoadSceneAsyncReplacing(const std::string& name);
   /// Builds at the end of this frame without a budget, then replaces the active scene.
   void LoadScene(int buildIndex);
@@ -95,7 +95,7 @@ class SceneManager {
   Scene* loading_ = nullptr;
   int loadingIndex_ = -1;
   bool unlimited_ = false;
-  bool endOthersApart_ = false;  // a replacing load whose old scenes are not ended yet
+  bool endOthersFirst_ = false;  // a replacing load whose old scenes' objects end first
   std::shared_ptr<AsyncOperation> op_;
   // A build step that asks for another scene still runs on the current build: the request
   // waits until the step returns.
