@@ -122,9 +122,9 @@ TEST_F(SceneTest, StepsQueuedNextRunBeforeLaterStepsAndActivationGetsItsOwnFrame
   EXPECT_EQ(runtime->scenes().GetActiveScene()->name(), "Split");
 }
 
-// Behind a loading screen: the old scene's objects end first, in a frame of their own (it
-// stays the active scene, empty), then the new one is built, then activated: the two are
-// never held at once.
+// Behind a loading screen: the old scene's objects end first, in a frame of their own after
+// the asking one (it stays the active scene, empty), then the new one is built, then
+// activated: the two are never held at once.
 TEST_F(SceneTest, AReplacingLoadEndsTheOldScenesObjectsBeforeTheNewOneIsBuilt) {
   runtime->Boot(0);
   SceneObject* keeper = CreateObject("keeper");
@@ -133,6 +133,9 @@ TEST_F(SceneTest, AReplacingLoadEndsTheOldScenesObjectsBeforeTheNewOneIsBuilt) {
   Ref<SceneObject> boot(world().Find("boot"));
   runtime->scenes().budgetSeconds = 10.0;  // every step in one frame
   auto op = runtime->scenes().LoadSceneAsyncReplacing("Slow");
+  Frames(1);  // the asking frame: nothing ends or is built yet
+  EXPECT_TRUE(boot);
+  EXPECT_LT(op->progress, 1.f);
   Frames(1);  // the old scene's objects end
   EXPECT_FALSE(boot);
   EXPECT_TRUE(keep);

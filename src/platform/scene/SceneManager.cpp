@@ -87,7 +87,7 @@ void SceneManager::Begin(int buildIndex, bool unlimited) {
     if (builder) builder(*b);
   });
   unlimited_ = unlimited;
-  endOthersFirst_ = false;
+  endOthersIn_ = 0;
   op_ = deferredOp_ ? std::move(deferredOp_) : std::make_shared<AsyncOperation>();
   deferredOp_.reset();
 }
@@ -110,7 +110,7 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsyncReplacing(const std::string& name) {
   auto op = LoadSceneAsync(name);
   // Asked from inside a build step, the request waits for the step and loads plainly.
-  if (build_ && !stepping_ && op == op_) endOthersFirst_ = true;
+  if (build_ && !stepping_ && op == op_) endOthersIn_ = 2;
   return op;
 }
 
@@ -132,11 +132,12 @@ void SceneManager::LoadSceneImmediate(int buildIndex) {
 void SceneManager::Tick(double budget) {
   // Not again from inside a build step (LoadSceneImmediate there): the step's load waits.
   if (!build_ || stepping_) return;
-  if (endOthersFirst_) {
-    endOthersFirst_ = false;
-    // Behind a loading screen the old scenes' objects end first, in a frame of their own, so
-    // the old city and the new one are never held at once. The emptied scenes stay (the
-    // active one stays active) until the activation unloads them.
+  if (endOthersIn_ > 0) {
+    // Behind a loading screen the old scenes' objects end first, in the frame after the one
+    // that asked (which has its own work) and in a frame of their own, so the old city and the
+    // new one are never held at once. The emptied scenes stay (the active one stays active)
+    // until the activation unloads them.
+    if (--endOthersIn_ > 0) return;
     std::vector<uint64_t> old;
     for (auto& s : world_.scenes())
       if (s.get() != loading_) old.push_back(s->serial());

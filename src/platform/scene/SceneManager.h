@@ -66,7 +66,7 @@ class SceneManager {
   std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex);
   std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name);
   /// For a load behind a screen that hides the game: the old scenes' objects end first, in a
-  /// frame of their own, then the new scene is built and activated as with LoadSceneAsync, so
+  /// frame of their own after the asking one, then the new scene is built and activated as with LoadSceneAsync, so
   /// two cities are never held at once (a city's teardown and the next city's activation are
   /// each as heavy as a frame should be). Until the activation the old scene is active, empty.
   std::shared_ptr<AsyncOperation> LoadSceneAsyncReplacing(const std::string& name);
@@ -95,7 +95,7 @@ class SceneManager {
   Scene* loading_ = nullptr;
   int loadingIndex_ = -1;
   bool unlimited_ = false;
-  bool endOthersFirst_ = false;  // a replacing load whose old scenes' objects end first
+  int endOthersIn_ = 0;  // ticks until a replacing load ends the old scenes' objects, then builds
   std::shared_ptr<AsyncOperation> op_;
   // A build step that asks for another scene still runs on the current build: the request
   // waits until the step returns.
