@@ -3,6 +3,11 @@
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -27,9 +32,25 @@ struct GlyphEntry {
 class Font {
  public:
   explicit Font(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    data_.assign(std::istreambuf_iterator<char>(in), {});
-    if (data_.empty() || !stbtt_InitFont(&info_, reinterpret_cast<const unsigned char*>(data_.data()), 0)) {
+    // Mapped rather than read: the rasteriser touches only the tables and glyphs it uses, so
+    // only those pages of the file are ever resident.
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && fstat(fd, &st) == 0 && st.st_size > 0) {
+      void* m = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (m != MAP_FAILED) {
+        mapped_ = static_cast<const unsigned char*>(m);
+        mappedSize_ = size_t(st.st_size);
+      }
+    }
+    if (fd >= 0) close(fd);
+    if (!mapped_) {
+      std::ifstream in(path, std::ios::binary);
+      data_.assign(std::istreambuf_iterator<char>(in), {});
+      data_.shrink_to_fit();
+    }
+    const auto* bytes = mapped_ ? mapped_ : reinterpret_cast<const unsigned char*>(data_.data());
+    if ((!mapped_ && data_.empty()) || !stbtt_InitFont(&info_, bytes, 0)) {
       Log::Error("UI: cannot load font ", path);
       ok_ = false;
       return;
@@ -38,6 +59,11 @@ class Font {
     stbtt_GetFontVMetrics(&info_, &ascent_, &descent_, &gap_);
     emScale_ = stbtt_ScaleForMappingEmToPixels(&info_, 1.f);
   }
+  ~Font() {
+    if (mapped_) munmap(const_cast<unsigned char*>(mapped_), mappedSize_);
+  }
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
   bool ok() const { return ok_; }
   // Metrics per unit of em size.
   float ascent() const { return float(ascent_) * emScale_; }
@@ -100,7 +126,9 @@ class Font {
   }
 
  private:
-  std::vector<char> data_;
+  const unsigned char* mapped_ = nullptr;
+  size_t mappedSize_ = 0;
+  std::vector<char> data_;  // the file read whole where it cannot be mapped
   stbtt_fontinfo info_{};
   bool ok_ = false;
   int ascent_ = 0, descent_ = 0, gap_ = 0;
