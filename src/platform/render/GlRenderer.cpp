@@ -572,6 +572,7 @@ void GlRenderer::RenderFrame(RenderStats& stats) {
     for (Camera* c : cams) RenderCamera(*c, stats);
   DrawUi(stats);
   glBindVertexArray(0);
+  programs_.ReleaseCompilerWhenIdle(!WarmRequests().empty());
   // Forget buckets, buffers and textures of meshes and materials that are gone, now and then,
   // and at once when a scene ended: the next scene's build then reuses its memory.
   const World* world = World::Current();

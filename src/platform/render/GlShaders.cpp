@@ -282,6 +282,8 @@ int GlPrograms::LitKey(bool textured, bool unlit, bool fog, bool lights, bool in
 bool GlPrograms::Build(int key, std::string& error) {
   const int k = LitKey(key);  // unlit ignores lights: shares the program without them
   tried_[k] = true;
+  compilerHeld_ = true;
+  compilerIdle_ = 0;
   std::string defines = "#version 300 es\n";
   if (k & kTextured) defines += "#define TEXTURED\n";
   if (k & kUnlit) defines += "#define UNLIT\n";
@@ -327,7 +329,15 @@ bool GlPrograms::LinkAll(std::string& error) {
   return true;
 }
 
+void GlPrograms::ReleaseCompilerWhenIdle(bool buildsExpected) {
+  if (!compilerHeld_ || (buildsExpected && ++compilerIdle_ < kCompilerIdleFrames)) return;
+  glReleaseShaderCompiler();
+  compilerHeld_ = false;
+}
+
 bool GlPrograms::Create(std::string& error) {
+  compilerHeld_ = true;
+  compilerIdle_ = 0;
   // The plain builds, one a vertex input: a fault in the shaders turns the renderer off here.
   if (!Build(0, error) || !Build(kInstanced, error)) return false;
   sky = Link(kSkyVs, kSkyFs, error);
