@@ -25,6 +25,18 @@ void ExpectOutwardAndValid(const Mesh& m, const Vec3& centre, const char* what) 
   for (const auto& v : m.vertices) EXPECT_NEAR(glm::length(v.normal), 1.f, 1e-3f) << what;
 }
 
+// Every corner of a triangle carries that triangle's face normal.
+void ExpectFlatShaded(const Mesh& m, const char* what) {
+  for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+    const Vec3 a = m.vertices[m.indices[i]].position, b = m.vertices[m.indices[i + 1]].position,
+               c = m.vertices[m.indices[i + 2]].position;
+    const Vec3 face = glm::normalize(glm::cross(b - a, c - a));
+    for (int k = 0; k < 3; ++k)
+      ASSERT_GT(glm::dot(m.vertices[m.indices[i + size_t(k)]].normal, face), 0.9999f)
+          << what << ": triangle " << i / 3 << " shaded across a crease";
+  }
+}
+
 TEST(MeshTest, PrimitivesAreOutwardWoundAndSizedAsAsked) {
   struct Case {
     const char* name;
@@ -56,7 +68,24 @@ TEST(MeshTest, PrimitivesAreOutwardWoundAndSizedAsAsked) {
     EXPECT_NEAR(s.z, c.size.z, 0.04f * c.size.z) << c.name;
     m->MakeFaceted();
     ExpectOutwardAndValid(*m, Vec3(0.f), c.name);
+    ExpectFlatShaded(*m, c.name);
   }
+}
+
+TEST(MeshTest, FacetingSharesCornersWithinAPlaneOnly) {
+  // A box side is two triangles on four corners; no corner is shared across an edge.
+  MeshRef box = primitives::Box({1, 2, 3});
+  box->MakeFaceted();
+  EXPECT_EQ(box->vertices.size(), 24u);
+  EXPECT_EQ(box->triangleCount(), 12u);
+  // A corner of one colour is not one of another colour, though both lie in one plane (a
+  // decal over a wall).
+  Mesh two;
+  two.Append(*primitives::Quad(1.f, 1.f, 0xFF0000FFu));
+  two.Append(*primitives::Quad(1.f, 1.f, 0x00FF00FFu));
+  two.MakeFaceted();
+  EXPECT_EQ(two.vertices.size(), 8u);
+  ExpectFlatShaded(two, "two quads");
 }
 
 TEST(MeshTest, FlatPrimitivesFaceTheirDocumentedSide) {

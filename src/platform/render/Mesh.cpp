@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 
 namespace velmora {
 
@@ -73,21 +75,59 @@ void Mesh::Append(const Mesh& src, const Mat4& m, uint32_t tint) {
 }
 
 void Mesh::MakeFaceted() {
+  // Corners of neighbouring triangles in one plane (the two halves of a box side, a band of a
+  // sphere) are one vertex: a faceted figure holds about a third fewer vertices, and the
+  // gathered draws that copy people and traffic into world space each frame copy fewer.
+  struct Corner {
+    uint32_t bits[6];
+    bool operator==(const Corner&) const = default;
+  };
+  struct CornerHash {
+    size_t operator()(const Corner& c) const {
+      uint64_t h = 1469598103934665603ull;
+      for (uint32_t b : c.bits) h = (h ^ b) * 1099511628211ull;
+      return size_t(h);
+    }
+  };
+  auto cornerOf = [](const MeshVertex& v) {
+    Corner c;
+    std::memcpy(&c.bits[0], &v.position, sizeof v.position);
+    std::memcpy(&c.bits[3], &v.uv, sizeof v.uv);
+    c.bits[5] = v.color;
+    return c;
+  };
+  // Face normals of one plane differ only by rounding; a real crease is far wider than this.
+  constexpr float kSamePlane = 0.99999f;
+  std::unordered_map<Corner, uint32_t, CornerHash> newest;  // corner -> last vertex made there
+  std::vector<uint32_t> sameCorner;                         // vertex -> earlier one, or ~0
   std::vector<MeshVertex> out;
-  out.reserve(indices.size());
   std::vector<uint32_t> idx;
   idx.reserve(indices.size());
   for (size_t i = 0; i + 2 < indices.size(); i += 3) {
-    MeshVertex a = vertices[indices[i]], b = vertices[indices[i + 1]], c = vertices[indices[i + 2]];
-    const Vec3 cr = glm::cross(b.position - a.position, c.position - a.position);
+    const MeshVertex* tri[3] = {&vertices[indices[i]], &vertices[indices[i + 1]],
+                                &vertices[indices[i + 2]]};
+    const Vec3 cr =
+        glm::cross(tri[1]->position - tri[0]->position, tri[2]->position - tri[0]->position);
     if (glm::dot(cr, cr) < 1e-14f) continue;  // collapsed triangles have no face to shade
     const Vec3 n = glm::normalize(cr);
-    a.normal = b.normal = c.normal = n;
-    for (auto* v : {&a, &b, &c}) {
-      idx.push_back(uint32_t(out.size()));
-      out.push_back(*v);
+    for (const MeshVertex* v : tri) {
+      const Corner key = cornerOf(*v);
+      auto [it, fresh] = newest.try_emplace(key, ~0u);
+      uint32_t at = it->second;
+      while (at != ~0u && glm::dot(out[at].normal, n) < kSamePlane) at = sameCorner[at];
+      if (at == ~0u) {
+        at = uint32_t(out.size());
+        MeshVertex f = *v;
+        f.normal = n;
+        out.push_back(f);
+        sameCorner.push_back(it->second);
+        it->second = at;
+      }
+      idx.push_back(at);
     }
   }
+  out.shrink_to_fit();
+  idx.shrink_to_fit();
   vertices = std::move(out);
   indices = std::move(idx);
   MarkDirty();

@@ -64,7 +64,8 @@ class Mesh {
 
   /// Appends src carried by m (normals by m's rotation and scale), tinted by tint.
   void Append(const Mesh& src, const Mat4& m = Mat4(1.f), uint32_t tint = 0xFFFFFFFFu);
-  /// Gives every triangle its own vertices and face normal: the low-poly look.
+  /// Gives every face its own vertices and normal: the low-poly look. Triangles of one plane
+  /// that meet at a corner share its vertex.
   void MakeFaceted();
   /// Sets every vertex colour.
   void SetColor(uint32_t rgba);

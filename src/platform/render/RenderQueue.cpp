@@ -222,7 +222,15 @@ void RenderQueue::GatherSmallMeshes() {
     Bounds bounds;
   };
   std::vector<Seen> seen(gathers_.size());
-  for (Bucket& b : buckets_) {
+  // First which buckets go where and how much each gather takes: each mesh is filled to its
+  // size at once, not grown by doubling (its vertices are the largest block of a busy frame).
+  struct Take {
+    size_t vertices, indices;
+  };
+  std::vector<Take> take(gathers_.size(), Take{0, 0});
+  gatherOf_.assign(buckets_.size(), kNoGather);
+  for (size_t bi = 0; bi < buckets_.size(); ++bi) {
+    const Bucket& b = buckets_[bi];
     const Mesh& src = *b.mesh;
     if (b.instances.empty() || !b.materialRef || !b.material->gathered || src.released() ||
         src.vertices.size() > kGatherVertexLimit)
@@ -232,7 +240,23 @@ void RenderQueue::GatherSmallMeshes() {
     if (gi == gathers_.size()) {
       gathers_.push_back({b.materialRef, std::make_shared<Mesh>(b.material->name + "Gathered")});
       seen.push_back({});
+      take.push_back({0, 0});
     }
+    gatherOf_[bi] = gi;
+    take[gi].vertices += b.instances.size() * src.vertices.size();
+    take[gi].indices += b.instances.size() * src.indices.size();
+  }
+  for (size_t gi = 0; gi < gathers_.size(); ++gi) {
+    Mesh& m = *gathers_[gi].mesh;
+    // A little over what this frame takes, so a crowd that grows by a few does not move it again.
+    if (m.vertices.capacity() < take[gi].vertices) m.vertices.reserve(take[gi].vertices * 9 / 8);
+    if (m.indices.capacity() < take[gi].indices) m.indices.reserve(take[gi].indices * 9 / 8);
+  }
+  for (size_t bi = 0; bi < buckets_.size(); ++bi) {
+    if (gatherOf_[bi] == kNoGather) continue;
+    Bucket& b = buckets_[bi];
+    const Mesh& src = *b.mesh;
+    const size_t gi = gatherOf_[bi];
     Mesh& dst = *gathers_[gi].mesh;
     Seen& s = seen[gi];
     if (dst.indices.empty()) {

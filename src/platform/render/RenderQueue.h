@@ -99,6 +99,9 @@ class RenderQueue {
   // Effect meshes kept for reuse, one per batch slot.
   std::vector<MeshRef> effectMeshes_;
   std::vector<Gather> gathers_;
+  // Per bucket, the gather its instances go to this frame.
+  static constexpr size_t kNoGather = ~size_t(0);
+  std::vector<size_t> gatherOf_;
   MeshRef quad_;
   int visible_ = 0, culled_ = 0, drawCalls_ = 0;
   int64_t triangles_ = 0;
