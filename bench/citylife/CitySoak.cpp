@@ -67,17 +67,17 @@ void Explain(const Pedestrian* a, int depth = 0) {
     std::printf(" (%.1f,%.1f grp %d)", tp.x, tp.z, t->signalGroup);
   }
   std::printf("\n");
-  if (t && t->giveWayRadius > 0.f) {
+  if (t && t->rules().giveWayRadius > 0.f) {
+    const WaypointRules& r = t->rules();
     std::printf("%*s gives way to %.1f,%.1f -> %.1f,%.1f within %.1f:", depth * 2, "",
-                t->giveWayFrom.x, t->giveWayFrom.z, t->giveWayTo.x, t->giveWayTo.z,
-                t->giveWayRadius);
+                r.giveWayFrom.x, r.giveWayFrom.z, r.giveWayTo.x, r.giveWayTo.z, r.giveWayRadius);
     for (const auto& c : a->manager->pooledPediParent->children()) {
       if (!c->activeSelf() || c.get() == a->sceneObject()) continue;
       const Vec3 q = c->position();
-      const Vec3 ab = t->giveWayTo - t->giveWayFrom;
-      const float u = math::Clamp01(glm::dot(q - t->giveWayFrom, ab) / glm::dot(ab, ab));
-      const Vec3 n = t->giveWayFrom + ab * u;
-      if (std::hypot(q.x - n.x, q.z - n.z) <= t->giveWayRadius)
+      const Vec3 ab = r.giveWayTo - r.giveWayFrom;
+      const float u = math::Clamp01(glm::dot(q - r.giveWayFrom, ab) / glm::dot(ab, ab));
+      const Vec3 n = r.giveWayFrom + ab * u;
+      if (std::hypot(q.x - n.x, q.z - n.z) <= r.giveWayRadius)
         std::printf(" %.1f,%.1f move %d", q.x, q.z,
                     int(c->GetBehaviour<Pedestrian>()->movementType));
     }

@@ -181,9 +181,9 @@ void Pedestrian::CheckTarget(const Waypoint* t, const Vec3& tp) {
 
 bool Pedestrian::SignalHolds() {
   Waypoint* t = target.Get();
-  if (t && t->laneJoinWithin > 0.f && TrafficSignals::JoinWaits(*this, *t)) return true;
+  if (t && t->rules().laneJoinWithin > 0.f && TrafficSignals::JoinWaits(*this, *t)) return true;
   if (t && t->letsIn && TrafficSignals::LetsIn(*this)) return true;
-  if (!t || (t->signalGroup < 0 && !(t->giveWayRadius > 0.f))) return false;
+  if (!t || (t->signalGroup < 0 && !(t->rules().giveWayRadius > 0.f))) return false;
   const float d = FlatDistance(sceneObject()->position(), t->sceneObject()->position());
   // Within a couple of metres it is already in the junction's mouth: clearing beats stopping.
   if (d > signalStopDistance || d < t->radius + 1.f) return false;
@@ -191,7 +191,7 @@ bool Pedestrian::SignalHolds() {
   if (t->signalGroup >= 0 && (!TrafficSignals::IsGreen(t->signalGroup, t->signalOffset, now) ||
                               !TrafficSignals::ExitHasRoom(*this, *t)))
     return true;
-  return t->giveWayRadius > 0.f && TrafficSignals::GivesWay(*this, *t);
+  return t->rules().giveWayRadius > 0.f && TrafficSignals::GivesWay(*this, *t);
 }
 
 void Pedestrian::FrontDetection(float dt) {

@@ -46,9 +46,10 @@ bool TrafficSignals::GivesWay(const Pedestrian& car, const Waypoint& at) {
   const PedestrianSystemManager* m = car.manager.Get();
   const SceneObject* pool = m ? m->pooledPediParent.Get() : nullptr;
   if (!pool) return false;
-  const Vec3 a = at.giveWayFrom, ab = at.giveWayTo - at.giveWayFrom;
+  const WaypointRules& rules = at.rules();
+  const Vec3 a = rules.giveWayFrom, ab = rules.giveWayTo - rules.giveWayFrom;
   const float len2 = ab.x * ab.x + ab.z * ab.z;
-  const float r2 = at.giveWayRadius * at.giveWayRadius;
+  const float r2 = rules.giveWayRadius * rules.giveWayRadius;
   for (const auto& c : pool->children()) {
     if (!c->activeSelf() || c.get() == car.sceneObject()) continue;
     const Vec3 p = c->position();
@@ -71,9 +72,10 @@ namespace {
 // Whether a car heading for `at` is changing lanes now: the node starts or carries a lane
 // change and the car is within its reach.
 bool Joining(const Vec3& p, const Waypoint& at) {
-  const Vec3 d = at.laneJoinDirection, node = at.sceneObject()->position();
-  return at.laneJoinWithin > 0.f && std::hypot(d.x, d.z) > 0.5f &&
-         std::hypot(node.x - p.x, node.z - p.z) <= at.laneJoinWithin;
+  const WaypointRules& rules = at.rules();
+  const Vec3 d = rules.laneJoinDirection, node = at.sceneObject()->position();
+  return rules.laneJoinWithin > 0.f && std::hypot(d.x, d.z) > 0.5f &&
+         std::hypot(node.x - p.x, node.z - p.z) <= rules.laneJoinWithin;
 }
 // Where q stands against the lane a change at `at` joins, measured from p: along the lane
 // and sideways off its middle.
@@ -81,7 +83,7 @@ struct LanePlace {
   float along, beside;
 };
 LanePlace PlaceIn(const Waypoint& at, const Vec3& p, const Vec3& q) {
-  const Vec3 d = at.laneJoinDirection, o = at.laneJoinAt;
+  const Vec3 d = at.rules().laneJoinDirection, o = at.rules().laneJoinAt;
   return {(q.x - p.x) * d.x + (q.z - p.z) * d.z, (q.x - o.x) * d.z - (q.z - o.z) * d.x};
 }
 bool SameWay(const SceneObject& o, const Vec3& dir) {
@@ -103,7 +105,7 @@ bool TrafficSignals::JoinWaits(const Pedestrian& car, const Waypoint& at) {
     // always goes.
     if (q.along < 0.f || (q.along == 0.f && c.get() > self)) continue;
     if (q.along > kJoinAhead) continue;
-    const Vec3 d = c->position() - p, dir = at.laneJoinDirection;
+    const Vec3 d = c->position() - p, dir = at.rules().laneJoinDirection;
     const bool inLane = std::fabs(q.beside) <= kJoinHalfWidth;
     // Straight ahead, in the lane this one leaves: its rays, turned for the change, pass by.
     const bool inFront = std::fabs(d.x * dir.z - d.z * dir.x) <= kJoinHalfWidth;
@@ -133,7 +135,8 @@ bool TrafficSignals::LetsIn(const Pedestrian& car) {
     const LanePlace them = PlaceIn(*t, p, q), me = PlaceIn(*t, p, p);
     if (them.along < 0.f || (them.along == 0.f && c.get() > self) || them.along > kJoinBeside)
       continue;
-    if (std::fabs(me.beside) <= kJoinHalfWidth && SameWay(*self, t->laneJoinDirection)) return true;
+    if (std::fabs(me.beside) <= kJoinHalfWidth && SameWay(*self, t->rules().laneJoinDirection))
+      return true;
   }
   return false;
 }

@@ -29,7 +29,7 @@ struct TrafficSignals {
   /// for a junction it has not entered (otherWaits) stands behind that junction's stop line,
   /// off every way through a junction. Stopping for either would hold both up for good.
   static bool PassesBy(const Vec3& heading, const Vec3& otherHeading, bool otherWaits);
-  /// Whether a car heading for a node that asks it to give way (Waypoint::giveWayRadius) must
+  /// Whether a car heading for a node that asks it to give way (WaypointRules::giveWayRadius) must
   /// wait: another car of its pool is on the stretch it gives way to, driving or standing,
   /// unless it stands at its own stop line (an oncoming car waiting to turn left too turns
   /// clear of this one).
@@ -38,7 +38,7 @@ struct TrafficSignals {
   /// in the first car lengths past the node after the entry (where the junction is left). A
   /// car that went in without room would stand in the crossing, in the cross stream's way.
   static bool ExitHasRoom(const Pedestrian& car, const Waypoint& entry);
-  /// Whether a car heading for a node where it changes lanes (Waypoint::laneJoinWithin) must
+  /// Whether a car heading for a node where it changes lanes (WaypointRules::laneJoinWithin) must
   /// hold: a car in the lane it joins is ahead of it, alongside (centres within kJoinBeside)
   /// or standing within kJoinAhead, or one stands that near straight ahead of it (where its
   /// rays, turned for the change, pass by). The car further along the lane goes first: one behind

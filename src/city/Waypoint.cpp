@@ -17,7 +17,14 @@ namespace {
 uint64_t g_waypointSerial = 0;
 }  // namespace
 
+const WaypointRules Waypoint::kNoRules;
+
 Waypoint::Waypoint() : serial_(++g_waypointSerial) {}
+
+WaypointRules& Waypoint::EditRules() {
+  if (!rules_) rules_ = std::make_unique<WaypointRules>();
+  return *rules_;
+}
 
 Waypoint::~Waypoint() {
   if (index_) index_->Remove(*this);

@@ -3,6 +3,7 @@
 // free member of its manager's pool on itself, facing the next node, when nothing stands near.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/object/Behaviour.h"
 #include "platform/object/Layers.h"
@@ -12,6 +13,21 @@ namespace velmora {
 
 class PedestrianSystemManager;
 class WaypointIndex;
+
+/// What a traffic node asks of a car heading for it besides the signal. Few nodes ask
+/// anything, so a node holds its rules apart, made when first set.
+struct WaypointRules {
+  /// Give way (stop short of the node as for a red signal) while another car is within
+  /// giveWayRadius of the stretch giveWayFrom -> giveWayTo, such as the oncoming lanes a left
+  /// turn crosses (TrafficSignals::GivesWay). 0: no one.
+  float giveWayRadius = 0.f;
+  Vec3 giveWayFrom{0.f}, giveWayTo{0.f};
+  /// Change lanes, into the lane through laneJoinAt that runs along laneJoinDirection; from
+  /// laneJoinWithin metres before the node hold while a car in that lane is beside it or just
+  /// ahead (TrafficSignals::JoinWaits). 0: no change.
+  float laneJoinWithin = 0.f;
+  Vec3 laneJoinAt{0.f}, laneJoinDirection{0.f};
+};
 
 class Waypoint : public Behaviour {
  public:
@@ -34,16 +50,10 @@ class Waypoint : public Behaviour {
   LayerMask occluders = LayerMask::Nothing();
   /// The junction's offset into the signal cycle, seconds.
   float signalOffset = 0.f;
-  /// A car heading here gives way (stops short of it as for a red signal) while another car
-  /// is within giveWayRadius of the stretch giveWayFrom -> giveWayTo, such as the oncoming
-  /// lanes a left turn crosses (TrafficSignals::GivesWay). 0: no one.
-  float giveWayRadius = 0.f;
-  Vec3 giveWayFrom{0.f}, giveWayTo{0.f};
-  /// A car heading here changes lanes, into the lane through laneJoinAt that runs along
-  /// laneJoinDirection; from laneJoinWithin metres before the node it holds while a car in
-  /// that lane is beside it or just ahead (TrafficSignals::JoinWaits). 0: no change.
-  float laneJoinWithin = 0.f;
-  Vec3 laneJoinAt{0.f}, laneJoinDirection{0.f};
+  /// The node's lane rules, if any (all off for most nodes).
+  const WaypointRules& rules() const { return rules_ ? *rules_ : kNoRules; }
+  /// The node's lane rules to set, made on first use.
+  WaypointRules& EditRules();
   /// A car heading here drives a lane another chain changes into: it lets a car changing in
   /// ahead of it go first (TrafficSignals::LetsIn).
   bool letsIn = false;
@@ -69,14 +79,16 @@ class Waypoint : public Behaviour {
 
  private:
   friend class WaypointIndex;
-  uint64_t serial_;
-  WaypointIndex* index_ = nullptr;
   // Where the index keeps it: a cell (placed) or the list still to be placed, and its slot there.
   bool placed_ = false;
-  size_t slot_ = 0;
+  uint32_t slot_ = 0;
+  int placedLayer_ = 0;  // the layer and transform stamp it was placed with
+  uint64_t placedStamp_ = 0;
   uint64_t cellKey_ = 0;
-  uint64_t placedStamp_ = 0;  // the transform stamp and layer it was placed with
-  int placedLayer_ = 0;
+  uint64_t serial_;
+  WaypointIndex* index_ = nullptr;
+  std::unique_ptr<WaypointRules> rules_;
+  static const WaypointRules kNoRules;
 };
 
 }  // namespace velmora

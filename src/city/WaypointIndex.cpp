@@ -40,7 +40,7 @@ void WaypointIndex::Add(Waypoint& w) {
   if (w.index_) w.index_->Remove(w);
   w.index_ = this;
   w.placed_ = false;
-  w.slot_ = unsettled_.size();
+  w.slot_ = uint32_t(unsettled_.size());
   unsettled_.push_back(&w);
   ++count_;
 }

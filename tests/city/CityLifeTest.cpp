@@ -375,9 +375,8 @@ TEST_F(StreetTest, ACarGivesWayToCarsOnTheStretchItsNodeNames) {
   auto* agent = car->GetBehaviour<Pedestrian>();
   auto* them = other->GetBehaviour<Pedestrian>();
   Waypoint* at = Node(3);
-  at->giveWayFrom = {50.f, 0.f, 3.f};
-  at->giveWayTo = {110.f, 0.f, 3.f};
-  at->giveWayRadius = 2.f;
+  at->EditRules() = {
+      .giveWayRadius = 2.f, .giveWayFrom = {50.f, 0.f, 3.f}, .giveWayTo = {110.f, 0.f, 3.f}};
   at->signalGroup = 0;
   struct Case {
     const char* what;
@@ -414,9 +413,8 @@ TEST_F(StreetTest, ALeftTurnWaitsShortOfItsStopLineUntilTheOncomingWayIsClear) {
   content::BuildWaypointChain(*manager, west, true);
   Waypoint* entry = Node(3);
   entry->signalGroup = 0;  // green for the first seconds
-  entry->giveWayFrom = {60.f, 0.f, 3.f};
-  entry->giveWayTo = {90.f, 0.f, 3.f};
-  entry->giveWayRadius = 2.f;
+  entry->EditRules() = {
+      .giveWayRadius = 2.f, .giveWayFrom = {60.f, 0.f, 3.f}, .giveWayTo = {90.f, 0.f, 3.f}};
   SceneObject* stalled = StalledCar({64.f, 0.75f, 3.f});
   content::MakeTrafficAgent(manager->pooledPediParent.Get(), 1);
   SceneObject* car = PlaceCar(0);
@@ -509,9 +507,9 @@ TEST_F(StreetTest, AtALaneChangeTheCarFurtherAlongGoesFirst) {
   auto* agent = car->GetBehaviour<Pedestrian>();
   auto* them = other->GetBehaviour<Pedestrian>();
   Waypoint* join = Node(1);
-  join->laneJoinAt = {20.f, 0.f, 3.5f};
-  join->laneJoinDirection = {1.f, 0.f, 0.f};
-  join->laneJoinWithin = 1e6f;
+  join->EditRules() = {.laneJoinWithin = 1e6f,
+                       .laneJoinAt = {20.f, 0.f, 3.5f},
+                       .laneJoinDirection = {1.f, 0.f, 0.f}};
   const Quat east = math::LookRotation({1.f, 0.f, 0.f}),
              west = math::LookRotation({-1.f, 0.f, 0.f});
   car->SetPositionAndRotation({10.f, 0.f, 0.5f}, east);
@@ -551,7 +549,7 @@ TEST_F(StreetTest, AtALaneChangeTheCarFurtherAlongGoesFirst) {
         Behind{"ahead of it", 12.f, 1e6f, false}, Behind{"two lengths behind", 3.f, 1e6f, false},
         Behind{"behind one not yet changing", 7.f, 3.f, false}}) {
     other->SetPositionAndRotation({c.x, 0.f, 3.5f}, east);
-    join->laneJoinWithin = c.reach;
+    join->EditRules().laneJoinWithin = c.reach;
     EXPECT_EQ(TrafficSignals::LetsIn(*them), c.letsIn) << c.what;
   }
 }

@@ -226,16 +226,17 @@ TEST_F(LaneLoopsSceneTest, LeftTurnsGiveWayToTheOncomingLanes) {
     const Vec3 in = glm::normalize(p - prevOf[w]->sceneObject()->position());
     const Vec3 out = glm::normalize(w->nextWaypoint->sceneObject()->position() - p);
     const bool left = w->signalGroup >= 0 && in.z * out.x - in.x * out.z < -0.3f;
-    if (!(w->giveWayRadius > 0.f)) continue;
+    const WaypointRules& rules = w->rules();
+    if (!(rules.giveWayRadius > 0.f)) continue;
     EXPECT_TRUE(left) << "a node at " << p.x << ", " << p.z << " gives way but turns no left";
     if (!left) continue;
     ++lefts;
     const Vec3 leftOf{-in.z, 0.f, in.x};
-    for (const Vec3& end : {w->giveWayFrom, w->giveWayTo})
+    for (const Vec3& end : {rules.giveWayFrom, rules.giveWayTo})
       EXPECT_GT(glm::dot(end - p, leftOf), 1.f)
           << "the stretch lies left of the approach at " << p.x << ", " << p.z;
-    EXPECT_GT(glm::dot(w->giveWayTo - p, in), 20.f) << "it reaches across the junction";
-    EXPECT_LT(glm::dot(w->giveWayFrom - p, in), 3.f) << "it starts at this side";
+    EXPECT_GT(glm::dot(rules.giveWayTo - p, in), 20.f) << "it reaches across the junction";
+    EXPECT_LT(glm::dot(rules.giveWayFrom - p, in), 3.f) << "it starts at this side";
   }
   EXPECT_GT(lefts, 5);
 }

@@ -606,11 +606,12 @@ void MarkLaneJoins(PedestrianSystemManager& traffic, size_t firstNode,
                         ? traffic.waypointObjects[n]->GetBehaviour<Waypoint>()
                         : nullptr;
       if (!w) continue;
-      w->laneJoinAt = j.at;
-      w->laneJoinDirection = j.direction;
+      WaypointRules& rules = w->EditRules();
+      rules.laneJoinAt = j.at;
+      rules.laneJoinDirection = j.direction;
       // Before the slant it holds only in the last metres of its own lane; on the slant,
       // anywhere.
-      w->laneJoinWithin = i == j.first ? w->radius + 3.f : kOnTheSlant;
+      rules.laneJoinWithin = i == j.first ? w->radius + 3.f : kOnTheSlant;
     }
 }
 
@@ -620,9 +621,10 @@ void MarkLanesJoined(PedestrianSystemManager& traffic) {
     if (Waypoint* w = o.Get() ? o->GetBehaviour<Waypoint>() : nullptr) nodes.push_back(w);
   int marked = 0;
   for (const Waypoint* start : nodes) {
-    if (!(start->laneJoinWithin > 0.f) || start->laneJoinWithin >= kOnTheSlant) continue;
-    const Vec3 d = start->laneJoinDirection, s = start->sceneObject()->position();
-    const float length = (start->laneJoinAt.x - s.x) * d.x + (start->laneJoinAt.z - s.z) * d.z;
+    const WaypointRules& r = start->rules();
+    if (!(r.laneJoinWithin > 0.f) || r.laneJoinWithin >= kOnTheSlant) continue;
+    const Vec3 d = r.laneJoinDirection, s = start->sceneObject()->position();
+    const float length = (r.laneJoinAt.x - s.x) * d.x + (r.laneJoinAt.z - s.z) * d.z;
     for (Waypoint* w : nodes) {
       const Waypoint* next = w->nextWaypoint.Get();
       if (!next || w->letsIn) continue;
@@ -630,7 +632,7 @@ void MarkLanesJoined(PedestrianSystemManager& traffic) {
       const float l = std::hypot(to.x, to.z);
       if (!(l > 1e-3f) || (to.x * d.x + to.z * d.z) / l < 0.9f) continue;
       const float along = (p.x - s.x) * d.x + (p.z - s.z) * d.z;
-      const float beside = (p.x - start->laneJoinAt.x) * d.z - (p.z - start->laneJoinAt.z) * d.x;
+      const float beside = (p.x - r.laneJoinAt.x) * d.z - (p.z - r.laneJoinAt.z) * d.x;
       // A car heading here may be a node's spacing short of it: from two car lengths and a
       // node before the change to a node past its end.
       if (std::fabs(beside) < 1.f && along > -20.f && along < length + 12.f) {
@@ -761,9 +763,10 @@ void AddGiveWays(PedestrianSystemManager& traffic, const city::CityLayout& layou
     // From this side's stop line to a car's length before the far one.
     const Vec3 middle = c + leftOf * ((lo + hi) * 0.5f);
     const float near = glm::dot(p - c, in);  // negative
-    w->giveWayFrom = middle + in * near;
-    w->giveWayTo = middle + in * (-near + 20.f);
-    w->giveWayRadius = (hi - lo) * 0.5f + across->LaneWidth() * 0.5f;
+    WaypointRules& rules = w->EditRules();
+    rules.giveWayFrom = middle + in * near;
+    rules.giveWayTo = middle + in * (-near + 20.f);
+    rules.giveWayRadius = (hi - lo) * 0.5f + across->LaneWidth() * 0.5f;
     ++lefts;
   }
   Log::Info("City life: traffic gives way at ", lefts, " left turns");

@@ -69,7 +69,7 @@ SceneObject* MakeTrafficAgent(SceneObject* pool, int model, const CityLifeDef& d
 void BuildWaypointChain(PedestrianSystemManager& manager, const std::vector<Vec3>& points,
                         bool traffic, const std::vector<Vec3>& junctions = {},
                         float spacing = 0.f);
-/// Where the traffic chains give way (Waypoint::giveWayRadius): a junction entry whose way
+/// Where the traffic chains give way (WaypointRules::giveWayRadius): a junction entry whose way
 /// through turns left gives way to the oncoming half of the road across, from a car's length
 /// before its stop line to this side's. Looks at every traffic waypoint of the manager.
 void AddGiveWays(PedestrianSystemManager& traffic, const city::CityLayout& layout);
@@ -117,7 +117,8 @@ std::vector<std::vector<Vec3>> DerivedLaneLoops(
     const city::CityLayout& layout, float spacing = 0.f,
     std::vector<std::vector<LaneJoin>>* joins = nullptr);
 /// Marks the waypoints of a chain built from points one node a point (no spacing), starting
-/// at node `firstNode` of the manager, where the chain changes lanes (Waypoint::laneJoinWithin).
+/// at node `firstNode` of the manager, where the chain changes lanes
+/// (WaypointRules::laneJoinWithin).
 void MarkLaneJoins(PedestrianSystemManager& traffic, size_t firstNode,
                    const std::vector<LaneJoin>& joins);
 /// Marks every traffic waypoint on a lane that a lane change joins, from a couple of car

@@ -72,13 +72,19 @@ Routine Behaviour::InvokeRoutine(float delay, float rate, std::function<void()> 
   }
 }
 
+std::function<void(const std::any&)>* Behaviour::FindMessage(const std::string& name) {
+  if (messages_)
+    for (auto& [n, fn] : *messages_)
+      if (n == name) return &fn;
+  return nullptr;
+}
+
 void Behaviour::Invoke(const std::string& name, float delay) {
-  for (auto& [n, fn] : messages_)
-    if (n == name) {
-      auto call = fn;
-      Invoke(name, delay, [call] { call(std::any{}); });
-      return;
-    }
+  if (auto* fn = FindMessage(name)) {
+    auto call = *fn;
+    Invoke(name, delay, [call] { call(std::any{}); });
+    return;
+  }
   Log::Error("Trying to Invoke method: ", typeid(*this).name(), ".", name, " couldn't be called.");
 }
 
@@ -88,15 +94,14 @@ void Behaviour::Invoke(const std::string& name, float delay, std::function<void(
 }
 
 void Behaviour::InvokeRepeating(const std::string& name, float delay, float rate) {
-  for (auto& [n, fn] : messages_)
-    if (n == name) {
-      auto call = fn;
-      if (auto* w = World::Current())
-        w->routines.Start(Id().Key(),
-                          InvokeRoutine(delay, std::max(rate, 0.f), [call] { call(std::any{}); }),
-                          name);
-      return;
-    }
+  if (auto* fn = FindMessage(name)) {
+    auto call = *fn;
+    if (auto* w = World::Current())
+      w->routines.Start(Id().Key(),
+                        InvokeRoutine(delay, std::max(rate, 0.f), [call] { call(std::any{}); }),
+                        name);
+    return;
+  }
   Log::Error("Trying to Invoke method: ", typeid(*this).name(), ".", name, " couldn't be called.");
 }
 
@@ -115,12 +120,13 @@ bool Behaviour::IsInvoking(const std::string& name) const {
 }
 
 void Behaviour::RegisterMessage(const std::string& name, std::function<void(const std::any&)> fn) {
-  for (auto& [n, f] : messages_)
-    if (n == name) {
-      f = std::move(fn);
-      return;
-    }
-  messages_.emplace_back(name, std::move(fn));
+  if (auto* f = FindMessage(name)) {
+    *f = std::move(fn);
+    return;
+  }
+  // Most behaviours never register one: the list is made for the first.
+  if (!messages_) messages_ = std::make_unique<Messages>();
+  messages_->emplace_back(name, std::move(fn));
 }
 
 void Behaviour::RegisterMessage(const std::string& name, std::function<void()> fn) {
@@ -128,12 +134,11 @@ void Behaviour::RegisterMessage(const std::string& name, std::function<void()> f
 }
 
 bool Behaviour::ReceiveMessage(const std::string& name, const std::any& arg) {
-  for (auto& [n, fn] : messages_)
-    if (n == name) {
-      auto call = fn;  // the receiver may register more messages while it runs
-      call(arg);
-      return true;
-    }
+  if (auto* fn = FindMessage(name)) {
+    auto call = *fn;  // the receiver may register more messages while it runs
+    call(arg);
+    return true;
+  }
   return false;
 }
 

@@ -2,6 +2,7 @@
 // A behaviour: game code attached to a scene object and driven by the runtime's hooks.
 #include <any>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,7 +99,10 @@ class Behaviour : public Object {
   friend class SceneObject;
   Routine InvokeRoutine(float delay, float rate, std::function<void()> fn);
 
-  SceneObject* object_ = nullptr;
+  using Messages = std::vector<std::pair<std::string, std::function<void(const std::any&)>>>;
+  std::function<void(const std::any&)>* FindMessage(const std::string& name);
+
+  // The flags first, so they fill the object base's tail.
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
@@ -110,7 +114,8 @@ class Behaviour : public Object {
   uint32_t restToken_ = 0;  // bumped by every pause change: a rest's wake-up is for one rest
   int listIndex_[3] = {-1, -1, -1};
   int allIndex_ = -1;
-  std::vector<std::pair<std::string, std::function<void(const std::any&)>>> messages_;
+  SceneObject* object_ = nullptr;
+  std::unique_ptr<Messages> messages_;  // made by the first RegisterMessage
 };
 
 }  // namespace velmora

@@ -1,6 +1,9 @@
 #include "Layers.h"
 
 #include <array>
+#include <mutex>
+#include <ostream>
+#include <unordered_set>
 
 #include "platform/object/Log.h"
 
@@ -54,6 +57,30 @@ LayerMask LayerMask::GetMask(std::initializer_list<const char*> names) {
     if (l >= 0) v |= 1u << l;
   }
   return LayerMask(v);
+}
+
+const std::string& Tag::Intern(std::string_view text) {
+  // Tags are few and live for the run: the set only grows. Its nodes never move, so the texts
+  // handed out stay where they are.
+  struct Texts {
+    std::mutex lock;
+    std::unordered_set<std::string> set;
+  };
+  static Texts* texts = new Texts;  // outlives every object, static ones included
+  std::lock_guard<std::mutex> hold(texts->lock);
+  std::string key(text);
+  auto it = texts->set.find(key);
+  if (it == texts->set.end()) it = texts->set.insert(std::move(key)).first;
+  return *it;
+}
+
+Tag::Tag() {
+  static const std::string* const untagged = &Intern("Untagged");
+  text_ = untagged;
+}
+
+std::ostream& operator<<(std::ostream& os, const Tag& t) {
+  return os << t.str();
 }
 
 }  // namespace velmora

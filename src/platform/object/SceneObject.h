@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/object/Layers.h"
 #include "platform/object/Math.h"
 #include "platform/object/Object.h"
 
@@ -21,9 +22,15 @@ class SceneObject final : public Object {
   explicit SceneObject(std::string name = "GameObject");
   ~SceneObject() override;
 
-  std::string name;
-  std::string tag = "Untagged";
+ private:
+  // First, so they fill the object base's tail; a city holds some twenty thousand objects.
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+
+ public:
   int layer = 0;
+  std::string name;
+  Tag tag;
   bool CompareTag(std::string_view t) const { return tag == t; }
 
   // --- activation ---
@@ -142,8 +149,6 @@ class SceneObject final : public Object {
   mutable uint64_t worldStamp_ = 0;  // the transformStamp() world_ was worked out at
   uint64_t stamp_ = 1;
 
-  bool activeSelf_ = true;
-  bool activeInHierarchy_ = true;
   SceneObject* parent_ = nullptr;
   Scene* scene_ = nullptr;
   std::vector<std::unique_ptr<SceneObject>> children_;

@@ -430,6 +430,15 @@ void World::Forget(Behaviour* b) {
   needsCompact_ = true;
 }
 
+namespace {
+// A scene's first frame lists every new behaviour for every hook until it shows it has none;
+// once they have left, the lists give back what they held for them.
+template <class T>
+void GiveBackSpare(std::vector<T>& v) {
+  if (v.capacity() > 2 * v.size() + 1024) v.shrink_to_fit();
+}
+}  // namespace
+
 void World::Compact() {
   if (!needsCompact_) return;
   needsCompact_ = false;
@@ -445,6 +454,8 @@ void World::Compact() {
       }
     l.resize(w);
     runs.resize(w);
+    GiveBackSpare(l);
+    GiveBackSpare(runs);
   }
   size_t w = 0;
   for (size_t r = 0; r < all_.size(); ++r)
@@ -453,6 +464,7 @@ void World::Compact() {
       all_[w++] = all_[r];
     }
   all_.resize(w);
+  GiveBackSpare(all_);
 }
 
 // --- lookups ---
