@@ -1,8 +1,16 @@
 // A HUD-sized canvas: about 280 widgets carrying 2,000 characters of text, laid out and
 // batched every frame (what the renderer's UI pass asks of the toolkit).
+//   BM_UiLayoutAndBatch, BM_ScrolledListFrame: the toolkit alone, headless.
+//   BM_UiDrawnFrame:       the same HUD drawn by the GL ES renderer at 1280x720 (llvmpipe),
+//                          nothing changing: the UI pass's frame time.
+//   BM_UiDrawnFrameNewGlyph: the same, with a label showing a character the atlas does not
+//                          hold yet each frame (a counter, a name typed in, a new screen):
+//                          what adding a glyph to the atlas costs in the driver.
 #include <benchmark/benchmark.h>
 
 #include <string>
+
+#include "OffscreenRuntime.h"
 
 #include "platform/render/Screen.h"
 #include "platform/runtime/Runtime.h"
@@ -90,6 +98,67 @@ void BM_ScrolledListFrame(benchmark::State& state) {
   state.counters["quads"] = double(draw.indices.size() / 6);
 }
 BENCHMARK(BM_ScrolledListFrame)->Unit(benchmark::kMicrosecond);
+
+// The HUD on the offscreen renderer, made once for every drawn benchmark.
+struct DrawnHud {
+  bench::OffscreenRuntime out = bench::MakeOffscreenRuntime("velmora-ui-bench");
+  Text* label = nullptr;
+  DrawnHud() {
+    out.runtime->world().CreateScene("Bench", 1);
+    Canvas* canvas = ui::CreateCanvas("Canvas");
+    BuildHud(canvas);
+    label = ui::CreateText(canvas->sceneObject(), "New", {Vec2(0.5f), Vec2(0.f, 450.f), Vec2(400.f, 60.f)}, "", 22);
+    out.runtime->Frame(1.f / 60.f);
+  }
+};
+DrawnHud& Hud() {
+  static DrawnHud hud;
+  return hud;
+}
+
+// Code points DejaVu Sans draws (Latin extended, IPA, Greek, Cyrillic, Latin and Greek
+// additional), each new to the atlas.
+std::string NextNewCharacter() {
+  static const char32_t kRanges[][2] = {{0x100, 0x24F}, {0x250, 0x2AF}, {0x391, 0x3CE}, {0x400, 0x52F}, {0x1E00, 0x1EFF}};
+  static size_t range = 0;
+  static char32_t cp = kRanges[0][0];
+  if (cp > kRanges[range][1]) {
+    range = (range + 1) % std::size(kRanges);
+    cp = kRanges[range][0];
+  }
+  const char32_t c = cp++;
+  std::string s;
+  if (c < 0x800) {
+    s += char(0xC0 | (c >> 6));
+  } else {
+    s += char(0xE0 | (c >> 12));
+    s += char(0x80 | ((c >> 6) & 0x3F));
+  }
+  s += char(0x80 | (c & 0x3F));
+  return s;
+}
+
+void BM_UiDrawnFrame(benchmark::State& state) {
+  DrawnHud& hud = Hud();
+  if (!hud.out.render->ready()) return state.SkipWithError("no GL ES context");
+  for (auto _ : state) {
+    hud.out.runtime->Frame(1.f / 60.f);
+    hud.out.render->Finish();
+  }
+}
+BENCHMARK(BM_UiDrawnFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_UiDrawnFrameNewGlyph(benchmark::State& state) {
+  DrawnHud& hud = Hud();
+  if (!hud.out.render->ready()) return state.SkipWithError("no GL ES context");
+  for (auto _ : state) {
+    hud.label->text = "Fare " + NextNewCharacter();
+    hud.out.runtime->Frame(1.f / 60.f);
+    hud.out.render->Finish();
+  }
+}
+// A fixed count: the characters run out after about 1,400 frames.
+BENCHMARK(BM_UiDrawnFrameNewGlyph)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 
 }  // namespace
 }  // namespace velmora
