@@ -318,6 +318,46 @@ TEST_F(GlRenderTest, UiPassDrawsPixelCommandsWithTextureAndClip) {
   EXPECT_EQ(render->stats().uiCommands, 2);
 }
 
+// An Alpha8 texture (the UI atlas) draws as white with its alpha, tinted by the vertex
+// colour; a partial change reaches the GPU and leaves the texels beside it as they were.
+TEST_F(GlRenderTest, AlphaTexturesDrawWhiteWithTheirAlphaAndTakePartialChanges) {
+  auto tex = std::make_shared<Texture>(4, 1, TexelFormat::Alpha8, "Mask");
+  tex->linearFilter = false;
+  tex->mutablePixels() = {255, 255, 0, 0};
+  tex->MarkDirty();
+  const int id = UiPassSources::Add([tex](UiDrawList& out, int, int) {
+    // Four columns of the screen, each sampling its own texel, tinted green.
+    for (int i = 0; i < 4; ++i) {
+      const float x0 = float(i) * 40.f, x1 = x0 + 40.f, u = (float(i) + 0.5f) / 4.f;
+      const uint32_t base = uint32_t(out.vertices.size()), first = uint32_t(out.indices.size());
+      for (Vec2 p : {Vec2(x0, 0.f), Vec2(x1, 0.f), Vec2(x1, 90.f), Vec2(x0, 90.f)})
+        out.vertices.push_back({p.x, p.y, u, 0.5f, 0x00FF00FFu});
+      out.indices.insert(out.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+      out.commands.push_back({tex, {}, first, 6});
+    }
+  });
+  auto columns = [&] {
+    std::vector<uint32_t> rgb;
+    for (int i = 0; i < 4; ++i) rgb.push_back(Pixel(i * 40 + 20, 45) >> 8);
+    return rgb;
+  };
+  Frames(1);
+  EXPECT_EQ(columns(), (std::vector<uint32_t>{0x00FF00u, 0x00FF00u, 0xFF0000u, 0xFF0000u}));
+  tex->mutablePixels()[2] = 255;
+  tex->MarkDirty({2, 0, 1, 1});
+  Frames(1);
+  EXPECT_EQ(columns(), (std::vector<uint32_t>{0x00FF00u, 0x00FF00u, 0x00FF00u, 0xFF0000u}));
+  // Texels changed without saying so stay as the GPU has them until a change covers them.
+  tex->mutablePixels() = {0, 255, 255, 255};
+  tex->MarkDirty({3, 0, 1, 1});
+  Frames(1);
+  EXPECT_EQ(columns(), (std::vector<uint32_t>{0x00FF00u, 0x00FF00u, 0x00FF00u, 0x00FF00u}));
+  tex->MarkDirty();
+  Frames(1);
+  EXPECT_EQ(columns(), (std::vector<uint32_t>{0xFF0000u, 0x00FF00u, 0x00FF00u, 0x00FF00u}));
+  UiPassSources::Remove(id);
+}
+
 TEST_F(GlRenderTest, CaptureWritesTheLastFrameAsPng) {
   Box({0, 0, 5}, Unlit(0x00FF00FFu));
   Frames(2);

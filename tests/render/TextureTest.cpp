@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 
+#include <array>
 #include <fstream>
 
 #include "platform/render/Texture.h"
@@ -76,6 +77,68 @@ TEST(TextureTest, ProceduralTexturesAreRgbaInRowOrder) {
   auto disc = Texture::SoftDisc(16);
   EXPECT_EQ(disc->pixels()[3], 0);                       // corner: clear
   EXPECT_GT(disc->pixels()[(8 * 16 + 8) * 4 + 3], 240);  // centre: solid
+}
+
+TEST(TextureTest, Alpha8TexelsAreWhiteWithTheirAlphaAndStayOneByteThroughAResize) {
+  Texture t(4, 2, TexelFormat::Alpha8, "mask");
+  EXPECT_EQ(t.pixels().size(), 8u);
+  t.mutablePixels()[1 * 4 + 3] = 0x7F;
+  EXPECT_EQ(t.TexelAt(3, 1), 0xFFFFFF7Fu);
+  EXPECT_EQ(t.TexelAt(0, 0), 0xFFFFFF00u);
+  EXPECT_EQ(t.TexelAt(4, 0), 0u) << "outside";
+  t.ResizeHeight(3);
+  EXPECT_EQ(t.pixels().size(), 12u);
+  EXPECT_EQ(t.TexelAt(3, 1), 0xFFFFFF7Fu) << "kept rows keep their texels";
+  auto rgba = Texture::Solid(0x11223344u);
+  EXPECT_EQ(rgba->TexelAt(0, 0), 0x11223344u);
+}
+
+// What a GPU copy at some version must take to be current: a rectangle of partial changes, or
+// everything (false).
+TEST(TextureTest, ChangesSinceAVersionAreTheRectangleOfThePartialOnesAfterIt) {
+  auto whole = [](const Texture& t, uint64_t v) {
+    TexelRect r;
+    return !t.ChangedSince(v, r);
+  };
+  auto rect = [](const Texture& t, uint64_t v) {
+    TexelRect r;
+    EXPECT_TRUE(t.ChangedSince(v, r)) << v;
+    return std::array<int, 4>{r.x, r.y, r.w, r.h};
+  };
+  Texture t(16, 8, TexelFormat::Alpha8);
+  const uint64_t v1 = t.version();
+  EXPECT_TRUE(whole(t, 0)) << "a copy that has nothing takes everything";
+  EXPECT_EQ(rect(t, v1), (std::array<int, 4>{0, 0, 0, 0}));
+  t.MarkDirty({1, 1, 2, 2});
+  const uint64_t v2 = t.version();
+  t.MarkDirty({5, 0, 1, 1});
+  t.MarkDirty({-3, -3, 4, 4});   // clipped to the texture: {0, 0, 1, 1}
+  t.MarkDirty({20, 0, 4, 4});    // all outside: no change at all
+  t.MarkDirty({2, 2, 0, 5});     // empty: no change either
+  const uint64_t v4 = t.version();
+  EXPECT_EQ(v4, v2 + 2);
+  struct Case {
+    uint64_t since;
+    std::array<int, 4> rect;
+  } cases[] = {{v1, {0, 0, 6, 3}}, {v2, {0, 0, 6, 1}}, {v2 + 1, {0, 0, 1, 1}}, {v4, {0, 0, 0, 0}}};
+  for (const Case& c : cases) EXPECT_EQ(rect(t, c.since), c.rect) << c.since;
+  EXPECT_TRUE(whole(t, v4 + 1)) << "a version this texture never had";
+
+  // Many small changes: the old ones fold into a rectangle that still covers them for any
+  // copy, the recent ones stay exact.
+  for (int i = 0; i < 200; ++i) t.MarkDirty({i % 16, 7, 1, 1});
+  EXPECT_EQ(rect(t, v1), (std::array<int, 4>{0, 0, 16, 8}));
+  EXPECT_EQ(rect(t, v4 + 180), (std::array<int, 4>{0, 7, 16, 1}));
+  EXPECT_EQ(rect(t, t.version() - 1), (std::array<int, 4>{199 % 16, 7, 1, 1}));
+
+  const uint64_t before = t.version();
+  t.MarkDirty();
+  EXPECT_TRUE(whole(t, before));
+  EXPECT_EQ(rect(t, t.version()), (std::array<int, 4>{0, 0, 0, 0}));
+  t.MarkDirty({0, 0, 1, 1});
+  const uint64_t small = t.version();
+  t.ResizeHeight(16);
+  EXPECT_TRUE(whole(t, small)) << "a new size is uploaded whole";
 }
 
 }  // namespace

@@ -158,23 +158,27 @@ TEST_F(TextLayoutTest, RichColourReachesTheGlyphs) {
   EXPECT_GT(t->glyphs().size(), 2u) << "without rich text the tags are text";
 }
 
-// The atlas texel a UV points at (its top-left corner's texel), as 0xRRGGBBAA.
-uint32_t AtlasTexel(Vec2 uv) {
-  const UiAtlas& atlas = UiAtlas::Get();
-  const auto& px = atlas.texture()->pixels();
-  const int x = std::clamp(int(uv.x * float(UiAtlas::kWidth)), 0, UiAtlas::kWidth - 1);
-  const int y = std::clamp(int(uv.y * float(atlas.height())), 0, atlas.height() - 1);
-  const uint8_t* t = &px[(size_t(y) * UiAtlas::kWidth + size_t(x)) * 4];
-  return uint32_t(t[0]) << 24 | uint32_t(t[1]) << 16 | uint32_t(t[2]) << 8 | t[3];
+// The texel a UV points at (its top-left corner's texel), as 0xRRGGBBAA.
+uint32_t TexelAt(const TextureRef& tex, Vec2 uv) {
+  const int x = std::clamp(int(uv.x * float(tex->width())), 0, tex->width() - 1);
+  const int y = std::clamp(int(uv.y * float(tex->height())), 0, tex->height() - 1);
+  return tex->TexelAt(x, y);
 }
+uint32_t AtlasTexel(Vec2 uv) { return TexelAt(UiAtlas::Get().texture(), uv); }
 
 TEST_F(TextLayoutTest, TheAtlasGrowsForLargeTextAndEverythingStillPointsAtItsPixels) {
   Canvas* canvas = ui::CreateCanvas("Canvas");
   const UiAtlas& atlas = UiAtlas::Get();
-  const std::vector<std::string> sprites = {"Coin", "Star", "Panel", "Lock"};
+  // The coloured sprites sit in their own texture, which the atlas growing leaves alone.
+  const std::vector<std::string> sprites = {"Coin", "Knob", "Star", "Panel", "Lock"};
   std::vector<uint32_t> before;
   auto centre = [](const SpriteRef& s) { return Vec2((s->uv.x + s->uv.z) * 0.5f, (s->uv.y + s->uv.w) * 0.5f); };
-  for (const std::string& name : sprites) before.push_back(AtlasTexel(centre(Sprites::Get(name))));
+  auto texel = [&](const std::string& name) {
+    const SpriteRef s = Sprites::Get(name);
+    return TexelAt(s->texture, centre(s));
+  };
+  for (const std::string& name : sprites) before.push_back(texel(name));
+  EXPECT_GT(before[0] >> 24, (before[0] >> 8) & 0xFFu) << "the coin keeps its gold: more red than blue";
   const uint32_t white = AtlasTexel(atlas.whiteUv());
   EXPECT_EQ(atlas.height(), UiAtlas::kStartHeight) << "a small UI needs no more";
 
@@ -187,10 +191,10 @@ TEST_F(TextLayoutTest, TheAtlasGrowsForLargeTextAndEverythingStillPointsAtItsPix
   for (Text* t : texts) t->glyphs();
   EXPECT_GT(atlas.height(), UiAtlas::kStartHeight);
   EXPECT_LE(atlas.height(), UiAtlas::kMaxHeight);
-  EXPECT_EQ(atlas.texture()->pixels().size(), size_t(UiAtlas::kWidth) * size_t(atlas.height()) * 4);
+  // One byte a texel: the atlas is alpha only.
+  EXPECT_EQ(atlas.texture()->pixels().size(), size_t(UiAtlas::kWidth) * size_t(atlas.height()));
 
-  for (size_t i = 0; i < sprites.size(); ++i)
-    EXPECT_EQ(AtlasTexel(centre(Sprites::Get(sprites[i]))), before[i]) << sprites[i];
+  for (size_t i = 0; i < sprites.size(); ++i) EXPECT_EQ(texel(sprites[i]), before[i]) << sprites[i];
   EXPECT_EQ(AtlasTexel(atlas.whiteUv()), white);
   EXPECT_EQ(white, 0xFFFFFFFFu);
   // Every glyph of every label, laid out again after the growth, covers inked texels.

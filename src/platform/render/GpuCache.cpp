@@ -200,11 +200,31 @@ GLuint GpuCache::TextureHandle(const TextureRef& tex) {
   const bool sameOwner =
       !g.owner.owner_before(tex) && !tex.owner_before(g.owner) && !g.owner.expired();
   if (!g.handle) glGenTextures(1, &g.handle);
-  if (!sameOwner || g.version != tex->version()) {
-    glBindTexture(GL_TEXTURE_2D, g.handle);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width(), tex->height(), 0, GL_RGBA,
+  if (sameOwner && g.version == tex->version()) return g.handle;
+  glBindTexture(GL_TEXTURE_2D, g.handle);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  const bool alpha = tex->format() == TexelFormat::Alpha8;
+  const GLenum format = alpha ? GL_RED : GL_RGBA;
+  TexelRect changed;
+  if (sameOwner && g.width == tex->width() && g.height == tex->height() && g.format == tex->format() &&
+      tex->ChangedSince(g.version, changed)) {
+    // Only what changed (a glyph added to the UI atlas), not the whole texture again.
+    if (!changed.empty()) {
+      const size_t first = (size_t(changed.y) * size_t(tex->width()) + size_t(changed.x)) * size_t(tex->bytesPerTexel());
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, tex->width());
+      glTexSubImage2D(GL_TEXTURE_2D, 0, changed.x, changed.y, changed.w, changed.h, format, GL_UNSIGNED_BYTE,
+                      tex->pixels().data() + first);
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+      if (tex->mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+    }
+  } else {
+    glTexImage2D(GL_TEXTURE_2D, 0, alpha ? GL_R8 : GL_RGBA8, tex->width(), tex->height(), 0, format,
                  GL_UNSIGNED_BYTE, tex->pixels().data());
+    // An Alpha8 texel samples as white with its alpha, as an RGBA one would.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, alpha ? GL_ONE : GL_RED);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, alpha ? GL_ONE : GL_GREEN);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, alpha ? GL_ONE : GL_BLUE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, alpha ? GL_RED : GL_ALPHA);
     const GLint mag = tex->linearFilter ? GL_LINEAR : GL_NEAREST;
     GLint min = mag;
     if (tex->mipmaps) {
@@ -216,9 +236,12 @@ GLuint GpuCache::TextureHandle(const TextureRef& tex) {
     const GLint wrap = tex->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    g.version = tex->version();
-    g.owner = tex;
+    g.width = tex->width();
+    g.height = tex->height();
+    g.format = tex->format();
   }
+  g.version = tex->version();
+  g.owner = tex;
   return g.handle;
 }
 

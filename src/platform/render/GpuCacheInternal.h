@@ -64,6 +64,8 @@ class GpuCache {
     std::weak_ptr<Texture> owner;
     GLuint handle = 0;
     uint64_t version = 0;
+    int width = 0, height = 0;  // of the last whole upload
+    TexelFormat format = TexelFormat::Rgba8;
   };
   std::unordered_map<const Mesh*, GpuMesh> meshes_;
   std::unordered_map<const Texture*, GpuTexture> textures_;

@@ -18,9 +18,62 @@ Texture::Texture(int width, int height, std::vector<uint8_t> rgba, std::string n
     pixels_.assign(size_t(width_) * size_t(height_) * 4, 255);
 }
 
+Texture::Texture(int width, int height, TexelFormat format, std::string name)
+    : width_(width), height_(height), format_(format), name_(std::move(name)) {
+  if (width < 1 || height < 1) width_ = height_ = 1;
+  pixels_.assign(size_t(width_) * size_t(height_) * size_t(bytesPerTexel()), 0);
+}
+
+TexelRect TexelRect::Union(const TexelRect& o) const {
+  if (o.empty()) return *this;
+  if (empty()) return o;
+  const int x0 = std::min(x, o.x), y0 = std::min(y, o.y);
+  const int x1 = std::max(x + w, o.x + o.w), y1 = std::max(y + h, o.y + o.h);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+uint32_t Texture::TexelAt(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  const size_t i = size_t(y) * size_t(width_) + size_t(x);
+  if (format_ == TexelFormat::Alpha8) return 0xFFFFFF00u | pixels_[i];
+  const uint8_t* t = &pixels_[i * 4];
+  return uint32_t(t[0]) << 24 | uint32_t(t[1]) << 16 | uint32_t(t[2]) << 8 | t[3];
+}
+
+void Texture::MarkDirty() {
+  wholeVersion_ = ++version_;
+  changes_.clear();
+}
+
+void Texture::MarkDirty(TexelRect r) {
+  const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+  const int x1 = std::min(r.x + r.w, width_), y1 = std::min(r.y + r.h, height_);
+  if (x1 <= x0 || y1 <= y0) return;
+  changes_.push_back({++version_, {x0, y0, x1 - x0, y1 - y0}});
+  // The older half folds into one rectangle at the newest version among them: it still holds
+  // every change for a copy older than that, and the recent changes stay exact.
+  constexpr size_t kMaxChanges = 64;
+  if (changes_.size() > kMaxChanges) {
+    const size_t fold = changes_.size() / 2;
+    TexelRect all;
+    for (size_t i = 0; i < fold; ++i) all = all.Union(changes_[i].rect);
+    const uint64_t version = changes_[fold - 1].version;
+    changes_.erase(changes_.begin(), changes_.begin() + ptrdiff_t(fold));
+    changes_.insert(changes_.begin(), {version, all});
+  }
+}
+
+bool Texture::ChangedSince(uint64_t version, TexelRect& changed) const {
+  changed = {};
+  if (version < wholeVersion_ || version > version_) return false;
+  for (auto it = changes_.rbegin(); it != changes_.rend() && it->version > version; ++it)
+    changed = changed.Union(it->rect);
+  return true;
+}
+
 void Texture::ResizeHeight(int height) {
   height_ = std::max(height, 1);
-  pixels_.resize(size_t(width_) * size_t(height_) * 4, 0);
+  pixels_.resize(size_t(width_) * size_t(height_) * size_t(bytesPerTexel()), 0);
   pixels_.shrink_to_fit();
   MarkDirty();
 }

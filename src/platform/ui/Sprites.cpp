@@ -67,6 +67,8 @@ struct Shape {
   int w, h;
   Vec4 border;
   std::function<uint32_t(Vec2 p, Vec2 half)> fn;  // p relative to the centre
+  // Colours of its own (not white): drawn into the small RGBA texture beside the atlas.
+  bool coloured = false;
 };
 
 const std::vector<Shape>& Shapes() {
@@ -80,7 +82,7 @@ const std::vector<Shape>& Shapes() {
          const float shade = 1.f - 0.25f * std::clamp(-SdCircle(p, h.x - 10.f) / 10.f + 1.f, 0.f, 1.f) * (d < -8.f ? 0.f : 1.f);
          const uint32_t v = uint32_t(std::clamp(shade, 0.f, 1.f) * 255.f);
          return v << 24 | v << 16 | v << 8 | uint32_t(Coverage(d) * 255.f);
-       }},
+       }, true},
       {"Star", 128, 128, Vec4(0.f), [](Vec2 p, Vec2 h) { return White(Coverage(SdStar(p, h.x - 2.f, 0.45f))); }},
       {"Coin", 128, 128, Vec4(0.f), [](Vec2 p, Vec2 h) {
          const float d = SdCircle(p, h.x - 1.f);
@@ -91,7 +93,7 @@ const std::vector<Shape>& Shapes() {
          const float dark = std::max(Coverage(rim), Coverage(star));
          r = r * (1.f - dark * 0.25f), g = g * (1.f - dark * 0.3f), b = b * (1.f - dark * 0.5f);
          return uint32_t(r * 255.f) << 24 | uint32_t(g * 255.f) << 16 | uint32_t(b * 255.f) << 8 | uint32_t(Coverage(d) * 255.f);
-       }},
+       }, true},
       {"Arrow", 128, 128, Vec4(0.f), [](Vec2 p, Vec2) {
          const float head = SdTriangle(p, Vec2(60.f, 0.f), Vec2(0.f, -50.f), Vec2(0.f, 50.f));
          const float shaft = SdRoundBox(p - Vec2(-30.f, 0.f), Vec2(32.f, 18.f), 4.f);
@@ -132,36 +134,66 @@ const std::vector<Shape>& Shapes() {
 struct SpriteTable {
   // Mutable here so their UVs can follow the atlas when it grows.
   std::map<std::string, std::shared_ptr<Sprite>, std::less<>> byName;
+  // The coloured sprites, side by side with a transparent gutter.
+  TextureRef colours;
 };
+
+std::shared_ptr<Sprite> MakeSprite(const Shape& s, const TextureRef& texture, int x, int y) {
+  auto sp = std::make_shared<Sprite>();
+  sp->name = s.name;
+  sp->texture = texture;
+  const float ku = 1.f / float(texture->width()), kv = 1.f / float(texture->height());
+  sp->uv = Vec4(float(x) * ku, float(y) * kv, float(x + s.w) * ku, float(y + s.h) * kv);
+  sp->size = Vec2(float(s.w), float(s.h));
+  sp->border = s.border;
+  return sp;
+}
+
+// Draws s with its top-left texel at x, y: the alpha alone into an Alpha8 texture.
+void Draw(const Shape& s, Texture& texture, int x, int y) {
+  auto& px = texture.mutablePixels();
+  const int bpp = texture.bytesPerTexel();
+  const Vec2 half(float(s.w) * 0.5f, float(s.h) * 0.5f);
+  for (int j = 0; j < s.h; ++j)
+    for (int i = 0; i < s.w; ++i) {
+      const uint32_t c = s.fn(Vec2(float(i) + 0.5f, float(j) + 0.5f) - half, half);
+      uint8_t* t = &px[(size_t(y + j) * size_t(texture.width()) + size_t(x + i)) * size_t(bpp)];
+      if (bpp == 1) {
+        t[0] = uint8_t(c);
+      } else {
+        t[0] = uint8_t(c >> 24), t[1] = uint8_t(c >> 16), t[2] = uint8_t(c >> 8), t[3] = uint8_t(c);
+      }
+    }
+}
 
 SpriteTable& Table() {
   static SpriteTable t = [] {
     SpriteTable table;
+    int colourW = 0, colourH = 0;
+    for (const Shape& s : Shapes())
+      if (s.coloured) colourW += s.w + 2, colourH = std::max(colourH, s.h + 2);
+    table.colours = std::make_shared<Texture>(std::max(colourW, 1), std::max(colourH, 1), TexelFormat::Rgba8, "UiColourSprites");
+    table.colours->linearFilter = true;
     UiAtlas& atlas = UiAtlas::Get();
-    auto& px = atlas.texture()->mutablePixels();
+    int colourX = 1;
     for (const Shape& s : Shapes()) {
       int x = 0, y = 0;
+      if (s.coloured) {
+        x = colourX, y = 1;
+        colourX += s.w + 2;
+        Draw(s, *table.colours, x, y);
+        table.byName[s.name] = MakeSprite(s, table.colours, x, y);
+        continue;
+      }
       if (!atlas.Allocate(s.w, s.h, x, y)) {
         Log::Error("UI atlas: no room for sprite ", s.name);
         continue;
       }
-      const Vec2 half(float(s.w) * 0.5f, float(s.h) * 0.5f);
-      for (int j = 0; j < s.h; ++j)
-        for (int i = 0; i < s.w; ++i) {
-          const uint32_t c = s.fn(Vec2(float(i) + 0.5f, float(j) + 0.5f) - half, half);
-          uint8_t* t = &px[(size_t(y + j) * UiAtlas::kWidth + size_t(x + i)) * 4];
-          t[0] = uint8_t(c >> 24), t[1] = uint8_t(c >> 16), t[2] = uint8_t(c >> 8), t[3] = uint8_t(c);
-        }
-      auto sp = std::make_shared<Sprite>();
-      sp->name = s.name;
-      sp->texture = atlas.texture();
-      const float ku = 1.f / float(UiAtlas::kWidth), kv = 1.f / float(atlas.height());
-      sp->uv = Vec4(float(x) * ku, float(y) * kv, float(x + s.w) * ku, float(y + s.h) * kv);
-      sp->size = Vec2(float(s.w), float(s.h));
-      sp->border = s.border;
-      table.byName[s.name] = sp;
+      Draw(s, *atlas.texture(), x, y);
+      table.byName[s.name] = MakeSprite(s, atlas.texture(), x, y);
     }
     atlas.texture()->MarkDirty();
+    table.colours->MarkDirty();
     return table;
   }();
   return t;
@@ -175,10 +207,8 @@ UiAtlas& UiAtlas::Get() {
 }
 
 UiAtlas::UiAtlas() {
-  std::vector<uint8_t> px(size_t(kWidth) * kStartHeight * 4, 0);
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) std::fill_n(&px[(size_t(y) * kWidth + size_t(x)) * 4], 4, uint8_t(255));
-  texture_ = std::make_shared<Texture>(kWidth, kStartHeight, std::move(px), "UiAtlas");
+  texture_ = std::make_shared<Texture>(kWidth, kStartHeight, TexelFormat::Alpha8, "UiAtlas");
+  for (int y = 0; y < 4; ++y) std::fill_n(&texture_->mutablePixels()[size_t(y) * kWidth], 4, uint8_t(255));
   texture_->linearFilter = true;
   // The centre of the white block: the same texel at any atlas height.
   whiteUv_ = Vec2(2.f / float(kWidth), 2.f / float(kStartHeight));
@@ -223,7 +253,8 @@ bool UiAtlas::Grow() {
   if (old >= kMaxHeight) return false;
   texture_->ResizeHeight(std::min(old * 2, kMaxHeight));
   const float k = float(old) / float(height());
-  for (auto& [name, sprite] : Table().byName) sprite->uv.y *= k, sprite->uv.w *= k;
+  for (auto& [name, sprite] : Table().byName)
+    if (sprite->texture == texture_) sprite->uv.y *= k, sprite->uv.w *= k;
   whiteUv_.y *= k;
   return true;
 }
@@ -232,12 +263,12 @@ void UiAtlas::ResetGlyphArea() {
   // Sprites are made first; everything after them is glyphs.
   if (glyphAreaY_ == 0) return;
   auto& px = texture_->mutablePixels();
-  std::fill(px.begin() + ptrdiff_t(size_t(glyphAreaY_) * kWidth * 4), px.end(), uint8_t(0));
+  std::fill(px.begin() + ptrdiff_t(size_t(glyphAreaY_) * kWidth), px.end(), uint8_t(0));
   shelfY_ = glyphAreaY_;
   shelfX_ = 0;
   shelfH_ = 0;
   ++generation_;
-  texture_->MarkDirty();
+  texture_->MarkDirty({0, glyphAreaY_, kWidth, height() - glyphAreaY_});
 }
 
 namespace Sprites {

@@ -1,7 +1,9 @@
 #pragma once
 // Sprites: rectangles of a texture with a pixel size and 9-slice borders. The UI atlas holds
-// the procedural sprites (panels, circles, stars, coins, arrows, icons), a white texel for
-// solid fills and the glyphs of the text, so most of the UI is drawn from one texture.
+// the white procedural sprites (panels, circles, stars, arrows, icons), a white texel for
+// solid fills and the glyphs of the text, so most of the UI is drawn from one texture. It is
+// an Alpha8 texture (white with an alpha): the two sprites with colours of their own ("Coin",
+// "Knob") live in a small RGBA texture beside it.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,10 +27,10 @@ using SpriteRef = std::shared_ptr<const Sprite>;
 class UiAtlas {
  public:
   /// Width in pixels; the height starts at kStartHeight and doubles up to kMaxHeight as glyphs
-  /// need room (a 720p UI uses about 260 rows), so a small UI does not carry 16 MB of texture
-  /// on the CPU and again in the driver.
+  /// need room (the sprites take 132 rows, a 720p UI's glyphs about 130 more), so a small UI
+  /// does not carry 4 MB of texture on the CPU and again in the driver.
   static constexpr int kWidth = 2048;
-  static constexpr int kStartHeight = 512;
+  static constexpr int kStartHeight = 384;
   static constexpr int kMaxHeight = 2048;
   static UiAtlas& Get();
   int height() const { return texture_->height(); }
@@ -59,7 +61,7 @@ class UiAtlas {
 namespace Sprites {
 /// Names: "Panel" (rounded, sliced), "PanelSmall", "Circle", "Ring", "Star", "Coin", "Arrow"
 /// (pointing right), "Play", "Pause", "Close", "Check", "Gear", "Heart", "Lock", "Knob".
-/// White shapes (tinted by the image colour) except "Coin".
+/// White shapes (tinted by the image colour) except "Coin" (gold) and "Knob" (grey shading).
 SpriteRef Get(std::string_view name);
 }  // namespace Sprites
 

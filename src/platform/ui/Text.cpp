@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -108,14 +109,11 @@ class Font {
         }
         std::vector<unsigned char> bmp(size_t(w) * size_t(h));
         stbtt_MakeGlyphBitmap(&info_, bmp.data(), w, h, w, s, s, glyph);
-        auto& px4 = atlas.texture()->mutablePixels();
+        // The atlas keeps alpha only (Alpha8): the coverage rows go in as they are.
+        auto& px = atlas.texture()->mutablePixels();
         for (int y = 0; y < h; ++y)
-          for (int x = 0; x < w; ++x) {
-            uint8_t* t = &px4[(size_t(ay + y) * UiAtlas::kWidth + size_t(ax + x)) * 4];
-            t[0] = t[1] = t[2] = 255;
-            t[3] = bmp[size_t(y) * size_t(w) + size_t(x)];
-          }
-        atlas.texture()->MarkDirty();
+          std::copy_n(&bmp[size_t(y) * size_t(w)], w, &px[size_t(ay + y) * UiAtlas::kWidth + size_t(ax)]);
+        atlas.texture()->MarkDirty({ax, ay, w, h});
         const float ku = 1.f / float(UiAtlas::kWidth), kv = 1.f / float(atlas.height());
         e.uv0 = Vec2(float(ax) * ku, float(ay) * kv);
         e.uv1 = Vec2(float(ax + w) * ku, float(ay + h) * kv);
