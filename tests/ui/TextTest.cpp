@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,49 @@ TEST_F(TextLayoutTest, TheAtlasGrowsForLargeTextAndEverythingStillPointsAtItsPix
     EXPECT_GT(total, 50);
     EXPECT_GE(inked, total - 2) << t->fontSize;
   }
+}
+
+// Glyphs of many sizes, as screens ask for them: each gets room of its own inside the atlas,
+// touching no sprite and no other glyph, and rows are shared so they take little height.
+TEST_F(TextLayoutTest, GlyphsOfManySizesPackDenselyWithoutOverlapping) {
+  UiAtlas& atlas = UiAtlas::Get();
+  atlas.ResetGlyphArea();
+  const int height = atlas.height();
+  struct Box {
+    int x, y, w, h;
+  };
+  std::vector<Box> taken;
+  for (const auto& [name, size] : std::vector<std::pair<const char*, int>>{
+           {"Panel", 64}, {"PanelSmall", 32}, {"Circle", 128}, {"Star", 128}, {"Lock", 128}}) {
+    const SpriteRef s = Sprites::Get(name);
+    ASSERT_EQ(s->texture, atlas.texture()) << name;
+    taken.push_back({int(std::lround(s->uv.x * UiAtlas::kWidth)), int(std::lround(s->uv.y * float(atlas.height()))), size, size});
+  }
+  const size_t sprites = taken.size();
+  // Sizes cycling as a heading, body text and small print would: 2 to 90 pixels high.
+  long area = 0;
+  for (int i = 0; i < 200; ++i) {
+    const int h = 2 + (i * 37) % 89, w = 1 + (i * 53) % 61;
+    Box b{0, 0, w, h};
+    ASSERT_TRUE(atlas.AllocateGlyph(w, h, b.x, b.y)) << i;
+    area += long(w + 2) * long(h + 2);
+    taken.push_back(b);
+  }
+  ASSERT_EQ(atlas.height(), height) << "fits without growing";
+  int bottom = 0;
+  for (size_t i = sprites; i < taken.size(); ++i) {
+    const Box& a = taken[i];
+    ASSERT_TRUE(a.x >= 1 && a.y >= 1 && a.x + a.w < UiAtlas::kWidth && a.y + a.h < atlas.height()) << i;
+    bottom = std::max(bottom, a.y + a.h + 1);
+    for (size_t j = 0; j < i; ++j) {
+      const Box& b = taken[j];
+      // A one-pixel gutter around each: no texel of one is sampled beside the other.
+      const bool apart = a.x + a.w + 1 <= b.x || b.x + b.w + 1 <= a.x || a.y + a.h + 1 <= b.y || b.y + b.h + 1 <= a.y;
+      ASSERT_TRUE(apart) << "glyph " << i << " meets " << (j < sprites ? "sprite " : "glyph ") << j;
+    }
+  }
+  EXPECT_LT(bottom, 132 + int(area / UiAtlas::kWidth) * 3 / 2) << "below the sprites, at most half as much again as the glyphs' area";
+  atlas.ResetGlyphArea();
 }
 
 }  // namespace

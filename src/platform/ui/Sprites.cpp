@@ -212,30 +212,53 @@ UiAtlas::UiAtlas() {
   texture_->linearFilter = true;
   // The centre of the white block: the same texel at any atlas height.
   whiteUv_ = Vec2(2.f / float(kWidth), 2.f / float(kStartHeight));
-  shelfX_ = 6;
-  shelfH_ = 4;
+  skyline_ = {{0, 6, 6}, {6, 0, kWidth - 6}};
 }
 
 bool UiAtlas::Allocate(int w, int h, int& x, int& y) {
-  if (w <= 0 || h <= 0 || w + 2 > kWidth) return false;
-  if (shelfX_ + w + 2 > kWidth) {
-    shelfY_ += shelfH_ + 2;
-    shelfX_ = 0;
-    shelfH_ = 0;
+  const int W = w + 2, H = h + 2;  // with the gutter
+  if (w <= 0 || h <= 0 || W > kWidth) return false;
+  // Bottom-left: the lowest place the rectangle fits on the skyline, leftmost among equals.
+  size_t best = skyline_.size();
+  int bestTop = height();
+  for (size_t i = 0; i < skyline_.size() && skyline_[i].x + W <= kWidth; ++i) {
+    int top = 0;
+    for (size_t j = i; j < skyline_.size() && skyline_[j].x < skyline_[i].x + W; ++j) top = std::max(top, skyline_[j].y);
+    if (top + H <= height() && top < bestTop) best = i, bestTop = top;
   }
-  if (shelfY_ + h + 2 > height()) return false;
-  x = shelfX_ + 1;
-  y = shelfY_ + 1;
-  shelfX_ += w + 2;
-  shelfH_ = std::max(shelfH_, h);
+  if (best == skyline_.size()) return false;
+  const int x0 = skyline_[best].x, x1 = x0 + W;
+  // The new segment replaces what it covers; a segment it covers in part keeps its rest.
+  const Segment added{x0, bestTop + H, W};
+  std::vector<Segment> next;
+  next.reserve(skyline_.size() + 2);
+  bool placed = false;
+  for (const Segment& s : skyline_) {
+    const int end = s.x + s.w;
+    if (end <= x0) {
+      next.push_back(s);
+      continue;
+    }
+    if (s.x < x0) next.push_back({s.x, s.y, x0 - s.x});
+    if (!placed) next.push_back(added), placed = true;
+    if (end > x1) next.push_back({std::max(s.x, x1), s.y, end - std::max(s.x, x1)});
+  }
+  // Neighbours at one height are one segment.
+  skyline_.clear();
+  for (const Segment& s : next) {
+    if (!skyline_.empty() && skyline_.back().y == s.y) skyline_.back().w += s.w;
+    else skyline_.push_back(s);
+  }
+  x = x0 + 1;
+  y = bestTop + 1;
   return true;
 }
 
 bool UiAtlas::AllocateGlyph(int w, int h, int& x, int& y) {
-  if (glyphAreaY_ == 0) {
+  if (!spritesPlaced_) {
     Table();
-    glyphAreaY_ = shelfY_ + shelfH_ + 2;
-    shelfY_ = glyphAreaY_, shelfX_ = 0, shelfH_ = 0;
+    spriteSkyline_ = skyline_;
+    spritesPlaced_ = true;
   }
   if (Allocate(w, h, x, y)) return true;
   if (Grow()) {
@@ -260,15 +283,17 @@ bool UiAtlas::Grow() {
 }
 
 void UiAtlas::ResetGlyphArea() {
-  // Sprites are made first; everything after them is glyphs.
-  if (glyphAreaY_ == 0) return;
+  // Sprites are placed first; everything under the skyline they left is glyphs.
+  if (!spritesPlaced_) return;
   auto& px = texture_->mutablePixels();
-  std::fill(px.begin() + ptrdiff_t(size_t(glyphAreaY_) * kWidth), px.end(), uint8_t(0));
-  shelfY_ = glyphAreaY_;
-  shelfX_ = 0;
-  shelfH_ = 0;
+  int top = height();
+  for (const Segment& s : spriteSkyline_) {
+    for (int row = s.y; row < height(); ++row) std::fill_n(&px[size_t(row) * kWidth + size_t(s.x)], s.w, uint8_t(0));
+    top = std::min(top, s.y);
+  }
+  skyline_ = spriteSkyline_;
   ++generation_;
-  texture_->MarkDirty({0, glyphAreaY_, kWidth, height() - glyphAreaY_});
+  texture_->MarkDirty({0, top, kWidth, height() - top});
 }
 
 namespace Sprites {

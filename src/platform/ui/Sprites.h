@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/object/Math.h"
 #include "platform/render/Texture.h"
@@ -37,7 +38,8 @@ class UiAtlas {
   const TextureRef& texture() const { return texture_; }
   /// UV of an opaque white texel.
   Vec2 whiteUv() const { return whiteUv_; }
-  /// Space for w x h pixels (with a 1-pixel gutter); false when full.
+  /// Space for w x h pixels (with a 1-pixel gutter), packed bottom-left on a skyline so glyphs
+  /// of many sizes share rows; false when full.
   bool Allocate(int w, int h, int& x, int& y);
   /// Space for a glyph. When the glyph area is full the atlas grows (sprite UVs follow, the
   /// glyphs are cleared and drawn again), and at its largest the glyph area is cleared.
@@ -53,8 +55,13 @@ class UiAtlas {
   bool Grow();
   TextureRef texture_;
   Vec2 whiteUv_{0.f};
-  int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
-  int glyphAreaY_ = 0;
+  // The used area's lower edge, left to right: columns x .. x + w - 1 are free from row y down.
+  struct Segment {
+    int x, y, w;
+  };
+  std::vector<Segment> skyline_;
+  std::vector<Segment> spriteSkyline_;  // as the sprites left it: what clearing the glyphs returns to
+  bool spritesPlaced_ = false;
   int generation_ = 0;
 };
 
