@@ -519,6 +519,10 @@ void GlRenderer::WarmUp(int count) {
     currentLit_ = -1;
     SetMaterial(*m, false, nullptr);
     DrawInstances(warmMesh_, &id, 1, scratch);
+    // Its instanced build and the batches' one are linked too while the compiler is up, so
+    // the first played frame links nothing and the compiler can go before it.
+    programs_.Lit(currentLit_ | GlPrograms::kInstanced);
+    if (gBatchFog >= 0) programs_.Lit(GlPrograms::LitKey(true, true, gBatchFog == 1, false, false, false));
     --count;
   }
   req.erase(req.begin(), req.begin() + std::ptrdiff_t(done));
