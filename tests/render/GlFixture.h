@@ -27,7 +27,7 @@ class GlFixture : public ::testing::Test {
     o.uncapped = true;  // tests draw as fast as they can
     runtime = std::make_unique<Runtime>(o);
     runtime->AddSystem(std::make_unique<SdlEventPump>());
-    render = runtime->AddSystem(std::make_unique<RenderSystem>(runtime->options()));
+    render = runtime->AddSystem(std::make_unique<RenderSystem>(runtime->options(), target));
     ASSERT_TRUE(render->ready()) << "no GL ES 3 context on the offscreen driver";
   }
   void TearDown() override {
@@ -48,6 +48,7 @@ class GlFixture : public ::testing::Test {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
   }
 
+  FrameTarget target = FrameTarget::Window;  // set before SetUp to draw elsewhere
   std::unique_ptr<LogCapture> log;
   std::unique_ptr<TempDir> dataDir;
   std::unique_ptr<Runtime> runtime;

@@ -378,6 +378,42 @@ TEST_F(GlRenderTest, CaptureWritesTheLastFrameAsPng) {
   EXPECT_FALSE(Application::CaptureScreenshot("after.png"));
 }
 
+// Straight into the window or into buffers of the renderer's own copied to it: either way
+// the frame has depth, reads back top row first after it was shown, and captures to a file.
+class FrameTargetTest : public GlRenderTest, public ::testing::WithParamInterface<FrameTarget> {
+ protected:
+  FrameTargetTest() { target = GetParam(); }
+};
+
+TEST_P(FrameTargetTest, DepthOrientationAndReadBackAfterPresenting) {
+  EXPECT_EQ(render->drawsToWindow(), GetParam() == FrameTarget::Window);
+  EXPECT_TRUE(log->Contains(GetParam() == FrameTarget::Window ? "drawn into the window" : "its own buffer"));
+  // Opaque draws go nearest first: only depth keeps the far wall off the near box.
+  Box({0, 0, 5}, Unlit(0x00FF00FFu));
+  Box({0, 0, 12}, Unlit(0x0000FFFFu), {6, 3, 1});
+  Box({0, 1.5f, 5}, Unlit(0xFFFFFFFFu), {0.5f, 0.5f, 0.5f});  // above the centre
+  Frames(2);
+  EXPECT_EQ(Pixel(80, 45), 0x00FF00FFu);
+  EXPECT_EQ(Pixel(65, 45), 0x0000FFFFu);
+  EXPECT_EQ(Pixel(2, 2), 0xFF0000FFu);
+  EXPECT_EQ(Pixel(80, 20), 0xFFFFFFFFu);  // up is the top of the image
+  EXPECT_EQ(Pixel(80, 78), 0xFF0000FFu);
+  ASSERT_TRUE(Application::CaptureScreenshot("frame.png"));
+  int w = 0, h = 0, n = 0;
+  unsigned char* px = stbi_load((dataDir->path() + "/frame.png").c_str(), &w, &h, &n, 4);
+  ASSERT_NE(px, nullptr);
+  EXPECT_EQ(w * 1000 + h, 160 * 1000 + 90);
+  EXPECT_EQ(px[(20 * 160 + 80) * 4 + 2], 255);  // the white box at the top
+  EXPECT_EQ(px[(45 * 160 + 80) * 4 + 2], 0);    // the green box
+  stbi_image_free(px);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, FrameTargetTest,
+                         ::testing::Values(FrameTarget::Window, FrameTarget::OwnBuffer),
+                         [](const auto& info) {
+                           return std::string(info.param == FrameTarget::Window ? "Window" : "OwnBuffer");
+                         });
+
 TEST_F(GlRenderTest, WindowSizeAndFullscreenKey) {
   EXPECT_EQ(Screen::width(), 160);
   EXPECT_EQ(Screen::height(), 90);

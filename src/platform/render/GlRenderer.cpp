@@ -71,9 +71,11 @@ GlRenderer::~GlRenderer() {
   glDeleteRenderbuffers(1, &depthRb_);
 }
 
-bool GlRenderer::Init(std::string& error) {
+bool GlRenderer::Init(std::string& error, bool windowTarget) {
+  windowTarget_ = windowTarget;
   if (!programs_.Create(error)) return false;
   handOffEvery_ = RasteriserHandOffTriangles(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  softwareRaster_ = handOffEvery_ > 0;
   cache_.Init();
   glGenVertexArrays(1, &skyVao_);
   glGenBuffers(1, &instanceVbo_);
@@ -109,9 +111,11 @@ bool GlRenderer::Init(std::string& error) {
 }
 
 void GlRenderer::Resize(int w, int h) {
-  if (w == width_ && h == height_ && fbo_) return;
+  if (w == width_ && h == height_ && (fbo_ || windowTarget_)) return;
   width_ = std::max(w, 1);
   height_ = std::max(h, 1);
+  // The window's buffers follow the window by themselves.
+  if (windowTarget_) return;
   if (!fbo_) {
     glGenFramebuffers(1, &fbo_);
     glGenRenderbuffers(1, &colorRb_);
@@ -589,6 +593,12 @@ void GlRenderer::RenderFrame(RenderStats& stats) {
 }
 
 void GlRenderer::BlitToWindow() {
+  if (!fbo_) {
+    // The copy waited for the frame's drawing; without it a software rasteriser would go on
+    // binning frame after frame while its threads fall behind, holding every one of them.
+    if (softwareRaster_) glFinish();
+    return;
+  }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -596,7 +606,7 @@ void GlRenderer::BlitToWindow() {
 }
 
 bool GlRenderer::ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) {
-  if (!fbo_) return false;
+  if ((!fbo_ && !windowTarget_) || width_ < 1) return false;  // nothing drawn into yet
   w = width_;
   h = height_;
   std::vector<uint8_t> up(size_t(w) * size_t(h) * 4);

@@ -29,11 +29,17 @@ class GlRenderer {
  public:
   GlRenderer();
   ~GlRenderer();
-  bool Init(std::string& error);
-  /// (Re)creates the frame buffer at w x h pixels.
+  /// With the window's context current. windowTarget: frames go straight into the window's
+  /// buffers; else into a frame buffer of the renderer's own, copied to the window.
+  bool Init(std::string& error, bool windowTarget);
+  bool drawsToWindow() const { return windowTarget_; }
+  /// Frames are w x h pixels from now on (the own frame buffer is (re)made at that size).
   void Resize(int w, int h);
   void RenderFrame(RenderStats& stats);
+  /// Readies the frame for the window: copies the own frame buffer's colour into it or, drawn
+  /// there already on a software rasteriser, waits until the frame is drawn (as the copy did).
   void BlitToWindow();
+  /// The frame in the buffer drawn into, top row first.
   bool ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h);
   int64_t handOffEvery() const { return handOffEvery_; }
   void SetHandOffEvery(int64_t triangles) { handOffEvery_ = triangles > 0 ? triangles : 0; }
@@ -60,7 +66,9 @@ class GlRenderer {
   void WarmUp(int count);
 
   int width_ = 0, height_ = 0;
-  GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
+  bool windowTarget_ = false;
+  bool softwareRaster_ = false;  // GL_RENDERER names a software rasteriser
+  GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0;  // the own frame buffer; 0 when drawing to the window
   GlPrograms programs_;
   GpuCache cache_;
   RenderQueue queue_;

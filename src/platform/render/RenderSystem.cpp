@@ -15,13 +15,26 @@
 
 namespace velmora {
 namespace {
+constexpr int kWindowDepthBits = 24;
+
 double Now() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
+// Depth bits of the window's own buffers (0: none), with its context current.
+int WindowDepthBits() {
+  GLint type = GL_NONE, bits = 0;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+  if (type != GL_NONE)
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &bits);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  return bits;
+}
 }  // namespace
 
-RenderSystem::RenderSystem(const RuntimeOptions& options) : options_(options) {
+RenderSystem::RenderSystem(const RuntimeOptions& options, FrameTarget target) : options_(options) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     Log::Error("Renderer: cannot start SDL video: ", SDL_GetError());
     return;
@@ -31,20 +44,19 @@ RenderSystem::RenderSystem(const RuntimeOptions& options) : options_(options) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  // Frames are drawn into the renderer's own buffers (with their own depth) and only their
-  // colour is copied to the window: a depth buffer for the window would sit unused.
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("Velmora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             options_.width, options_.height, flags);
-  if (!window_) {
-    Log::Error("Renderer: cannot open a window: ", SDL_GetError());
-    return;
+  // Frames go straight into the window, which then needs a depth buffer of its own; drawn
+  // into the renderer's own buffers instead, only their colour is copied to the window.
+  const bool wantWindowTarget = target == FrameTarget::Window;
+  const char* failed = OpenWindow(flags, wantWindowTarget ? kWindowDepthBits : 0);
+  if (failed && wantWindowTarget) {
+    Log::Warning("Renderer: no window with a ", kWindowDepthBits, "-bit depth buffer (", SDL_GetError(),
+                 "); frames are drawn into a buffer of their own");
+    failed = OpenWindow(flags, 0);
   }
-  context_ = SDL_GL_CreateContext(window_);
-  if (!context_) {
-    Log::Error("Renderer: cannot create a GL ES 3.0 context: ", SDL_GetError());
+  if (failed) {
+    Log::Error("Renderer: ", failed, ": ", SDL_GetError());
     return;
   }
   SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
@@ -63,9 +75,16 @@ RenderSystem::RenderSystem(const RuntimeOptions& options) : options_(options) {
   const std::string driver = videoDriver();
   limiter_.SetSwapWaits(vsync_ && driver != "offscreen" && driver != "dummy");
   limiter_.SetEnabled(!options_.uncapped);
+  const int depthBits = WindowDepthBits();
+  const bool windowTarget = wantWindowTarget && depthBits >= kWindowDepthBits;
+  if (wantWindowTarget && !windowTarget)
+    Log::Warning("Renderer: the window has a ", depthBits, "-bit depth buffer, not ", kWindowDepthBits,
+                 "; frames are drawn into a buffer of their own and copied to the window");
+  // SDL's offscreen windows are EGL pbuffers, whose swap leaves the drawn frame in place.
+  shownFrameKept_ = driver == "offscreen";
   gl_ = std::make_unique<GlRenderer>();
   std::string error;
-  if (!gl_->Init(error)) {
+  if (!gl_->Init(error, windowTarget)) {
     Log::Error("Renderer: shaders failed: ", error);
     gl_.reset();
     return;
@@ -77,7 +96,8 @@ RenderSystem::RenderSystem(const RuntimeOptions& options) : options_(options) {
   ready_ = true;
   Log::Info("Renderer: ", reinterpret_cast<const char*>(glGetString(GL_VERSION)), " on ",
             reinterpret_cast<const char*>(glGetString(GL_RENDERER)), ", ", width_, "x", height_,
-            options_.uncapped ? ", uncapped" : limiter_.limiting() ? ", frame limiter" : ", vsync");
+            options_.uncapped ? ", uncapped" : limiter_.limiting() ? ", frame limiter" : ", vsync",
+            windowTarget ? ", drawn into the window" : ", drawn into its own buffer");
 
   listener_ = SdlEventPump::AddListener([this](const SDL_Event& e) {
     if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
@@ -105,6 +125,18 @@ RenderSystem::~RenderSystem() {
   if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   if (window_) SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+const char* RenderSystem::OpenWindow(uint32_t flags, int depthBits) {
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits);
+  window_ = SDL_CreateWindow("Velmora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
+                             options_.height, flags);
+  if (!window_) return "cannot open a window";
+  context_ = SDL_GL_CreateContext(window_);
+  if (context_) return nullptr;
+  SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  return "cannot create a GL ES 3.0 context";
 }
 
 std::string RenderSystem::videoDriver() const {
@@ -149,12 +181,14 @@ void RenderSystem::Draw() {
   if (!ready_) return;
   if (sizeDirty_) UpdateSize();
   gl_->RenderFrame(stats_);
+  shown_ = false;
 }
 
 void RenderSystem::Present() {
   if (!ready_) return;
   gl_->BlitToWindow();
   SDL_GL_SwapWindow(window_);
+  shown_ = true;
   const double wait = limiter_.AfterPresent(Now());
   if (wait > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
 }
@@ -179,8 +213,18 @@ void RenderSystem::OnRender(Runtime&) {
 }
 
 bool RenderSystem::ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) {
-  return ready_ && gl_->ReadPixels(rgba, w, h);
+  if (!ready_) return false;
+  // A window's back buffer holds nothing defined once shown: the frame is drawn again (as
+  // things stand now) to be read.
+  if (shown_ && gl_->drawsToWindow() && !shownFrameKept_) {
+    RenderStats redrawn;
+    gl_->RenderFrame(redrawn);
+    shown_ = false;
+  }
+  return gl_->ReadPixels(rgba, w, h);
 }
+
+bool RenderSystem::drawsToWindow() const { return gl_ && gl_->drawsToWindow(); }
 
 bool RenderSystem::Capture(const std::string& path) {
   std::vector<uint8_t> px;

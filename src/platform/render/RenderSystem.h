@@ -3,7 +3,8 @@
 // offscreen driver); headless runs have none, while visibility and screen maths still work.
 // Each frame: cameras by depth; per camera the sky, opaque geometry instanced by mesh and
 // material, then blob shadows, transparent geometry back to front and effects; then the UI
-// pass. The frame is drawn into an offscreen buffer that keeps it for screen capture.
+// pass. The frame is drawn straight into the window's buffers (which get a depth buffer), or,
+// where the window has no depth buffer, into the renderer's own, copied to the window.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,9 +31,13 @@ struct RenderStats {
 
 class GlRenderer;
 
+/// Where frames are drawn: the window's own buffers, or buffers of the renderer's own whose
+/// colour is copied into the window each frame (a window without a depth buffer gets these).
+enum class FrameTarget { Window, OwnBuffer };
+
 class RenderSystem : public RuntimeSystem {
  public:
-  explicit RenderSystem(const RuntimeOptions& options);
+  explicit RenderSystem(const RuntimeOptions& options, FrameTarget target = FrameTarget::Window);
   ~RenderSystem() override;
 
   /// Window and GL context exist; false after a failed start (logged; the game goes on).
@@ -40,6 +45,8 @@ class RenderSystem : public RuntimeSystem {
   const RenderStats& stats() const { return stats_; }
   int width() const { return width_; }
   int height() const { return height_; }
+  /// Frames are drawn straight into the window (not into buffers of the renderer's own).
+  bool drawsToWindow() const;
 
   void OnPlatformEvents(Runtime& runtime) override;
   void OnRender(Runtime& runtime) override;
@@ -59,7 +66,8 @@ class RenderSystem : public RuntimeSystem {
 
   /// Writes the last drawn frame to a PNG file at path; false (logged) on failure.
   bool Capture(const std::string& path);
-  /// The last drawn frame as RGBA rows, top row first.
+  /// The last drawn frame as RGBA rows, top row first. Once shown, a window's frame may be
+  /// gone from its buffers; it is then drawn again as things stand.
   bool ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h);
   void SetFullscreen(bool on);
   const FrameLimiter& limiter() const { return limiter_; }
@@ -68,6 +76,8 @@ class RenderSystem : public RuntimeSystem {
 
  private:
   void UpdateSize();
+  /// Opens the window and its context with depthBits of depth; what failed, or nullptr.
+  const char* OpenWindow(uint32_t flags, int depthBits);
 
   RuntimeOptions options_;
   ::SDL_Window* window_ = nullptr;
@@ -77,6 +87,8 @@ class RenderSystem : public RuntimeSystem {
   bool vsync_ = false;
   bool sizeDirty_ = true;
   bool fullscreen_ = false;
+  bool shown_ = false;           // the frame drawn last was presented since
+  bool shownFrameKept_ = false;  // presenting leaves the frame in the window's buffers
   int width_ = 0, height_ = 0;
   int listener_ = 0;
   int64_t frameIndex_ = 0;
