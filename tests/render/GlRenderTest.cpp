@@ -81,7 +81,7 @@ TEST_F(GlRenderTest, EveryLitShaderBuildLinks) {
   ASSERT_TRUE(programs.Create(error)) << error;
   EXPECT_EQ(programs.Linked(GlPrograms::kLights | GlPrograms::kFog), 0u);  // not yet needed
   // The game lets the compiler's state go between loads: builds after that still link.
-  programs.ReleaseCompilerWhenIdle(false);
+  programs.ReleaseCompiler();
   ASSERT_TRUE(programs.LinkAll(error)) << error;
   for (int k = 0; k < GlPrograms::kLitVariants; ++k) {
     EXPECT_NE(programs.Linked(k), 0u) << "build " << k;

@@ -510,6 +510,18 @@ void GlRenderer::WarmUp(int count) {
   const Vec4 white(1.f);
   std::memcpy(id.model, &identity[0][0], sizeof id.model);
   std::memcpy(id.tint, &white[0], sizeof id.tint);
+  // Every waiting request's programs (and their instanced builds, and the batches' one) are
+  // linked first, which is cheap, so the compiler's state can go at the end of this frame;
+  // the driver's own code for each program and state is left to the draws below, a few a
+  // frame.
+  for (const WarmRequest& r : req)
+    if (MaterialRef m = r.material.lock()) {
+      const int key = GlPrograms::LitKey(bool(m->texture), m->unlit, m->fog && r.fog,
+                                         r.lit && !m->unlit, false, m->windows);
+      programs_.Lit(key);
+      programs_.Lit(key | GlPrograms::kInstanced);
+    }
+  if (gBatchFog >= 0) programs_.Lit(GlPrograms::LitKey(true, true, gBatchFog == 1, false, false, false));
   const int budget = count;
   size_t done = 0;
   for (; done < req.size() && count > 0; ++done) {
@@ -523,10 +535,6 @@ void GlRenderer::WarmUp(int count) {
     currentLit_ = -1;
     SetMaterial(*m, false, nullptr);
     DrawInstances(warmMesh_, &id, 1, scratch);
-    // Its instanced build and the batches' one are linked too while the compiler is up, so
-    // the first played frame links nothing and the compiler can go before it.
-    programs_.Lit(currentLit_ | GlPrograms::kInstanced);
-    if (gBatchFog >= 0) programs_.Lit(GlPrograms::LitKey(true, true, gBatchFog == 1, false, false, false));
     --count;
   }
   req.erase(req.begin(), req.begin() + std::ptrdiff_t(done));
@@ -580,7 +588,7 @@ void GlRenderer::RenderFrame(RenderStats& stats) {
     for (Camera* c : cams) RenderCamera(*c, stats);
   DrawUi(stats);
   glBindVertexArray(0);
-  programs_.ReleaseCompilerWhenIdle(!WarmRequests().empty());
+  programs_.ReleaseCompiler();
   // Forget buckets, buffers and textures of meshes and materials that are gone, now and then,
   // and at once when a scene ended: the next scene's build then reuses its memory.
   const World* world = World::Current();

@@ -283,7 +283,6 @@ bool GlPrograms::Build(int key, std::string& error) {
   const int k = LitKey(key);  // unlit ignores lights: shares the program without them
   tried_[k] = true;
   compilerHeld_ = true;
-  compilerIdle_ = 0;
   std::string defines = "#version 300 es\n";
   if (k & kTextured) defines += "#define TEXTURED\n";
   if (k & kUnlit) defines += "#define UNLIT\n";
@@ -329,15 +328,14 @@ bool GlPrograms::LinkAll(std::string& error) {
   return true;
 }
 
-void GlPrograms::ReleaseCompilerWhenIdle(bool buildsExpected) {
-  if (!compilerHeld_ || (buildsExpected && ++compilerIdle_ < kCompilerIdleFrames)) return;
+void GlPrograms::ReleaseCompiler() {
+  if (!compilerHeld_) return;
   glReleaseShaderCompiler();
   compilerHeld_ = false;
 }
 
 bool GlPrograms::Create(std::string& error) {
   compilerHeld_ = true;
-  compilerIdle_ = 0;
   // The plain builds, one a vertex input: a fault in the shaders turns the renderer off here.
   if (!Build(0, error) || !Build(kInstanced, error)) return false;
   sky = Link(kSkyVs, kSkyFs, error);

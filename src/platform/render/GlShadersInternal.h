@@ -57,11 +57,10 @@ class GlPrograms {
   /// Links every lit build now (tests: a fault in any feature's source shows at once).
   bool LinkAll(std::string& error);
 
-  /// Call once a frame, after the frame's builds: the driver may then free its compiler's
-  /// state (Mesa keeps its built-in function library, about 7 MB, until told so). At once
-  /// when no builds are expected, else after a second without one; building again brings the
-  /// state back (about 6 ms).
-  void ReleaseCompilerWhenIdle(bool buildsExpected);
+  /// Call once a frame, after the frame's builds: lets the driver free its compiler's state
+  /// (Mesa keeps its built-in function library, about 7 MB, until told so). A later build
+  /// brings it back, in about 6 ms.
+  void ReleaseCompiler();
 
   GLuint sky = 0, ui = 0;
   struct {
@@ -73,9 +72,7 @@ class GlPrograms {
 
  private:
   bool Build(int key, std::string& error);
-  static constexpr int kCompilerIdleFrames = 60;
   bool compilerHeld_ = false;  // a shader was compiled since the compiler was last released
-  int compilerIdle_ = 0;       // frames since that build
   LitVariant lits_[kLitVariants];
   bool tried_[kLitVariants] = {};
 };
