@@ -32,7 +32,7 @@ class Scene {
 
   /// Creates an empty root object in this scene.
   SceneObject* CreateObject(std::string objectName);
-  const std::vector<std::unique_ptr<SceneObject>>& roots() const { return roots_; }
+  const OwnedList<SceneObject>& roots() const { return roots_; }
   size_t rootCount() const { return roots_.size(); }
 
   template <class T>
@@ -61,7 +61,7 @@ class Scene {
   std::vector<ObjectId> pendingActivation_;
   // Declared before roots_, so objects are destroyed before the services they use.
   std::vector<std::pair<std::type_index, std::unique_ptr<SceneExtension>>> extensions_;
-  std::vector<std::unique_ptr<SceneObject>> roots_;
+  OwnedList<SceneObject> roots_;
 };
 
 }  // namespace velmora

@@ -35,7 +35,7 @@ SceneObject* SceneObject::CreateChild(std::string childName) {
   return raw;
 }
 
-std::vector<std::unique_ptr<SceneObject>>& SceneObject::SiblingList() const {
+OwnedList<SceneObject>& SceneObject::SiblingList() const {
   return parent_ ? parent_->children_ : scene_->roots_;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/object/Layers.h"
 #include "platform/object/Math.h"
 #include "platform/object/Object.h"
+#include "platform/object/OwnedList.h"
 
 namespace velmora {
 
@@ -45,7 +46,7 @@ class SceneObject final : public Object {
   SceneObject* root();
   size_t childCount() const { return children_.size(); }
   SceneObject* GetChild(size_t index) const;
-  const std::vector<std::unique_ptr<SceneObject>>& children() const { return children_; }
+  const OwnedList<SceneObject>& children() const { return children_; }
   /// Creates an empty child as the last sibling.
   SceneObject* CreateChild(std::string childName);
   /// Moves under newParent (nullptr: a root of the same scene) as its last child.
@@ -121,7 +122,7 @@ class SceneObject final : public Object {
   std::vector<T*> GetBehavioursInChildren(bool includeInactive = false) const;
   template <class T>
   std::vector<T*> GetBehavioursInParent(bool includeInactive = false) const;
-  const std::vector<std::unique_ptr<Behaviour>>& behaviours() const { return behaviours_; }
+  const OwnedList<Behaviour>& behaviours() const { return behaviours_; }
 
   /// Calls the receiver registered under name on every behaviour of this object; ignored
   /// where none is registered.
@@ -137,7 +138,7 @@ class SceneObject final : public Object {
   void UpdateHierarchyActive(bool parentActive);
   void SetSceneRecursive(Scene* s);
   void EnsureWorld() const;
-  std::vector<std::unique_ptr<SceneObject>>& SiblingList() const;
+  OwnedList<SceneObject>& SiblingList() const;
   template <class T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const;
 
@@ -151,8 +152,8 @@ class SceneObject final : public Object {
 
   SceneObject* parent_ = nullptr;
   Scene* scene_ = nullptr;
-  std::vector<std::unique_ptr<SceneObject>> children_;
-  std::vector<std::unique_ptr<Behaviour>> behaviours_;
+  OwnedList<SceneObject> children_;
+  OwnedList<Behaviour> behaviours_;
 };
 
 }  // namespace velmora

@@ -475,7 +475,7 @@ bool World::IsSearchable(const SceneObject* o) const {
 
 namespace {
 template <class P>
-SceneObject* FindIn(const std::vector<std::unique_ptr<SceneObject>>& list, P& pred) {
+SceneObject* FindIn(const OwnedList<SceneObject>& list, P& pred) {
   for (auto& o : list) {
     if (!o->activeInHierarchy() || o->IsDestroyPending()) continue;
     if (pred(o.get())) return o.get();
@@ -484,7 +484,7 @@ SceneObject* FindIn(const std::vector<std::unique_ptr<SceneObject>>& list, P& pr
   return nullptr;
 }
 template <class P>
-void CollectIn(const std::vector<std::unique_ptr<SceneObject>>& list, P& pred,
+void CollectIn(const OwnedList<SceneObject>& list, P& pred,
                std::vector<SceneObject*>& out) {
   for (auto& o : list) {
     if (!o->activeInHierarchy() || o->IsDestroyPending()) continue;
