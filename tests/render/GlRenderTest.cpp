@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
+#include <vector>
 
 #include "GlFixture.h"
 #include "platform/render/Camera.h"
@@ -445,6 +448,41 @@ TEST(RasteriserHandOff, SoftwareRasterisersOnly) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(RasteriserHandOffTriangles(c.renderer) > 0, c.handedOff) << (c.renderer ? c.renderer : "null");
+}
+
+// However many hand-offs a frame makes, the fences held are the last `depth` ones, and every
+// fence dropped is deleted: one left behind would leak a driver object at every hand-off.
+TEST_F(GlRenderTest, InFlightFencesHoldTheLastDepthOnes) {
+  for (int depth : {0, 1, 2, 3, InFlightFences::kMaxDepth + 5}) {
+    InFlightFences ring;
+    ring.SetDepth(depth);
+    const int kept = std::clamp(depth, 0, InFlightFences::kMaxDepth);
+    EXPECT_EQ(ring.depth(), kept);
+    std::vector<GLsync> pushed;
+    auto live = [&] {
+      // A deleted fence's name may come back for a new one: count each name once.
+      std::set<GLsync> names;
+      for (GLsync f : pushed)
+        if (glIsSync(f)) names.insert(f);
+      return int(names.size());
+    };
+    for (int i = 0; i < 12; ++i) {
+      ring.Push();
+      if (kept == 0) {
+        EXPECT_EQ(ring.newest(), nullptr);
+        continue;
+      }
+      pushed.push_back(ring.newest());
+      ASSERT_NE(pushed.back(), nullptr);
+      EXPECT_EQ(ring.held(), std::min(i + 1, kept)) << "depth " << depth;
+      EXPECT_EQ(live(), std::min(i + 1, kept)) << "depth " << depth << " push " << i;
+      for (size_t j = pushed.size() - size_t(std::min(i + 1, kept)); j < pushed.size(); ++j)
+        EXPECT_TRUE(glIsSync(pushed[j])) << "depth " << depth << " fence " << j;
+    }
+    ring.SetDepth(depth);  // a new depth starts empty
+    EXPECT_EQ(ring.held(), 0);
+    EXPECT_EQ(live(), 0);
+  }
 }
 
 // Two ways of drawing the same lit crowd must look alike: as instanced buckets, gathered

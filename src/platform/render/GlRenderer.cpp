@@ -29,9 +29,16 @@ int gRenderers = 0;
 int gBatchFog = -1;  // the shadow and effect batches to warm up too, with this fog; -1: none
 // Blob shadows are drawn pulled towards the camera by this (factor, units), over the ground.
 constexpr float kShadowOffset[2] = {-1.f, -4.f};
-// Triangles per hand-off on a software rasteriser: a few per frame of the busy city keeps
-// its threads fed from early on; many small scenes would cost their start-up more.
-constexpr int64_t kSoftwareHandOff = 15000;
+// Triangles per hand-off on a software rasteriser, and how many hand-offs it may hold binned
+// before the next waits for the oldest. A few parts a frame of the busy city keep its threads
+// fed from early on, and one held at a time bounds the driver's binned data (about 7 MB less
+// at peak in the city than without waiting); many small parts would cost their start-up more.
+constexpr int64_t kSoftwareHandOff = 8000;
+constexpr int kSoftwareInFlight = 1;
+// The fog start of a draw without fog: farther than anything is drawn.
+constexpr float kNoFog = 1e30f;
+// A fence not signalled in this long is given up on: the frame goes on unbounded.
+constexpr GLuint64 kFenceWaitNs = 1'000'000'000;
 // A big static mesh's seen spans: unseen gaps under this many indices are drawn through (a
 // draw call costs about as much as 250 triangles on llvmpipe), and at most this many runs.
 constexpr uint32_t kRunGapIndices = 256 * 3;
@@ -52,6 +59,36 @@ int64_t RasteriserHandOffTriangles(const char* glRenderer) {
   for (const char* soft : {"llvmpipe", "softpipe", "swiftshader"})
     if (r.find(soft) != std::string::npos) return kSoftwareHandOff;
   return 0;
+}
+
+int InFlightFences::held() const {
+  int n = 0;
+  for (int i = 0; i < depth_; ++i) n += fences_[i] ? 1 : 0;
+  return n;
+}
+
+void InFlightFences::SetDepth(int depth) {
+  Clear();
+  depth_ = std::clamp(depth, 0, kMaxDepth);
+}
+
+void InFlightFences::Push() {
+  if (depth_ <= 0) return;
+  GLsync& slot = fences_[next_];
+  if (slot) {
+    glClientWaitSync(slot, GL_SYNC_FLUSH_COMMANDS_BIT, kFenceWaitNs);
+    glDeleteSync(slot);
+  }
+  slot = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  next_ = (next_ + 1) % depth_;
+}
+
+void InFlightFences::Clear() {
+  for (GLsync& f : fences_) {
+    if (f) glDeleteSync(f);
+    f = nullptr;
+  }
+  next_ = 0;
 }
 
 GlRenderer::GlRenderer() = default;
@@ -76,6 +113,7 @@ bool GlRenderer::Init(std::string& error, bool windowTarget) {
   if (!programs_.Create(error)) return false;
   handOffEvery_ = RasteriserHandOffTriangles(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   softwareRaster_ = handOffEvery_ > 0;
+  inFlight_.SetDepth(softwareRaster_ ? kSoftwareInFlight : 0);
   cache_.Init();
   glGenVertexArrays(1, &skyVao_);
   glGenBuffers(1, &instanceVbo_);
@@ -114,6 +152,7 @@ void GlRenderer::Resize(int w, int h) {
   if (w == width_ && h == height_ && (fbo_ || windowTarget_)) return;
   width_ = std::max(w, 1);
   height_ = std::max(h, 1);
+  inFlight_.Clear();  // fences on the old buffers' work
   // The window's buffers follow the window by themselves.
   if (windowTarget_) return;
   if (!fbo_) {
@@ -187,6 +226,17 @@ void GlRenderer::SetMaterial(const Material& m, bool instanced, const Bounds* bo
     UploadFrameUniforms(v.u);
     litStamp_[key] = cameraStamp_;
     litMask_[key] = ~0u;
+    litShade_[key] = -1;
+  }
+  // Fog and unlit are uniforms of the same build, set as the draws change them.
+  const bool fog = m.fog && frameLit_.fog;
+  const int8_t shade = int8_t((fog ? 1 : 0) | (m.unlit ? 2 : 0));
+  if (litShade_[key] != shade) {
+    // Without fog the fog starts out of reach of everything.
+    const Vec2 range = fog ? frameLit_.fogRange : Vec2(kNoFog, 2.f * kNoFog);
+    glUniform2fv(v.u.fogRange, 1, &range[0]);
+    glUniform1i(v.u.unlit, m.unlit ? 1 : 0);
+    litShade_[key] = shade;
   }
   if ((key & GlPrograms::kLights) && litMask_[key] != lights) {
     UploadLights(v.u, lights);
@@ -226,7 +276,6 @@ void GlRenderer::UploadFrameUniforms(const GlPrograms::LitUniforms& u) const {
   glUniform3fv(u.ambSky, 1, &f.ambSky[0]);
   glUniform3fv(u.ambGround, 1, &f.ambGround[0]);
   glUniform3fv(u.fogColor, 1, &f.fogColor[0]);
-  glUniform2fv(u.fogRange, 1, &f.fogRange[0]);
   glUniform3fv(u.sunDir, 1, &f.sunDir[0]);
   glUniform3fv(u.sunColor, 1, &f.sunColor[0]);
 }
@@ -432,6 +481,7 @@ void GlRenderer::RenderCamera(Camera& cam, RenderStats& stats) {
 
 void GlRenderer::HandOff(const RenderStats& stats) {
   if (handOffEvery_ <= 0 || stats.triangles - handedOffAt_ < handOffEvery_) return;
+  inFlight_.Push();
   glFlush();
   handedOffAt_ = stats.triangles;
 }
@@ -588,6 +638,8 @@ void GlRenderer::RenderFrame(RenderStats& stats) {
     for (Camera* c : cams) RenderCamera(*c, stats);
   DrawUi(stats);
   glBindVertexArray(0);
+  // The frame's tail counts too: the next frame's first hand-off waits for it if need be.
+  inFlight_.Push();
   programs_.ReleaseCompiler();
   // Forget buckets, buffers and textures of meshes and materials that are gone, now and then,
   // and at once when a scene ended: the next scene's build then reuses its memory.

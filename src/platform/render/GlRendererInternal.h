@@ -25,6 +25,33 @@ namespace velmora {
 /// flush, so everything else gets 0 (never mid-frame).
 int64_t RasteriserHandOffTriangles(const char* glRenderer);
 
+/// Fences on the last few hand-offs to a software rasteriser. The driver keeps every triangle
+/// it was handed, binned, until its threads have drawn it: before a new hand-off the one
+/// `depth` hand-offs back is waited for, so no more than that is held at once (binning the
+/// next part still overlaps the drawing of the last).
+class InFlightFences {
+ public:
+  static constexpr int kMaxDepth = 8;
+  InFlightFences() = default;
+  InFlightFences(const InFlightFences&) = delete;
+  InFlightFences& operator=(const InFlightFences&) = delete;
+  ~InFlightFences() { Clear(); }
+  /// 0: no fences, nothing waited for. Drops the fences held.
+  void SetDepth(int depth);
+  int depth() const { return depth_; }
+  int held() const;
+  /// The fence of the last Push (nullptr before one).
+  GLsync newest() const { return depth_ > 0 ? fences_[(next_ + depth_ - 1) % depth_] : nullptr; }
+  /// Waits for the oldest fence once `depth` are held, then fences what was submitted so far.
+  void Push();
+  /// Deletes every fence without waiting (a new frame buffer, teardown).
+  void Clear();
+
+ private:
+  GLsync fences_[kMaxDepth] = {};
+  int depth_ = 0, next_ = 0;
+};
+
 class GlRenderer {
  public:
   GlRenderer();
@@ -43,6 +70,7 @@ class GlRenderer {
   bool ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h);
   int64_t handOffEvery() const { return handOffEvery_; }
   void SetHandOffEvery(int64_t triangles) { handOffEvery_ = triangles > 0 ? triangles : 0; }
+  const InFlightFences& inFlight() const { return inFlight_; }
 
  private:
   void RenderCamera(Camera& cam, RenderStats& stats);
@@ -60,7 +88,8 @@ class GlRenderer {
                      RenderStats& stats);
   void DrawQuadBatch(const RenderQueue::QuadBatch& batch, RenderStats& stats);
   void DrawUi(RenderStats& stats);
-  /// Flushes once handOffEvery_ triangles were submitted since the last hand-off.
+  /// Flushes once handOffEvery_ triangles were submitted since the last hand-off, after
+  /// waiting for the one inFlight_.depth() hand-offs back.
   void HandOff(const RenderStats& stats);
   /// Draws nothing with up to `count` materials asked for by RequestWarmUp.
   void WarmUp(int count);
@@ -86,6 +115,7 @@ class GlRenderer {
   std::vector<std::pair<uint32_t, uint32_t>> runs_;  // (first index, count) of a draw's parts
   int64_t handOffEvery_ = 0;  // 0: the frame goes to the rasteriser whole
   int64_t handedOffAt_ = 0;   // the frame's triangle count at the last hand-off
+  InFlightFences inFlight_;   // depth 0 where nothing is handed off
   // What every lit program of this camera gets, kept so a program used first mid-pass is
   // given it then; stamps say which programs already have the current camera's.
   struct FrameLit {
@@ -101,6 +131,7 @@ class GlRenderer {
   int64_t cameraStamp_ = 0;
   int64_t litStamp_[GlPrograms::kLitVariants] = {};
   uint32_t litMask_[GlPrograms::kLitVariants] = {};  // the lights each program holds now
+  int8_t litShade_[GlPrograms::kLitVariants] = {};   // its fog (1) and unlit (2) bits; -1: unset
   int currentLit_ = -1;
 };
 

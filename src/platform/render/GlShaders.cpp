@@ -5,12 +5,19 @@
 namespace velmora {
 namespace {
 
-// Without local lights the light on a pixel depends on its normal only: for the city's flat
-// faces it is the same at every vertex of a face, so it is worked out per vertex, for both
-// sides (a double-sided face shows its back lit as its own side).
+// Without local lights the light on a pixel depends on its normal only, through three numbers:
+// its height (sky or ground) and the sun on its front and on its back. For the city's flat
+// faces they are the same at every vertex of a face, so they are worked out per vertex and
+// the light is finished per pixel, for the side seen (a double-sided face shows its back lit
+// as its own side).
+// llvmpipe keeps four floats of set-up data a triangle for every input, however few it uses,
+// so the inputs are packed four to a slot.
 const char* kLitVs = R"(
-#if !defined(UNLIT) && !defined(LIGHTS)
+#if !defined(LIGHTS)
 #define VERTEX_LIGHT
+#endif
+#if defined(TEXTURED) || defined(WINDOWS)
+#define UV
 #endif
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
@@ -28,22 +35,16 @@ uniform vec4 u_tint;
 #endif
 uniform mat4 u_viewProj;
 uniform vec3 u_sunDir;
-uniform vec3 u_sunColor;
-uniform vec3 u_ambSky;
-uniform vec3 u_ambGround;
-out vec3 v_world;
+out vec4 v_world;  // xyz: world position; w: the normal's height, or u (LIGHTS)
 out vec4 v_color;
-#if defined(TEXTURED) || defined(WINDOWS)
-out vec2 v_uv;
-#endif
 #ifdef VERTEX_LIGHT
-out vec3 v_lightFront;
-out vec3 v_lightBack;
-vec3 SkyAndSun(vec3 n) {
-  return mix(u_ambGround, u_ambSky, n.y * 0.5 + 0.5) + u_sunColor * max(dot(n, -u_sunDir), 0.0);
-}
+#ifdef UV
+out vec4 v_sunUv;  // x, y: the sun on the front and the back, zw: uv
 #else
-out vec3 v_normal;
+out vec2 v_sunUv;
+#endif
+#else
+out vec4 v_normal;  // xyz: normal, w: v
 #endif
 void main() {
 #ifdef INSTANCED
@@ -54,38 +55,47 @@ void main() {
   vec4 tint = u_tint;
 #endif
   vec4 w = m * vec4(a_pos, 1.0);
-  v_world = w.xyz;
 #ifdef VERTEX_LIGHT
   vec3 n = normalize(mat3(m) * a_normal);
-  v_lightFront = SkyAndSun(n);
-  v_lightBack = SkyAndSun(-n);
+  v_world = vec4(w.xyz, n.y);
+  float toSun = dot(n, -u_sunDir);
+#ifdef UV
+  v_sunUv = vec4(max(toSun, 0.0), max(-toSun, 0.0), a_uv);
 #else
-  v_normal = mat3(m) * a_normal;
+  v_sunUv = vec2(max(toSun, 0.0), max(-toSun, 0.0));
+#endif
+#else
+  v_world = vec4(w.xyz, a_uv.x);
+  v_normal = vec4(mat3(m) * a_normal, a_uv.y);
 #endif
   v_color = a_color.abgr * tint;  // packed 0xRRGGBBAA reads as ABGR bytes
-#if defined(TEXTURED) || defined(WINDOWS)
-  v_uv = a_uv;
-#endif
   gl_Position = u_viewProj * w;
 }
 )";
 
 // Built once per feature set (see LitVariant): llvmpipe runs both sides of a branch on every
-// pixel, so a texture fetch, the light loop or fog that a draw does not need is left out of
-// its program rather than skipped by a uniform.
+// pixel, so a texture fetch or the light loop that a draw does not need is left out of its
+// program rather than skipped by a uniform. Fog and unlit are the exceptions: each build
+// holds a megabyte of driver memory, and they cost a few operations a pixel (an unlit draw,
+// or one out of the fog, gets u_unlit set, or a fog that starts out of reach).
 const char* kLitFs = R"(
 precision highp float;
-#if !defined(UNLIT) && !defined(LIGHTS)
+#if !defined(LIGHTS)
 #define VERTEX_LIGHT
-in vec3 v_lightFront;
-in vec3 v_lightBack;
-#elif !defined(UNLIT)
-in vec3 v_normal;
 #endif
-in vec3 v_world;
-in vec4 v_color;
 #if defined(TEXTURED) || defined(WINDOWS)
-in vec2 v_uv;
+#define UV
+#endif
+in vec4 v_world;
+in vec4 v_color;
+#ifdef VERTEX_LIGHT
+#ifdef UV
+in vec4 v_sunUv;
+#else
+in vec2 v_sunUv;
+#endif
+#else
+in vec4 v_normal;
 #endif
 uniform vec4 u_color;
 uniform vec3 u_emissive;
@@ -97,6 +107,7 @@ uniform vec3 u_ambGround;
 uniform vec3 u_fogColor;
 uniform vec2 u_fogRange;
 uniform vec3 u_camPos;
+uniform bool u_unlit;
 uniform int u_lightCount;
 uniform vec4 u_lightPos[8];
 uniform vec4 u_lightColor[8];
@@ -111,18 +122,23 @@ float Hash01(vec2 p, float salt) {
   return fract((q.x + q.y) * q.z);
 }
 void main() {
+#if defined(VERTEX_LIGHT) && defined(UV)
+  vec2 uv = v_sunUv.zw;
+#elif defined(UV)
+  vec2 uv = vec2(v_world.w, v_normal.w);
+#endif
   vec4 base = u_color * v_color;
   vec3 emissive = u_emissive;
 #ifdef TEXTURED
-  base *= texture(u_tex, v_uv);
+  base *= texture(u_tex, uv);
 #endif
 #ifdef WINDOWS
   // Window cells (see Material::windows): one pane per cell, lit at random, whole floors now
   // and then; sheds light fewer.
   float code = floor(v_color.a * 255.0 + 0.5);
   float across = floor(code / 16.0), up = code - across * 16.0;
-  vec2 cell = floor(v_uv);
-  vec2 inCell = v_uv - cell;
+  vec2 cell = floor(uv);
+  vec2 inCell = uv - cell;
   float share = up > 14.5 ? 0.15 : 0.4;
   bool glass = code < 254.5 && inCell.x * 16.0 < across && inCell.y * 16.0 < up;
   // u runs on from 64 x the wall's number: a row of one wall shares its lit-floor draw.
@@ -131,26 +147,25 @@ void main() {
   base.rgb = glass ? pane : base.rgb;
   emissive += glass && lit ? u_windowGlow : vec3(0.0);
 #endif
-#ifdef UNLIT
-  vec3 c = base.rgb + emissive;
-#elif defined(VERTEX_LIGHT)
-  vec3 c = base.rgb * (gl_FrontFacing ? v_lightFront : v_lightBack) + emissive;
+#ifdef VERTEX_LIGHT
+  // The back of a face turns its normal round.
+  vec3 light = mix(u_ambGround, u_ambSky, (gl_FrontFacing ? v_world.w : -v_world.w) * 0.5 + 0.5) +
+               u_sunColor * (gl_FrontFacing ? v_sunUv.x : v_sunUv.y);
 #else
-  vec3 n = normalize(v_normal);
+  vec3 n = normalize(v_normal.xyz);
   if (!gl_FrontFacing) n = -n;
   vec3 light = mix(u_ambGround, u_ambSky, n.y * 0.5 + 0.5);
   light += u_sunColor * max(dot(n, -u_sunDir), 0.0);
-#ifdef LIGHTS
   // Four point-light slots (unused ones black) in a loop the compiler unrolls, then the
   // spots: every pixel pays for both sides of a branch, so points skip the cone.
   for (int i = 0; i < 4; ++i) {
-    vec3 d = u_lightPos[i].xyz - v_world;
+    vec3 d = u_lightPos[i].xyz - v_world.xyz;
     float dist = length(d);
     float att = clamp(1.0 - dist / u_lightPos[i].w, 0.0, 1.0);
     light += u_lightColor[i].rgb * (att * att * max(dot(n, d), 0.0) / max(dist, 1e-4));
   }
   for (int i = 4; i < u_lightCount; ++i) {
-    vec3 d = u_lightPos[i].xyz - v_world;
+    vec3 d = u_lightPos[i].xyz - v_world.xyz;
     float dist = length(d);
     vec3 l = d / max(dist, 1e-4);
     float att = clamp(1.0 - dist / u_lightPos[i].w, 0.0, 1.0);
@@ -159,13 +174,9 @@ void main() {
     light += u_lightColor[i].rgb * att * max(dot(n, l), 0.0);
   }
 #endif
-  vec3 c = base.rgb * light + emissive;
-#endif
-#ifdef FOG
-  float f = clamp((length(v_world - u_camPos) - u_fogRange.x) / max(u_fogRange.y - u_fogRange.x, 1e-3), 0.0, 1.0);
-  c = mix(c, u_fogColor, f);
-#endif
-  o_color = vec4(c, base.a);
+  vec3 c = base.rgb * (u_unlit ? vec3(1.0) : light) + emissive;
+  float f = clamp((length(v_world.xyz - u_camPos) - u_fogRange.x) / max(u_fogRange.y - u_fogRange.x, 1e-3), 0.0, 1.0);
+  o_color = vec4(mix(c, u_fogColor, f), base.a);
 }
 )";
 
@@ -274,19 +285,17 @@ GlPrograms::~GlPrograms() {
 
 int GlPrograms::LitKey(bool textured, bool unlit, bool fog, bool lights, bool instanced,
                        bool windows) {
-  return (textured ? kTextured : 0) | (unlit ? kUnlit : 0) | (fog ? kFog : 0) |
-         (lights && !unlit ? kLights : 0) | (instanced ? kInstanced : 0) |
-         (windows && !unlit && !textured && !instanced ? kWindows : 0);
+  (void)fog;  // both uniforms of every build
+  return (textured ? kTextured : 0) | (lights && !unlit ? kLights : 0) |
+         (instanced ? kInstanced : 0) | (windows && !unlit && !textured && !instanced ? kWindows : 0);
 }
 
 bool GlPrograms::Build(int key, std::string& error) {
-  const int k = LitKey(key);  // unlit ignores lights: shares the program without them
+  const int k = LitKey(key);
   tried_[k] = true;
   compilerHeld_ = true;
   std::string defines = "#version 300 es\n";
   if (k & kTextured) defines += "#define TEXTURED\n";
-  if (k & kUnlit) defines += "#define UNLIT\n";
-  if (k & kFog) defines += "#define FOG\n";
   if (k & kLights) defines += "#define LIGHTS\n";
   if (k & kInstanced) defines += "#define INSTANCED\n";
   if (k & kWindows) defines += "#define WINDOWS\n";
@@ -299,7 +308,8 @@ bool GlPrograms::Build(int key, std::string& error) {
          L("u_sunDir"),   L("u_sunColor"),  L("u_ambSky"),     L("u_ambGround"),
          L("u_fogColor"), L("u_fogRange"),  L("u_camPos"),     L("u_lightCount"),
          L("u_lightPos"), L("u_lightColor"), L("u_lightDir"), L("u_model"),
-         L("u_tint"),     L("u_windowGlass"), L("u_windowLit"), L("u_windowGlow")};
+         L("u_tint"),     L("u_windowGlass"), L("u_windowLit"), L("u_windowGlow"),
+         L("u_unlit")};
   for (int i = 0; i < kLitVariants; ++i)
     if (LitKey(i) == k) lits_[i] = v;
   return true;

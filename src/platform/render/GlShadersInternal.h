@@ -22,6 +22,7 @@ class GlPrograms {
   // The lit program comes in one build per feature set a draw may need.
   // A draw of one copy takes its model matrix and tint as uniforms: llvmpipe fetches
   // instance attributes for every vertex, five vec4s a vertex the static city never needs.
+  // Unlit and fog are uniforms of every build (u_unlit, u_fogRange): a key never holds them.
   enum LitFeature {
     kTextured = 1,
     kUnlit = 2,
@@ -34,7 +35,7 @@ class GlPrograms {
   struct LitUniforms {
     GLint viewProj, color, emissive, tex, sunDir, sunColor, ambSky, ambGround, fogColor,
         fogRange, camPos, lightCount, lightPos, lightColor, lightDir, model, tint,
-        windowGlass, windowLit, windowGlow;
+        windowGlass, windowLit, windowGlow, unlit;
   };
   struct LitVariant {
     GLuint program = 0;
@@ -44,7 +45,8 @@ class GlPrograms {
   static constexpr int kPointSlots = 4, kLightSlots = 8;
   static int LitKey(bool textured, bool unlit, bool fog, bool lights, bool instanced,
                     bool windows);
-  /// The program a key stands for once equivalent features are folded together.
+  /// The program a key stands for once equivalent features are folded together (unlit draws
+  /// ignore local lights and windows).
   static int LitKey(int key) {
     return LitKey(key & kTextured, key & kUnlit, key & kFog, key & kLights, key & kInstanced,
                   key & kWindows);
