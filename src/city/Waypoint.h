@@ -87,6 +87,7 @@ class Waypoint : public Behaviour {
   uint64_t cellKey_ = 0;
   uint64_t serial_;
   WaypointIndex* index_ = nullptr;
+  Waypoint* nextInCell_ = nullptr;
   std::unique_ptr<WaypointRules> rules_;
   static const WaypointRules kNoRules;
 };

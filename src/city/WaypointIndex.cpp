@@ -16,8 +16,8 @@ int CellOf(float v) { return int(std::floor(v / WaypointIndex::kCellSize)); }
 WaypointIndex::~WaypointIndex() {
   // Waypoints end before their scene's services; any still listed left the scene alive.
   for (Waypoint* w : unsettled_) w->index_ = nullptr;
-  for (auto& [key, cell] : cells_)
-    for (Waypoint* w : cell) w->index_ = nullptr;
+  for (auto& [key, first] : cells_)
+    for (Waypoint* w = first; w; w = w->nextInCell_) w->index_ = nullptr;
 }
 
 WaypointIndex* WaypointIndex::Of(const Scene* scene) {
@@ -66,7 +66,9 @@ void WaypointIndex::Place(Waypoint& w) {
   w.placedStamp_ = w.sceneObject()->transformStamp();
   w.placedLayer_ = k.layer;
   w.placed_ = true;
-  cells_[w.cellKey_].push_back(&w);
+  Waypoint*& first = cells_[w.cellKey_];
+  w.nextInCell_ = first;
+  first = &w;
   if (k.layer >= 0 && k.layer < 32) layersUsed_ |= 1u << k.layer;
   widest_ = std::max(widest_, w.radius);
 }
@@ -74,19 +76,22 @@ void WaypointIndex::Place(Waypoint& w) {
 void WaypointIndex::Unplace(Waypoint& w) {
   auto it = cells_.find(w.cellKey_);
   if (it != cells_.end()) {
-    std::vector<Waypoint*>& cell = it->second;
-    if (auto at = std::find(cell.begin(), cell.end(), &w); at != cell.end()) {
-      *at = cell.back();
-      cell.pop_back();
-    }
-    if (cell.empty()) cells_.erase(it);
+    for (Waypoint** link = &it->second; *link; link = &(*link)->nextInCell_)
+      if (*link == &w) {
+        *link = w.nextInCell_;
+        break;
+      }
+    if (!it->second) cells_.erase(it);
   }
+  w.nextInCell_ = nullptr;
   w.placed_ = false;
 }
 
 void WaypointIndex::Settle() {
+  if (unsettled_.empty()) return;
   for (Waypoint* w : unsettled_) Place(*w);
-  unsettled_.clear();
+  // A scene's thousands arrive once: the list gives back its room rather than keep it.
+  std::vector<Waypoint*>().swap(unsettled_);
 }
 
 void WaypointIndex::OverlapSphere(const Vec3& centre, float radius, LayerMask mask,
@@ -122,7 +127,7 @@ void WaypointIndex::Collect(const Vec3& centre, float radius, LayerMask mask,
       for (int z = z0; z <= z1; ++z) {
         auto it = cells_.find(Pack({layer, x, z}));
         if (it == cells_.end()) continue;
-        for (Waypoint* w : it->second) {
+        for (Waypoint* w = it->second; w; w = w->nextInCell_) {
           const SceneObject* o = w->sceneObject();
           if (o->transformStamp() != w->placedStamp_ || o->layer != w->placedLayer_)
             moved_.push_back(w);

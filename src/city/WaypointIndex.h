@@ -57,7 +57,8 @@ class WaypointIndex : public SceneExtension {
   void Place(Waypoint& w);
   void Unplace(Waypoint& w);
 
-  std::unordered_map<uint64_t, std::vector<Waypoint*>> cells_;
+  // Each cell's first waypoint; the rest follow through Waypoint::nextInCell_.
+  std::unordered_map<uint64_t, Waypoint*> cells_;
   std::vector<Waypoint*> unsettled_;
   std::vector<Waypoint*> moved_;
   uint32_t layersUsed_ = 0;

@@ -106,5 +106,33 @@ TEST_F(WaypointIndexTest, OnlyEnabledWaypointsStandingWhereTheyAreNowAreFound) {
   EXPECT_EQ(index->size(), 2u);
 }
 
+TEST_F(WaypointIndexTest, LeavingACellKeepsTheOthersInIt) {
+  // Five in one cell; each leaves in turn (the newest, the oldest, one between) and comes back.
+  const LayerMask walk = LayerMask::Of({kWalk});
+  std::vector<Waypoint*> w;
+  for (int i = 0; i < 5; ++i)
+    w.push_back(Make(std::to_string(i), {float(i) * 2.f, 0.f, 1.f}, kWalk));
+  ASSERT_EQ(Found({4.f, 0.f, 1.f}, 8.f, walk), (Names{"0", "1", "2", "3", "4"}));
+  struct Case {
+    size_t leaves;
+    Names rest;
+  } cases[] = {{4, {"0", "1", "2", "3"}}, {0, {"1", "2", "3", "4"}}, {2, {"0", "1", "3", "4"}}};
+  for (const Case& c : cases) {
+    w[c.leaves]->SetEnabled(false);
+    EXPECT_EQ(Found({4.f, 0.f, 1.f}, 8.f, walk), c.rest) << "without " << c.leaves;
+    w[c.leaves]->SetEnabled(true);
+    EXPECT_EQ(Found({4.f, 0.f, 1.f}, 8.f, walk), (Names{"0", "1", "2", "3", "4"}))
+        << c.leaves << " back";
+  }
+  // Two gone at once, then one of them back and another moved away.
+  w[1]->SetEnabled(false);
+  w[3]->SetEnabled(false);
+  EXPECT_EQ(Found({4.f, 0.f, 1.f}, 8.f, walk), (Names{"0", "2", "4"}));
+  w[1]->SetEnabled(true);
+  w[2]->sceneObject()->SetPosition({100.f, 0.f, 1.f});
+  EXPECT_EQ(Found({4.f, 0.f, 1.f}, 8.f, walk), (Names{"0", "1", "4"}));
+  EXPECT_EQ(Found({100.f, 0.f, 1.f}, 2.f, walk), (Names{"2"}));
+}
+
 }  // namespace
 }  // namespace velmora
