@@ -682,9 +682,10 @@ void BuildWaypointChain(PedestrianSystemManager& manager, const std::vector<Vec3
   SceneObject* parent = manager.sceneObject();
   const size_t first = manager.waypointObjects.size();
   std::vector<Waypoint*> made;
+  static const Tag kWaypointTag = "Waypoint";  // looked up once, not once a node
   for (size_t i = 0; i < nodes.size(); ++i) {
     SceneObject* o = parent->CreateChild(std::to_string(first + i + 1));
-    o->tag = "Waypoint";
+    o->tag = kWaypointTag;
     o->layer = traffic ? kTrafficWaypointLayer : kPedestrianWaypointLayer;
     o->SetPosition(nodes[i].at);
     const Vec3 to = nodes[(i + 1) % nodes.size()].at - nodes[i].at;
