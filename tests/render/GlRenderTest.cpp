@@ -411,6 +411,29 @@ TEST_P(FrameTargetTest, DepthOrientationAndReadBackAfterPresenting) {
   stbi_image_free(px);
 }
 
+// A bigger window gets bigger frames, read back whole; SDL's offscreen windows cannot grow
+// their buffer, so there the renderer's own buffers take the other sizes.
+TEST_P(FrameTargetTest, FramesFollowTheWindowSize) {
+  Box({0, 0, 5}, Unlit(0x00FF00FFu));
+  SDL_Window* window = SDL_GL_GetCurrentWindow();
+  ASSERT_NE(window, nullptr);
+  const struct {
+    int w, h;
+  } sizes[] = {{320, 200}, {160, 90}};
+  for (const auto& size : sizes) {
+    SDL_SetWindowSize(window, size.w, size.h);
+    Frames(2);
+    ASSERT_EQ(render->width() * 10000 + render->height(), size.w * 10000 + size.h);
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(render->ReadPixels(px, w, h));
+    EXPECT_EQ(w * 10000 + h, size.w * 10000 + size.h);
+    EXPECT_EQ(Pixel(size.w / 2, size.h / 2), 0x00FF00FFu) << size.w;
+    EXPECT_EQ(Pixel(size.w - 2, size.h - 2), 0xFF0000FFu) << size.w;
+  }
+  EXPECT_EQ(render->drawsToWindow(), GetParam() == FrameTarget::Window);  // the first size again
+}
+
 INSTANTIATE_TEST_SUITE_P(Targets, FrameTargetTest,
                          ::testing::Values(FrameTarget::Window, FrameTarget::OwnBuffer),
                          [](const auto& info) {

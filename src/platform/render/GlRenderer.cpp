@@ -148,6 +148,18 @@ bool GlRenderer::Init(std::string& error, bool windowTarget) {
   return true;
 }
 
+void GlRenderer::SetWindowTarget(bool on) {
+  if (on == windowTarget_) return;
+  windowTarget_ = on;
+  if (on) {
+    glDeleteFramebuffers(1, &fbo_);
+    glDeleteRenderbuffers(1, &colorRb_);
+    glDeleteRenderbuffers(1, &depthRb_);
+    fbo_ = colorRb_ = depthRb_ = 0;
+  }
+  width_ = height_ = 0;  // the next Resize makes what the new target needs
+}
+
 void GlRenderer::Resize(int w, int h) {
   if (w == width_ && h == height_ && (fbo_ || windowTarget_)) return;
   width_ = std::max(w, 1);

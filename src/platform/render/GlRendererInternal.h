@@ -60,6 +60,8 @@ class GlRenderer {
   /// buffers; else into a frame buffer of the renderer's own, copied to the window.
   bool Init(std::string& error, bool windowTarget);
   bool drawsToWindow() const { return windowTarget_; }
+  /// Switches where frames go from the next Resize on (the own frame buffer goes with it).
+  void SetWindowTarget(bool on);
   /// Frames are w x h pixels from now on (the own frame buffer is (re)made at that size).
   void Resize(int w, int h);
   void RenderFrame(RenderStats& stats);

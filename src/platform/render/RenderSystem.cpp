@@ -76,15 +76,16 @@ RenderSystem::RenderSystem(const RuntimeOptions& options, FrameTarget target) : 
   limiter_.SetSwapWaits(vsync_ && driver != "offscreen" && driver != "dummy");
   limiter_.SetEnabled(!options_.uncapped);
   const int depthBits = WindowDepthBits();
-  const bool windowTarget = wantWindowTarget && depthBits >= kWindowDepthBits;
-  if (wantWindowTarget && !windowTarget)
+  windowTarget_ = wantWindowTarget && depthBits >= kWindowDepthBits;
+  if (wantWindowTarget && !windowTarget_)
     Log::Warning("Renderer: the window has a ", depthBits, "-bit depth buffer, not ", kWindowDepthBits,
                  "; frames are drawn into a buffer of their own and copied to the window");
-  // SDL's offscreen windows are EGL pbuffers, whose swap leaves the drawn frame in place.
-  shownFrameKept_ = driver == "offscreen";
+  // SDL's offscreen windows are EGL pbuffers: their swap leaves the drawn frame in place, and
+  // they keep the size they were opened at.
+  pbufferWindow_ = driver == "offscreen";
   gl_ = std::make_unique<GlRenderer>();
   std::string error;
-  if (!gl_->Init(error, windowTarget)) {
+  if (!gl_->Init(error, windowTarget_)) {
     Log::Error("Renderer: shaders failed: ", error);
     gl_.reset();
     return;
@@ -97,7 +98,7 @@ RenderSystem::RenderSystem(const RuntimeOptions& options, FrameTarget target) : 
   Log::Info("Renderer: ", reinterpret_cast<const char*>(glGetString(GL_VERSION)), " on ",
             reinterpret_cast<const char*>(glGetString(GL_RENDERER)), ", ", width_, "x", height_,
             options_.uncapped ? ", uncapped" : limiter_.limiting() ? ", frame limiter" : ", vsync",
-            windowTarget ? ", drawn into the window" : ", drawn into its own buffer");
+            windowTarget_ ? ", drawn into the window" : ", drawn into its own buffer");
 
   listener_ = SdlEventPump::AddListener([this](const SDL_Event& e) {
     if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
@@ -155,9 +156,16 @@ void RenderSystem::UpdateSize() {
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(window_, &w, &h);
   if (w < 1 || h < 1) return;  // minimised: keep the last size
+  if (openedWidth_ == 0) {
+    openedWidth_ = w;
+    openedHeight_ = h;
+  }
   width_ = w;
   height_ = h;
   Screen::SetSize(w, h);
+  // A pbuffer cannot follow its window: other sizes are drawn into buffers of the renderer's
+  // own, as a window without depth is.
+  if (gl_ && windowTarget_ && pbufferWindow_) gl_->SetWindowTarget(w == openedWidth_ && h == openedHeight_);
   if (gl_) gl_->Resize(w, h);
   sizeDirty_ = false;
 }
@@ -216,7 +224,7 @@ bool RenderSystem::ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) {
   if (!ready_) return false;
   // A window's back buffer holds nothing defined once shown: the frame is drawn again (as
   // things stand now) to be read.
-  if (shown_ && gl_->drawsToWindow() && !shownFrameKept_) {
+  if (shown_ && gl_->drawsToWindow() && !pbufferWindow_) {
     RenderStats redrawn;
     gl_->RenderFrame(redrawn);
     shown_ = false;

@@ -88,7 +88,9 @@ class RenderSystem : public RuntimeSystem {
   bool sizeDirty_ = true;
   bool fullscreen_ = false;
   bool shown_ = false;           // the frame drawn last was presented since
-  bool shownFrameKept_ = false;  // presenting leaves the frame in the window's buffers
+  bool windowTarget_ = false;  // frames go into the window's buffers while they fit
+  bool pbufferWindow_ = false;  // the window's buffer keeps its first size and its frame once shown
+  int openedWidth_ = 0, openedHeight_ = 0;  // the drawable's first size
   int width_ = 0, height_ = 0;
   int listener_ = 0;
   int64_t frameIndex_ = 0;
