@@ -150,10 +150,10 @@ void SceneObject::EnsureWorld() const {
                glm::scale(Mat4(1.f), localScale_);
   if (parent_) {
     parent_->EnsureWorld();
-    world_ = parent_->world_ * local;
+    world_ = parent_->world_ * local;  // 4x3 by 4x4: the bottom row stays (0, 0, 0, 1)
     worldRotation_ = glm::normalize(parent_->worldRotation_ * localRotation_);
   } else {
-    world_ = local;
+    world_ = glm::mat4x3(local);
     worldRotation_ = localRotation_;
   }
   worldStamp_ = version;
@@ -180,9 +180,9 @@ Quat SceneObject::rotation() const {
   EnsureWorld();
   return worldRotation_;
 }
-const Mat4& SceneObject::localToWorldMatrix() const {
+Mat4 SceneObject::localToWorldMatrix() const {
   EnsureWorld();
-  return world_;
+  return Mat4(world_);
 }
 Mat4 SceneObject::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
 
@@ -202,7 +202,8 @@ Vec3 SceneObject::lossyScale() const {
 }
 
 Vec3 SceneObject::TransformPoint(const Vec3& p) const {
-  return Vec3(localToWorldMatrix() * Vec4(p, 1.f));
+  EnsureWorld();
+  return world_ * Vec4(p, 1.f);
 }
 Vec3 SceneObject::InverseTransformPoint(const Vec3& p) const {
   return Vec3(worldToLocalMatrix() * Vec4(p, 1.f));
@@ -211,7 +212,8 @@ Vec3 SceneObject::InverseTransformDirection(const Vec3& d) const {
   return glm::inverse(rotation()) * d;
 }
 Vec3 SceneObject::TransformVector(const Vec3& v) const {
-  return Vec3(localToWorldMatrix() * Vec4(v, 0.f));
+  EnsureWorld();
+  return world_ * Vec4(v, 0.f);
 }
 
 void SceneObject::Translate(const Vec3& delta, bool worldSpace) {

@@ -81,7 +81,7 @@ class SceneObject final : public Object {
   Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
   Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
 
-  const Mat4& localToWorldMatrix() const;
+  Mat4 localToWorldMatrix() const;
   Mat4 worldToLocalMatrix() const;
   Vec3 TransformPoint(const Vec3& p) const;
   Vec3 InverseTransformPoint(const Vec3& p) const;
@@ -145,7 +145,9 @@ class SceneObject final : public Object {
   Vec3 localPosition_{0.f};
   Quat localRotation_{1.f, 0.f, 0.f, 0.f};
   Vec3 localScale_{1.f};
-  mutable Mat4 world_{1.f};
+  // The world matrix without its bottom row, which a pose built of moves, turns and scales
+  // keeps at (0, 0, 0, 1).
+  mutable glm::mat4x3 world_{1.f};
   mutable Quat worldRotation_{1.f, 0.f, 0.f, 0.f};
   mutable uint64_t worldStamp_ = 0;  // the transformStamp() world_ was worked out at
   uint64_t stamp_ = 1;
