@@ -31,9 +31,10 @@ int gBatchFog = -1;  // the shadow and effect batches to warm up too, with this 
 constexpr float kShadowOffset[2] = {-1.f, -4.f};
 // Triangles per hand-off on a software rasteriser, and how many hand-offs it may hold binned
 // before the next waits for the oldest. A few parts a frame of the busy city keep its threads
-// fed from early on, and one held at a time bounds the driver's binned data (about 7 MB less
-// at peak in the city than without waiting); many small parts would cost their start-up more.
-constexpr int64_t kSoftwareHandOff = 8000;
+// fed from early on, and one held at a time bounds the driver's binned data (5 MB less at
+// peak in the city than without waiting). Parts of 8,000 would save 2 MB more, but every
+// part costs each of the rasteriser's threads a start-up: more CPU a frame for little.
+constexpr int64_t kSoftwareHandOff = 15000;
 constexpr int kSoftwareInFlight = 1;
 // The fog start of a draw without fog: farther than anything is drawn.
 constexpr float kNoFog = 1e30f;
