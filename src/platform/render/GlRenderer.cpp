@@ -113,8 +113,7 @@ bool GlRenderer::Init(std::string& error, bool windowTarget) {
   windowTarget_ = windowTarget;
   if (!programs_.Create(error)) return false;
   handOffEvery_ = RasteriserHandOffTriangles(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-  softwareRaster_ = handOffEvery_ > 0;
-  inFlight_.SetDepth(softwareRaster_ ? kSoftwareInFlight : 0);
+  inFlight_.SetDepth(handOffEvery_ > 0 ? kSoftwareInFlight : 0);
   cache_.Init();
   glGenVertexArrays(1, &skyVao_);
   glGenBuffers(1, &instanceVbo_);
@@ -666,12 +665,9 @@ void GlRenderer::RenderFrame(RenderStats& stats) {
 }
 
 void GlRenderer::BlitToWindow() {
-  if (!fbo_) {
-    // The copy waited for the frame's drawing; without it a software rasteriser would go on
-    // binning frame after frame while its threads fall behind, holding every one of them.
-    if (softwareRaster_) glFinish();
-    return;
-  }
+  // Drawn into the window already. What a software rasteriser holds binned meanwhile is
+  // bounded by the hand-off fences, the frame's tail among them.
+  if (!fbo_) return;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);

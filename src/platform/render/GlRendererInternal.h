@@ -65,8 +65,7 @@ class GlRenderer {
   /// Frames are w x h pixels from now on (the own frame buffer is (re)made at that size).
   void Resize(int w, int h);
   void RenderFrame(RenderStats& stats);
-  /// Readies the frame for the window: copies the own frame buffer's colour into it or, drawn
-  /// there already on a software rasteriser, waits until the frame is drawn (as the copy did).
+  /// Copies the own frame buffer's colour into the window; nothing when drawn there already.
   void BlitToWindow();
   /// The frame in the buffer drawn into, top row first.
   bool ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h);
@@ -98,7 +97,6 @@ class GlRenderer {
 
   int width_ = 0, height_ = 0;
   bool windowTarget_ = false;
-  bool softwareRaster_ = false;  // GL_RENDERER names a software rasteriser
   GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0;  // the own frame buffer; 0 when drawing to the window
   GlPrograms programs_;
   GpuCache cache_;
