@@ -82,7 +82,7 @@ TEST_F(GlRenderTest, EveryLitShaderBuildLinks) {
   GlPrograms programs;
   std::string error;
   ASSERT_TRUE(programs.Create(error)) << error;
-  EXPECT_EQ(programs.Linked(GlPrograms::kLights | GlPrograms::kFog), 0u);  // not yet needed
+  EXPECT_EQ(programs.Linked(GlPrograms::kLights), 0u);  // not yet needed
   // The game lets the compiler's state go between loads: builds after that still link.
   programs.ReleaseCompiler();
   ASSERT_TRUE(programs.LinkAll(error)) << error;

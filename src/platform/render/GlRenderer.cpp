@@ -223,12 +223,15 @@ void GlRenderer::UploadLights(const GlPrograms::LitUniforms& u, uint32_t mask) c
   glUniform4fv(u.lightDir, n, &dir[0][0]);
 }
 
+int GlRenderer::LitKeyOf(const Material& m, bool lights, bool instanced) {
+  return GlPrograms::LitKey(bool(m.texture), m.unlit, lights, instanced, m.windows);
+}
+
 void GlRenderer::SetMaterial(const Material& m, bool instanced, const Bounds* bounds) {
   // Only the local lights whose reach touches the draw's box light it; a draw none reaches
   // takes the program without the light loop.
   const uint32_t lights = m.unlit ? 0u : LightsReaching(bounds);
-  const int key = GlPrograms::LitKey(bool(m.texture), m.unlit, m.fog && frameLit_.fog,
-                                     lights != 0, instanced, m.windows);
+  const int key = LitKeyOf(m, lights != 0, instanced);
   const GlPrograms::LitVariant& v = programs_.Lit(key);
   if (currentLit_ != key) {
     glUseProgram(v.program);
@@ -578,12 +581,10 @@ void GlRenderer::WarmUp(int count) {
   // frame.
   for (const WarmRequest& r : req)
     if (MaterialRef m = r.material.lock()) {
-      const int key = GlPrograms::LitKey(bool(m->texture), m->unlit, m->fog && r.fog,
-                                         r.lit && !m->unlit, false, m->windows);
-      programs_.Lit(key);
-      programs_.Lit(key | GlPrograms::kInstanced);
+      programs_.Lit(LitKeyOf(*m, r.lit, false));
+      programs_.Lit(LitKeyOf(*m, r.lit, true));
     }
-  if (gBatchFog >= 0) programs_.Lit(GlPrograms::LitKey(true, true, gBatchFog == 1, false, false, false));
+  if (gBatchFog >= 0) programs_.Lit(GlPrograms::LitKey(true, true, false, false, false));
   const int budget = count;
   size_t done = 0;
   for (; done < req.size() && count > 0; ++done) {

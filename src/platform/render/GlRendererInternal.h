@@ -92,6 +92,8 @@ class GlRenderer {
   /// Flushes once handOffEvery_ triangles were submitted since the last hand-off, after
   /// waiting for the one inFlight_.depth() hand-offs back.
   void HandOff(const RenderStats& stats);
+  /// The lit build a draw of m takes (fog and unlit are uniforms of every build).
+  static int LitKeyOf(const Material& m, bool lights, bool instanced);
   /// Draws nothing with up to `count` materials asked for by RequestWarmUp.
   void WarmUp(int count);
 

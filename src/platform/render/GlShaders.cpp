@@ -283,9 +283,7 @@ GlPrograms::~GlPrograms() {
   glDeleteProgram(ui);
 }
 
-int GlPrograms::LitKey(bool textured, bool unlit, bool fog, bool lights, bool instanced,
-                       bool windows) {
-  (void)fog;  // both uniforms of every build
+int GlPrograms::LitKey(bool textured, bool unlit, bool lights, bool instanced, bool windows) {
   return (textured ? kTextured : 0) | (lights && !unlit ? kLights : 0) |
          (instanced ? kInstanced : 0) | (windows && !unlit && !textured && !instanced ? kWindows : 0);
 }

@@ -26,7 +26,6 @@ class GlPrograms {
   enum LitFeature {
     kTextured = 1,
     kUnlit = 2,
-    kFog = 4,
     kLights = 8,
     kInstanced = 16,
     kWindows = 32,  // painted windows (Material::windows)
@@ -43,13 +42,11 @@ class GlPrograms {
   };
   /// Slots of the light loop: kPointSlots point lights, then spots up to the array's end.
   static constexpr int kPointSlots = 4, kLightSlots = 8;
-  static int LitKey(bool textured, bool unlit, bool fog, bool lights, bool instanced,
-                    bool windows);
+  static int LitKey(bool textured, bool unlit, bool lights, bool instanced, bool windows);
   /// The program a key stands for once equivalent features are folded together (unlit draws
   /// ignore local lights and windows).
   static int LitKey(int key) {
-    return LitKey(key & kTextured, key & kUnlit, key & kFog, key & kLights, key & kInstanced,
-                  key & kWindows);
+    return LitKey(key & kTextured, key & kUnlit, key & kLights, key & kInstanced, key & kWindows);
   }
   /// The lit build for a feature key, linked now if it was not yet; the plain build, logged
   /// once, if it does not link.
